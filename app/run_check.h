@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "finding.h"
+#include "report_sink.h"
+#include "script_file.h"
+
+// Where the check command tells what went wrong: the window shows a modal
+// message box, the command line writes to standard error.
+class CheckMessages {
+ public:
+  virtual ~CheckMessages() = default;
+  virtual void ShowMessage(const std::string& text) = 0;
+};
+
+enum class CheckOutcome {
+  Clean,      // checked, nothing found
+  Findings,   // checked, something found
+  Message,    // a path message was shown; the report is untouched
+  ReadError,  // reading failed; the findings so far stay, no summary
+};
+
+// The OK button: checks the script at `path` (bytes, exactly as typed) into
+// `report`, then adds the summary and the time the check took.
+CheckOutcome RunCheck(const std::string& path, ReportSink& report, std::int32_t tabWidth,
+                      CheckMessages& messages, ScriptFiles& files = SystemFiles(),
+                      RuleSet rules = kAllRules);
+
+// "Successful check at S seconds" for a check that took `milliseconds`,
+// with S rounded to one decimal and written with `decimalSeparator`.
+std::string TimingLine(std::int64_t milliseconds, const std::string& decimalSeparator);

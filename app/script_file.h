@@ -1,0 +1,36 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "script_reader.h"
+
+// The file system as the check command sees it; tests replace it to make
+// opening or reading fail.
+class ScriptFiles {
+ public:
+  virtual ~ScriptFiles() = default;
+  // Whether `path` names an existing regular file. Directories, FIFOs and
+  // devices do not count: reading them could block or never end.
+  virtual bool IsRegularFile(const std::string& path) = 0;
+  // The opened file, or null when it cannot be opened.
+  virtual std::unique_ptr<ByteSource> Open(const std::string& path) = 0;
+};
+
+// The real file system.
+ScriptFiles& SystemFiles();
+
+// Reads an open file descriptor; throws std::system_error on a read error.
+// Closes the descriptor when `owned`.
+class FdSource : public ByteSource {
+ public:
+  FdSource(int fd, bool owned) : fd_(fd), owned_(owned) {}
+  ~FdSource() override;
+  FdSource(const FdSource&) = delete;
+  FdSource& operator=(const FdSource&) = delete;
+  std::size_t Read(char* buffer, std::size_t size) override;
+
+ private:
+  int fd_;
+  bool owned_;
+};

@@ -1,0 +1,11 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// Scripts come in UTF-8 or in Windows-1252. Returns the bytes as UTF-8: as
+// they are when they are valid UTF-8, otherwise decoded from Windows-1252.
+// `cutAtEnd` tells that the text was cut inside a character (a snippet cut at
+// its length limit); then the incomplete character at the very end is
+// dropped instead of making the whole text Windows-1252.
+std::string DisplayText(std::string_view bytes, bool cutAtEnd = false);

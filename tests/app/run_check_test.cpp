@@ -1,0 +1,168 @@
+#include "run_check.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QLocale>
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class RecordedMessages : public CheckMessages {
+ public:
+  void ShowMessage(const std::string& text) override { shown.push_back(text); }
+  std::vector<std::string> shown;
+};
+
+// A scratch directory with script files, removed afterwards.
+class ScriptDir : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/ahk-run-check-XXXXXX";
+    ASSERT_NE(::mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  std::string Write(const std::string& name, const std::string& bytes) {
+    const fs::path path = dir_ / name;
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path.string();
+  }
+
+  fs::path dir_;
+  LineList report_;
+  RecordedMessages messages_;
+};
+
+TEST_F(ScriptDir, CleanScriptGivesTheSummaryAndTheTime) {
+  const std::string path = Write("clean.ahk", "x := 1\nif (x)\n{\n}\n");
+  report_.lines = {"old"};
+  EXPECT_EQ(RunCheck(path, report_, 4, messages_), CheckOutcome::Clean);
+  EXPECT_EQ(report_.lines, (std::vector<std::string>{"Well Done! No Errors Found.",
+                                                     "Successful check at 0.0 seconds"}));
+  EXPECT_TRUE(messages_.shown.empty());
+}
+
+TEST_F(ScriptDir, FindingsAreFollowedByTheirCount) {
+  const std::string path = Write("three.ahk", "x = 1\r\ny = 2\r\nLoop, 3\r\n");
+  EXPECT_EQ(RunCheck(path, report_, 4, messages_), CheckOutcome::Findings);
+  EXPECT_EQ(report_.lines,
+            (std::vector<std::string>{
+                "Line 1: \"=\" usage as assignment   ==> x = 1",
+                "Line 2: \"=\" usage as assignment   ==> y = 2",
+                "Line 3: \"LOOP\" shoud be followed by  \"%\", \"{\" or digit   ==> Loop, 3", "",
+                "Found 3 error(s)", "Successful check at 0.0 seconds"}));
+}
+
+TEST_F(ScriptDir, TabWidthReachesTheChecker) {
+  const std::string path = Write("tabs.ahk", "while (a)\n\tx := 1\n    y := 2\n");
+  EXPECT_EQ(RunCheck(path, report_, 4, messages_), CheckOutcome::Findings);
+  EXPECT_EQ(RunCheck(path, report_, 2, messages_), CheckOutcome::Clean);
+}
+
+TEST_F(ScriptDir, PathProblemsAreToldAndLeaveTheReport) {
+  ASSERT_EQ(::mkfifo((dir_ / "fifo").c_str(), 0600), 0);
+  fs::create_directory(dir_ / "folder");
+  const std::string missing = (dir_ / "missing.ahk").string();
+  const std::string withNewline = Write("odd\nname\xff.ahk", "x = 1\n");
+  const std::pair<std::string, std::string> cases[] = {
+      {"", "File name is empty"},
+      {" ", "File   does not exist"},
+      {missing, "File " + missing + " does not exist"},
+      {(dir_ / "folder").string(), "File " + (dir_ / "folder").string() + " does not exist"},
+      {(dir_ / "fifo").string(), "File " + (dir_ / "fifo").string() + " does not exist"},
+      {"/dev/zero", "File /dev/zero does not exist"},
+      {withNewline + " ", "File " + withNewline + "  does not exist"},  // nothing is trimmed
+  };
+  for (const auto& [path, message] : cases) {
+    report_.lines = {"from the run before"};
+    messages_.shown.clear();
+    EXPECT_EQ(RunCheck(path, report_, 4, messages_), CheckOutcome::Message) << path;
+    EXPECT_EQ(messages_.shown, std::vector<std::string>{message});
+    EXPECT_EQ(report_.lines, std::vector<std::string>{"from the run before"});
+  }
+  // Odd bytes in a name are handed to the file system as they are.
+  EXPECT_EQ(RunCheck(withNewline, report_, 4, messages_), CheckOutcome::Findings);
+}
+
+// Files whose opening or reading fails on demand.
+class BrokenFiles : public ScriptFiles {
+ public:
+  class Source : public ByteSource {
+   public:
+    Source(BrokenFiles& owner) : owner_(owner) { owner_.open = true; }
+    ~Source() override { owner_.open = false; }
+    std::size_t Read(char* buffer, std::size_t size) override {
+      if (given_) throw std::system_error(EIO, std::generic_category());
+      given_ = true;
+      const std::string bytes = "x = 1\ny = 2\nz";
+      const std::size_t n = std::min(size, bytes.size());
+      std::copy_n(bytes.data(), n, buffer);
+      return n;
+    }
+
+   private:
+    BrokenFiles& owner_;
+    bool given_ = false;
+  };
+
+  bool IsRegularFile(const std::string&) override { return true; }
+  std::unique_ptr<ByteSource> Open(const std::string&) override {
+    if (!opens) return nullptr;
+    return std::make_unique<Source>(*this);
+  }
+
+  bool opens = true;
+  bool open = false;
+};
+
+TEST(RunCheck, FileThatCannotBeOpened) {
+  BrokenFiles files;
+  files.opens = false;
+  LineList report;
+  report.lines = {"kept"};
+  RecordedMessages messages;
+  EXPECT_EQ(RunCheck("locked.ahk", report, 4, messages, files), CheckOutcome::Message);
+  EXPECT_EQ(messages.shown, std::vector<std::string>{"Could not open the file locked.ahk"});
+  EXPECT_EQ(report.lines, std::vector<std::string>{"kept"});
+}
+
+TEST(RunCheck, ReadErrorKeepsTheFindingsSoFarAndClosesTheFile) {
+  BrokenFiles files;
+  LineList report;
+  RecordedMessages messages;
+  EXPECT_EQ(RunCheck("disk.ahk", report, 4, messages, files), CheckOutcome::ReadError);
+  EXPECT_EQ(report.lines, (std::vector<std::string>{"Line 1: \"=\" usage as assignment   ==> x = 1",
+                                                    "Line 2: \"=\" usage as assignment   ==> y = 2"}));
+  EXPECT_EQ(messages.shown,
+            std::vector<std::string>{"Could not read the file disk.ahk: Input/output error"});
+  EXPECT_FALSE(files.open);
+}
+
+TEST(TimingLine, RoundsToOneDecimalWithTheGivenSeparator) {
+  const std::tuple<std::int64_t, const char*, std::string> cases[] = {
+      {0, ".", "Successful check at 0.0 seconds"},
+      {49, ".", "Successful check at 0.0 seconds"},
+      {50, ".", "Successful check at 0.1 seconds"},
+      {1234, ",", "Successful check at 1,2 seconds"},
+      {61999, ".", "Successful check at 62.0 seconds"},
+  };
+  for (const auto& [ms, sep, line] : cases) EXPECT_EQ(TimingLine(ms, sep), line);
+}
+
+TEST_F(ScriptDir, TimingLineUsesTheLocaleSeparator) {
+  const std::string path = Write("clean.ahk", "x := 1\n");
+  QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+  RunCheck(path, report_, 4, messages_);
+  QLocale::setDefault(QLocale::c());
+  EXPECT_EQ(report_.lines.back(), "Successful check at 0,0 seconds");
+}
+
+}  // namespace

@@ -1,0 +1,158 @@
+#include "check_script.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using Report = std::vector<std::string>;
+
+Report Check(std::string_view script, std::int32_t tabWidth = 4, RuleSet rules = kAllRules) {
+  MemorySource source(script);
+  ScriptReader reader(source);
+  LineList report;
+  report.lines = {"left from an earlier run"};
+  const std::int64_t count = CheckScript(reader, report, tabWidth, rules);
+  EXPECT_EQ(count, static_cast<std::int64_t>(report.lines.size())) << script;
+  return report.lines;
+}
+
+// The rule texts, written out once more so that a typo in the code shows.
+std::string R1(const std::string& keyword) {
+  return ": \"" + keyword + "\" with at least 2 lines with same indent without \"{}\"   ==> ";
+}
+const std::string R2 = ": \"=\" usage as assignment   ==> ";
+const std::string R3 = ": \"IF\" should be followed by \"(\"   ==> ";
+const std::string R4 = ": \"LOOP\" shoud be followed by  \"%\", \"{\" or digit   ==> ";
+const std::string R5 = ": \"ELSE IF\" should be followed by \"(\"   ==> ";
+const std::string R6 = ": \"IF\" with command in the same line or it's missing a global \"(\"   ==> ";
+
+struct Case {
+  const char* name;
+  std::string script;
+  Report expected;
+  std::int32_t tabWidth = 4;
+};
+
+TEST(CheckScript, ReportsExactlyTheFindingsOfEachScript) {
+  const Case cases[] = {
+      {"empty script", "", {}},
+      {"blank and comment lines only", "\n  \t\n; c\n   ; x\n", {}},
+      {"blank and comment lines count", "\n; comment\nx = 5\n", {"Line 3" + R2 + "x = 5"}},
+
+      // Rule 1: the unbraced-block watch.
+      {"body runs over two lines", "if (a)\n    x := 1\n    y := 2\n",
+       {"Line 3" + R1("IF") + "y := 2"}},
+      {"second line not indented", "if (a)\n    x := 1\ny := 2\n", {}},
+      {"brace at the keyword line", "if (a) {\n    x := 1\n    y := 2\n", {}},
+      {"brace on a line of its own", "if (a)\n{\n    x := 1\n    y := 2\n", {}},
+      {"tab and four spaces are as wide", "while (a)\n\tx := 1\n    y := 2\n",
+       {"Line 3" + R1("WHILE") + "y := 2"}},
+      {"tab of two columns", "while (a)\n\tx := 1\n    y := 2\n", {}, 2},
+      {"tab of eight columns", "while (a)\n\tx := 1\n        y := 2\n",
+       {"Line 3" + R1("WHILE") + "y := 2"}, 8},
+      {"tab of no columns", "while (a)\n\tx := 1\ny := 2\n",
+       {"Line 3" + R1("WHILE") + "y := 2"}, 0},
+      {"one-line if still arms the watch", "if (x) MsgBox, a\nb := 1\nc := 2\n",
+       {"Line 1" + R6 + "if (x) MsgBox, a", "Line 3" + R1("IF") + "c := 2"}},
+      {"nested unbraced blocks",
+       "if (a)\n    if (b)\n        x := 1\n    else\n        y := 2\nz := 3\n", {}},
+      {"keyword alone arms the watch", "if\nx := 1\ny := 2\n", {"Line 3" + R1("IF") + "y := 2"}},
+      {"loop alone arms the watch", "Loop\nx := 1\ny := 2\n",
+       {"Line 3" + R1("LOOP") + "y := 2"}},
+      {"for block", "for k, v in arr\n    a := 1\n    b := 2\n",
+       {"Line 3" + R1("FOR") + "b := 2"}},
+      {"blank and comment lines leave the watch",
+       "if (a)\n\n; c\n    x := 1\n\n    y := 2\n", {"Line 6" + R1("IF") + "y := 2"}},
+      {"else is taken as a body line", "if (a)\n    x := 1\nelse\n    y := 2\n    z := 3\n",
+       {"Line 5" + R1("ELSE") + "z := 3"}},
+      {"indent compared before the brace", "if (a)\n    x := 1\n    {\n",
+       {"Line 3" + R1("IF") + "{"}},
+      {"braced keyword line as second body line", "if (a)\n    x := 1\n    if (b) {\nc := 1\nd := 2\n",
+       {"Line 3" + R1("IF") + "if (b) {"}},
+
+      // Rule 2.
+      {"assignments with =", "x = 5\nmax = 3\nx == 5\nx := 5\nGui, Add\nLoop2 = 3\n",
+       {"Line 1" + R2 + "x = 5", "Line 2" + R2 + "max = 3", "Line 3" + R2 + "x == 5",
+        "Line 6" + R2 + "Loop2 = 3"}},
+      {"comment cut from the snippet", "x = 5 ; note", {"Line 1" + R2 + "x = 5"}},
+      {"snippet trimmed at the start", "  \tx = 5\n", {"Line 1" + R2 + "x = 5"}},
+      {"byte-order mark belongs to line 1", "\xef\xbb\xbfx = 5\nx = 5\n",
+       {"Line 2" + R2 + "x = 5"}},
+
+      // Rules 3 and 6.
+      {"if without parentheses", "if x = 5\nif x is integer\nif x in 1,2\nIf WinExist(a)\n",
+       {"Line 1" + R3 + "if x = 5", "Line 3" + R3 + "if x in 1,2",
+        "Line 4" + R3 + "If WinExist(a)"}},
+      {"balanced conditions", "if (x = 5)\nif(x)\nif (a) {\nif ((a) and (b))\nif (a)  ; c\nif (a\n",
+       {}},
+      {"command after the condition", "if (a) and (b)\nif(a)MsgBox\niF (a) Return\n",
+       {"Line 1" + R6 + "if (a) and (b)", "Line 2" + R6 + "if(a)MsgBox",
+        "Line 3" + R6 + "iF (a) Return"}},
+      {"rules 2 and 3 on one line", "if = 5\n", {"Line 1" + R2 + "if = 5", "Line 1" + R3 + "if = 5"}},
+      {"whole words only", "IfWinExist, x\nIfx = 1\nElsewhere\n", {"Line 2" + R2 + "Ifx = 1"}},
+
+      // Rule 4.
+      {"loop followers", "Loop 5\nLoop %n%\nLoop {\nLoop, 5\nLOOP Files, x\nLoop = 5\n",
+       {"Line 4" + R4 + "Loop, 5", "Line 5" + R4 + "LOOP Files, x",
+        "Line 6" + R2 + "Loop = 5", "Line 6" + R4 + "Loop = 5"}},
+
+      // Rule 5.
+      {"else if forms", "else if x\nelse if(x)\nelse if\n",
+       {"Line 1" + R5 + "else if x", "Line 3" + R1("ELSE") + "else if"}},
+      {"else with a statement", "else x := 1\n", {}},
+      {"braces around else", "} else {\n} else if x\n", {}},
+
+      // Line ends and the end of the text.
+      {"every kind of line end", "a = 1\r\nb = 2\rc = 3\n\rd = 4\x1a" "e = 5\n",
+       {"Line 1" + R2 + "a = 1", "Line 2" + R2 + "b = 2", "Line 3" + R2 + "c = 3",
+        "Line 5" + R2 + "d = 4"}},
+      {"no line break at the end", "x = 1\ny = 2", {"Line 1" + R2 + "x = 1", "Line 2" + R2 + "y = 2"}},
+      {"control bytes are not blanks", "\x01x = 5\n", {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Check(c.script, c.tabWidth), c.expected) << c.name;
+}
+
+TEST(CheckScript, QuotesAtMost200BytesOfALongLine) {
+  const std::string line = "x = " + std::string(300, 'a');
+  EXPECT_EQ(Check(line), Report{"Line 1" + R2 + line.substr(0, 200)});
+
+  // A long first word does not hide what follows it.
+  const std::string word(1000, 'w');
+  EXPECT_EQ(Check(word + " = 1"), Report{"Line 1" + R2 + word.substr(0, 200)});
+}
+
+// Records whether the snippet was cut inside a UTF-8 character.
+class CutFlags : public ReportSink {
+ public:
+  void Clear() override {}
+  void AddLine(const std::string&) override {}
+  void AddFinding(const Finding& f) override { flags.push_back(f.snippetCutInCharacter); }
+  std::vector<bool> flags;
+};
+
+TEST(CheckScript, TellsWhenTheSnippetCutSplitsACharacter) {
+  const std::string e = "\xc3\xa9";
+  const std::string script = "x = " + std::string(195, 'a') + e + e + "\n" +  // cut inside
+                             "x = " + std::string(194, 'a') + e + e + "\n" +  // cut after
+                             "x = " + std::string(194, 'a') + e + "\n";       // not cut
+  MemorySource source(script);
+  ScriptReader reader(source);
+  CutFlags sink;
+  CheckScript(reader, sink, 4);
+  EXPECT_EQ(sink.flags, (std::vector<bool>{true, false, false}));
+}
+
+TEST(CheckScript, DisabledRulesAreNeitherReportedNorCounted) {
+  constexpr RuleSet noRule1 = kAllRules & ~1u;
+  EXPECT_EQ(Check("if (x) MsgBox, a\nb := 1\nc := 2\n", 4, noRule1),
+            Report{"Line 1" + R6 + "if (x) MsgBox, a"});
+  // The watch runs on: a body line is still taken and no other rule moves.
+  EXPECT_EQ(Check("if (a)\n    x = 1\n    y = 2\n", 4, 1u << 1),
+            Report({"Line 2" + R2 + "x = 1", "Line 3" + R2 + "y = 2"}));
+  EXPECT_EQ(Check("Loop = 5\n", 4, kAllRules & ~2u), Report{"Line 1" + R4 + "Loop = 5"});
+}
+
+}  // namespace
