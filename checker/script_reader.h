@@ -39,6 +39,10 @@ class ScriptReader {
   // valid until the next call.
   std::string_view ReadLine();
 
+  // The next byte, or -1 at the end of the text; Advance steps over it.
+  int Peek() { return AtEnd() ? -1 : static_cast<unsigned char>(buffer_[pos_]); }
+  void Advance() { ++pos_; }
+
  private:
   bool Fill();
   std::size_t NextOf(char c, std::ptrdiff_t& cache);

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QWidget>
+#include <cstdint>
+#include <functional>
+
+#include "script_file.h"
+
+class QFileDialog;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+
+// The tool's one window: the path field, Select, OK and End, and the report.
+class TMyForm : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit TMyForm(QWidget* parent = nullptr);
+
+  std::int32_t tabWidth() const { return Tag; }
+  void setTabWidth(std::int32_t width) { Tag = width; }
+
+  QPushButton* bOK;
+  QPushButton* bFim;
+  QPushButton* bFile;
+  QPlainTextEdit* MSaida;
+  QFileDialog* OpenFile;
+  QLineEdit* TNome;
+  QLabel* LNome;
+
+  // How a message reaches the user: a modal box with an OK button. Tests
+  // replace it, as they replace running the file-open dialog (true when the
+  // user confirmed a file).
+  std::function<void(const QString& text)> showMessage;
+  std::function<bool(QFileDialog& dialog)> runOpenFile;
+  ScriptFiles* files = &SystemFiles();
+
+ public slots:
+  void bOKClick();
+  void bFileClick();
+  void bFimClick();
+
+ private:
+  std::int32_t Tag = 4;  // the tab width for indentation
+};

@@ -1,0 +1,9 @@
+#pragma once
+
+#include <string>
+
+#include "my_form.h"
+
+// Puts the settings from `settingsPath` into the window: the saved script
+// path when it names an existing file or directory, and the tab width.
+void ApplySettings(TMyForm& form, const std::string& settingsPath);

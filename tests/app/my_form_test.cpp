@@ -1,0 +1,261 @@
+#include "my_form.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTimer>
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+
+#include "start_up.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class MyFormTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/ahk-window-XXXXXX";
+    ASSERT_NE(::mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+    form_.showMessage = [this](const QString& text) { messages_ << text; };
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  QString Write(const std::string& name, const std::string& bytes) {
+    std::ofstream(dir_ / name, std::ios::binary) << bytes;
+    return QString::fromStdString((dir_ / name).string());
+  }
+
+  QString Check(const QString& path) {
+    form_.TNome->setText(path);
+    form_.bOK->click();
+    return form_.MSaida->toPlainText();
+  }
+
+  fs::path dir_;
+  TMyForm form_;
+  QStringList messages_;
+};
+
+TEST_F(MyFormTest, LayoutAsDesigned) {
+  EXPECT_EQ(form_.objectName(), "MyForm");
+  EXPECT_EQ(form_.windowTitle(), "Additional syntax checking in AutoHotkey");
+  EXPECT_EQ(form_.geometry(), QRect(339, 116, 670, 516));
+  EXPECT_EQ(form_.font().family(), "Arial");
+  EXPECT_EQ(form_.font().pixelSize(), 16);
+
+  struct Control {
+    QWidget* widget;
+    const char* name;
+    QRect geometry;
+    QString text;
+    const char* family;
+    int pixelSize;
+  };
+  const Control controls[] = {
+      {form_.bOK, "bOK", {1128, 48, 75, 25}, "OK", "Arial Narrow", 16},
+      {form_.bFim, "bFim", {544, 656, 75, 25}, "End", "Arial Narrow", 16},
+      {form_.bFile, "bFile", {1204, 8, 75, 25}, "Select", "Arial", 16},
+      {form_.MSaida, "MSaida", {40, 80, 1182, 560}, "", "Arial", 13},
+      {form_.TNome, "TNome", {176, 8, 1026, 28}, "", "Arial Narrow", 16},
+      {form_.LNome, "LNome", {40, 13, 116, 20}, "AutoHotkey Source", "Arial Narrow", 16},
+  };
+  for (const Control& c : controls) {
+    EXPECT_EQ(c.widget->objectName(), c.name);
+    EXPECT_EQ(c.widget->geometry(), c.geometry) << c.name;
+    EXPECT_EQ(c.widget->font().family(), c.family) << c.name;
+    EXPECT_EQ(c.widget->font().pixelSize(), c.pixelSize) << c.name;
+    EXPECT_FALSE(c.widget->font().fixedPitch()) << c.name;
+    QString text;
+    if (auto* b = qobject_cast<QPushButton*>(c.widget)) text = b->text();
+    if (auto* l = qobject_cast<QLabel*>(c.widget)) text = l->text();
+    if (auto* e = qobject_cast<QLineEdit*>(c.widget)) text = e->text();
+    if (auto* m = qobject_cast<QPlainTextEdit*>(c.widget)) text = m->toPlainText();
+    EXPECT_EQ(text, c.text) << c.name;
+  }
+  EXPECT_EQ(form_.OpenFile->objectName(), "OpenFile");
+
+  EXPECT_TRUE(form_.MSaida->isReadOnly());
+  EXPECT_TRUE(form_.MSaida->textInteractionFlags() & Qt::TextSelectableByMouse);
+  EXPECT_TRUE(form_.MSaida->textInteractionFlags() & Qt::TextSelectableByKeyboard);
+  EXPECT_EQ(form_.MSaida->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+  EXPECT_EQ(form_.MSaida->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+  EXPECT_EQ(form_.MSaida->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+  EXPECT_EQ(form_.tabWidth(), 4);
+}
+
+TEST_F(MyFormTest, TabMovesThroughTheFieldTheButtonsAndTheReport) {
+  QList<QWidget*> order;
+  QWidget* w = form_.TNome;
+  do {
+    if (w->focusPolicy() & Qt::TabFocus) order << w;
+    w = w->nextInFocusChain();
+  } while (w != form_.TNome);
+  EXPECT_EQ(order, (QList<QWidget*>{form_.TNome, form_.bFile, form_.bOK, form_.bFim, form_.MSaida}));
+}
+
+TEST_F(MyFormTest, OkShowsTheReport) {
+  const QString clean = Write("clean.ahk", "if (a)\n{\n    x := 1\n}\n");
+  EXPECT_EQ(Check(clean), "Well Done! No Errors Found.\nSuccessful check at 0.0 seconds");
+
+  const QString three = Write("three.ahk", "x = 1\nif x\nLoop, 2\n");
+  EXPECT_EQ(Check(three),
+            "Line 1: \"=\" usage as assignment   ==> x = 1\n"
+            "Line 2: \"IF\" should be followed by \"(\"   ==> if x\n"
+            "Line 3: \"LOOP\" shoud be followed by  \"%\", \"{\" or digit   ==> Loop, 2\n"
+            "\n"
+            "Found 3 error(s)\n"
+            "Successful check at 0.0 seconds");
+  EXPECT_TRUE(messages_.isEmpty());
+
+  // The window's tab width reaches the check.
+  const QString tabs = Write("tabs.ahk", "while (a)\n\tx := 1\n    y := 2\n");
+  EXPECT_TRUE(Check(tabs).startsWith("Line 3: \"WHILE\""));
+  form_.setTabWidth(2);
+  EXPECT_TRUE(Check(tabs).startsWith("Well Done!"));
+}
+
+TEST_F(MyFormTest, ReportLinesReadInTheScriptsEncoding) {
+  const QString utf8 = Write("utf8.ahk", "x = caf\xc3\xa9\n");
+  EXPECT_TRUE(Check(utf8).startsWith(QString::fromUtf8("Line 1: \"=\" usage as assignment   ==> x = caf\xc3\xa9\n")));
+  const QString ansi = Write("ansi.ahk", "x = caf\xe9 \x80\n");
+  EXPECT_TRUE(Check(ansi).startsWith(QString::fromUtf8("Line 1: \"=\" usage as assignment   ==> x = caf\xc3\xa9 \xe2\x82\xac\n")));
+  // 199 ASCII bytes, then é é: the 200-byte cut falls inside the first é.
+  const QString cut = Write("cut.ahk", "x = " + std::string(195, 'a') + "\xc3\xa9\xc3\xa9\n");
+  const QString firstLine = Check(cut).split('\n').front();
+  EXPECT_EQ(firstLine, QString::fromUtf8(("Line 1: \"=\" usage as assignment   ==> x = " +
+                                          std::string(195, 'a')).c_str()));
+}
+
+TEST_F(MyFormTest, PathProblemsAreToldAndLeaveTheReport) {
+  fs::create_directory(dir_ / "folder");
+  const QString folder = QString::fromStdString((dir_ / "folder").string());
+  form_.MSaida->setPlainText("earlier report");
+  const std::pair<QString, QString> cases[] = {
+      {"", "File name is empty"},
+      {folder, "File " + folder + " does not exist"},
+      {folder + "/none.ahk", "File " + folder + "/none.ahk does not exist"},
+  };
+  for (const auto& [path, message] : cases) {
+    messages_.clear();
+    EXPECT_EQ(Check(path), "earlier report");
+    EXPECT_EQ(messages_, QStringList{message});
+  }
+}
+
+// Files that open but fail on the second read.
+class FailingFiles : public ScriptFiles {
+ public:
+  class Source : public ByteSource {
+   public:
+    std::size_t Read(char* buffer, std::size_t size) override {
+      if (given_) throw std::system_error(EIO, std::generic_category());
+      given_ = true;
+      const std::string bytes = "x = 1\n";
+      std::copy_n(bytes.data(), std::min(size, bytes.size()), buffer);
+      return std::min(size, bytes.size());
+    }
+    bool given_ = false;
+  };
+  bool IsRegularFile(const std::string&) override { return true; }
+  std::unique_ptr<ByteSource> Open(const std::string& path) override {
+    if (path == "locked.ahk") return nullptr;
+    return std::make_unique<Source>();
+  }
+};
+
+TEST_F(MyFormTest, OpenAndReadErrorsAreTold) {
+  FailingFiles files;
+  form_.files = &files;
+  form_.MSaida->setPlainText("earlier report");
+  EXPECT_EQ(Check("locked.ahk"), "earlier report");
+  EXPECT_EQ(messages_, QStringList{"Could not open the file locked.ahk"});
+
+  messages_.clear();
+  EXPECT_EQ(Check("disk.ahk"), "Line 1: \"=\" usage as assignment   ==> x = 1");
+  EXPECT_EQ(messages_, QStringList{"Could not read the file disk.ahk: Input/output error"});
+}
+
+TEST_F(MyFormTest, SelectFillsThePathFieldOnlyWhenConfirmed) {
+  const QString chosen = Write("chosen.ahk", "x := 1\n");
+  QStringList filters;
+  QStringList preselected;
+  bool confirm = true;
+  form_.runOpenFile = [&](QFileDialog& dialog) {
+    filters = dialog.nameFilters();
+    preselected = dialog.selectedFiles();
+    if (confirm) dialog.selectFile(chosen);
+    return confirm;
+  };
+
+  form_.TNome->setText("typed by hand");
+  form_.bFile->click();
+  EXPECT_EQ(filters, QStringList{"All files (*.ahk)"});
+  EXPECT_EQ(form_.TNome->text(), chosen);
+  EXPECT_EQ(form_.MSaida->toPlainText(), "");  // no check until OK
+
+  form_.bFile->click();
+  EXPECT_EQ(preselected, QStringList{chosen});
+
+  confirm = false;
+  form_.TNome->setText("");
+  form_.bFile->click();
+  EXPECT_EQ(form_.TNome->text(), "");
+}
+
+TEST_F(MyFormTest, EndAndClosingStopTheProgram) {
+  QTimer::singleShot(0, form_.bFim, &QPushButton::click);
+  EXPECT_EQ(QApplication::exec(), 0);
+
+  form_.show();
+  QTimer::singleShot(0, &form_, &QWidget::close);
+  EXPECT_EQ(QApplication::exec(), 0);
+}
+
+TEST_F(MyFormTest, SettingsFillThePathAndTheTabWidth) {
+  const QString script = Write("saved.ahk", "x := 1\n");
+  const QString folder = QString::fromStdString(dir_.string());
+  struct Case {
+    std::string settings;
+    QString path;
+    std::int32_t tabWidth;
+  };
+  const Case cases[] = {
+      {script.toStdString(), script, 4},
+      {script.toStdString() + "\n8 columns\n", script, 8},
+      {script.toStdString() + "\n\n", script, 0},
+      {folder.toStdString() + "\n$10", folder, 16},
+      {folder.toStdString() + "/missing.ahk\n2", "", 2},
+  };
+  for (const Case& c : cases) {
+    TMyForm form;
+    const QString ini = Write("ahk-pitfalls.INI", c.settings);
+    ApplySettings(form, ini.toStdString());
+    EXPECT_EQ(form.TNome->text(), c.path) << c.settings;
+    EXPECT_EQ(form.tabWidth(), c.tabWidth) << c.settings;
+  }
+  TMyForm none;
+  ApplySettings(none, (dir_ / "absent.INI").string());
+  EXPECT_EQ(none.TNome->text(), "");
+  EXPECT_EQ(none.tabWidth(), 4);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
