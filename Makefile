@@ -16,7 +16,7 @@ build: setup
 	cmake --build $(BUILD) -j $(JOBS)
 
 run: build
-	$(BUILD)/cli/ahk-pitfalls-cli examples/sample.ahk; true
+	$(BUILD)/app/ahk-pitfalls
 
 # Window tests run on Qt's offscreen platform, so no display is needed.
 test: build
