@@ -1,0 +1,63 @@
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+#include "report_sink.h"
+
+// Each format prints as the findings come, so that nothing grows with the
+// size of the script.
+class Output : public ReportSink {
+ public:
+  explicit Output(std::FILE* out) : out_(out) {}
+  // Called before the first script, before each script and after the last.
+  virtual void BeginAll() {}
+  virtual void BeginScript(const std::string& path, bool severalScripts) {
+    (void)path, (void)severalScripts;
+  }
+  virtual void EndAll() {}
+  void Clear() override {}
+
+ protected:
+  void Write(const std::string& text) { std::fwrite(text.data(), 1, text.size(), out_); }
+  std::FILE* out_;
+};
+
+// The report exactly as the window shows it; with several scripts, each one
+// is headed by its path.
+class ReportOutput : public Output {
+ public:
+  using Output::Output;
+  void BeginScript(const std::string& path, bool severalScripts) override;
+  void AddLine(const std::string& line) override { Write(line + '\n'); }
+
+ private:
+  bool first_ = true;
+};
+
+// PATH:LINE: warning: TEXT [pitfall-N] ==> SNIPPET, one line per finding.
+class GccOutput : public Output {
+ public:
+  using Output::Output;
+  void BeginScript(const std::string& path, bool) override { path_ = path; }
+  void AddLine(const std::string&) override {}
+  void AddFinding(const Finding& finding) override;
+
+ private:
+  std::string path_;
+};
+
+// One JSON array of findings.
+class JsonOutput : public Output {
+ public:
+  using Output::Output;
+  void BeginAll() override { Write("["); }
+  void BeginScript(const std::string& path, bool) override { path_ = path; }
+  void AddLine(const std::string&) override {}
+  void AddFinding(const Finding& finding) override;
+  void EndAll() override { Write(any_ ? "\n]\n" : "]\n"); }
+
+ private:
+  std::string path_;
+  bool any_ = false;
+};

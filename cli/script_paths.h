@@ -1,0 +1,11 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// The scripts named on the command line: a file stands for itself, "-" for
+// standard input, and a directory for every file below it whose name ends in
+// ".ahk" (any case), in byte order of their paths. Links to directories are
+// not followed. Problems met while walking a directory are added to `errors`.
+std::vector<std::string> ExpandScriptPaths(const std::vector<std::string>& args,
+                                           std::vector<std::string>& errors);
