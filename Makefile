@@ -4,7 +4,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 BUILD_PACKAGES = cmake make g++ qt6-base-dev qt6-qpa-plugins libgtest-dev fonts-liberation
 
-.PHONY: all setup build run test clean
+.PHONY: all setup build run test bench fuzz clean
 
 all: build
 
@@ -18,9 +18,34 @@ build: setup
 run: build
 	$(BUILD)/app/ahk-pitfalls
 
-# Window tests run on Qt's offscreen platform, so no display is needed.
+# Window tests run on Qt's offscreen platform, so no display is needed. The
+# checker's tests run once more under AddressSanitizer and
+# UndefinedBehaviorSanitizer.
 test: build
 	QT_QPA_PLATFORM=offscreen ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	cmake -S . -B $(BUILD)-asan -DAHK_CHECKER_ONLY=ON -DAHK_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build $(BUILD)-asan -j $(JOBS)
+	ctest --test-dir $(BUILD)-asan --output-on-failure -j $(JOBS)
+
+# `make bench` generates a script of BENCH_MB megabytes (200 by default).
+bench: setup
+	@sh scripts/setup-deps libbenchmark-dev time
+	cmake -S . -B $(BUILD)-bench -DAHK_BENCH=ON -DAHK_BUILD_TESTS=OFF -DCMAKE_BUILD_TYPE=Release
+	cmake --build $(BUILD)-bench -j $(JOBS)
+	bench/run $(BUILD)-bench
+
+# `make fuzz FUZZ_SECONDS=600` runs each fuzz target for that long.
+FUZZ_SECONDS ?= 60
+FUZZ_DIR = $(BUILD)-fuzz
+fuzz: setup
+	@sh scripts/setup-deps clang libclang-rt-14-dev
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_DIR) -DAHK_FUZZ=ON -DAHK_CHECKER_ONLY=ON -DAHK_BUILD_TESTS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build $(FUZZ_DIR) -j $(JOBS)
+	mkdir -p $(FUZZ_DIR)/artifacts $(FUZZ_DIR)/work/check_script $(FUZZ_DIR)/work/settings
+	$(FUZZ_DIR)/fuzz/check_script_fuzz -max_total_time=$(FUZZ_SECONDS) -max_len=20000 \
+	  -artifact_prefix=$(FUZZ_DIR)/artifacts/ $(FUZZ_DIR)/work/check_script fuzz/corpus/check_script
+	$(FUZZ_DIR)/fuzz/settings_fuzz -max_total_time=$(FUZZ_SECONDS) -max_len=2000 \
+	  -artifact_prefix=$(FUZZ_DIR)/artifacts/ $(FUZZ_DIR)/work/settings fuzz/corpus/settings
 
 clean:
 	rm -rf $(BUILD)

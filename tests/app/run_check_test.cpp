@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <system_error>
 
 namespace {
@@ -163,6 +164,52 @@ TEST_F(ScriptDir, TimingLineUsesTheLocaleSeparator) {
   RunCheck(path, report_, 4, messages_);
   QLocale::setDefault(QLocale::c());
   EXPECT_EQ(report_.lines.back(), "Successful check at 0,0 seconds");
+}
+
+}  // namespace
+
+namespace {
+
+// The real file system, with a change made to the script between the path
+// checks and the opening.
+class ChangingFiles : public ScriptFiles {
+ public:
+  explicit ChangingFiles(std::function<void(const std::string&)> change) : change_(change) {}
+  bool IsRegularFile(const std::string& path) override {
+    const bool regular = SystemFiles().IsRegularFile(path);
+    change_(path);
+    return regular;
+  }
+  std::unique_ptr<ByteSource> Open(const std::string& path) override {
+    return SystemFiles().Open(path);
+  }
+
+ private:
+  std::function<void(const std::string&)> change_;
+};
+
+TEST_F(ScriptDir, ScriptChangedBetweenTheChecksAndTheReading) {
+  const std::string path = Write("moving.ahk", "x = 1\ny = 2\n");
+
+  ChangingFiles disappears([](const std::string& p) { fs::remove(p); });
+  EXPECT_EQ(RunCheck(path, report_, 4, messages_, disappears), CheckOutcome::Message);
+  EXPECT_EQ(messages_.shown.back(), "Could not open the file " + path);
+
+  // Swapped for a FIFO with no writer: opening must not wait for one.
+  ChangingFiles becomesFifo([](const std::string& p) {
+    fs::remove(p);
+    ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0);
+  });
+  Write("moving.ahk", "x = 1\n");
+  EXPECT_EQ(RunCheck(path, report_, 4, messages_, becomesFifo), CheckOutcome::Message);
+  EXPECT_EQ(messages_.shown.back(), "Could not open the file " + path);
+  fs::remove(path);
+
+  ChangingFiles shrinks([](const std::string& p) { fs::resize_file(p, 6); });
+  Write("moving.ahk", "x = 1\ny = 2\n");
+  EXPECT_EQ(RunCheck(path, report_, 4, messages_, shrinks), CheckOutcome::Findings);
+  EXPECT_EQ(report_.lines.front(), "Line 1: \"=\" usage as assignment   ==> x = 1");
+  EXPECT_EQ(report_.lines.size(), 4u);
 }
 
 }  // namespace

@@ -130,6 +130,15 @@ TEST_F(CliTest, AScriptThatCannotBeCheckedDoesNotStopTheOthers) {
   EXPECT_EQ(Cli({"lib/deep/clean.ahk", "lib/deep"}).status, 0);
 }
 
+TEST_F(CliTest, NamesThatAreNotUtf8KeepTheirBytes) {
+  fs::create_directory(dir_ / "odd");
+  Write("odd/b\xff\n.ahk", "x = 1\n");
+  EXPECT_EQ(Cli({"--format", "gcc", "odd"}).out,
+            "odd/b\xff\n.ahk:1: warning: \"=\" usage as assignment [pitfall-2] ==> x = 1\n");
+  EXPECT_NE(Cli({"--format", "json", "odd"}).out.find("\"file\":\"odd/b\xc3\xbf\\n.ahk\""),
+            std::string::npos);
+}
+
 TEST_F(CliTest, DisableAndTabWidth) {
   const Result run = Cli({"--format", "gcc", "--disable", "2", "main.ahk"});
   EXPECT_EQ(run.status, 1);
