@@ -1,23 +1,40 @@
 #include "finding.h"
 
-std::string RuleText(int rule, std::string_view keyword) {
+#include <charconv>
+
+void AppendRuleText(std::string& out, int rule, std::string_view keyword) {
   switch (rule) {
     case 1:
-      return ": \"" + std::string(keyword) +
-             "\" with at least 2 lines with same indent without \"{}\"";
-    case 2: return ": \"=\" usage as assignment";
-    case 3: return ": \"IF\" should be followed by \"(\"";
-    case 4: return ": \"LOOP\" shoud be followed by  \"%\", \"{\" or digit";
-    case 5: return ": \"ELSE IF\" should be followed by \"(\"";
-    case 6: return ": \"IF\" with command in the same line or it's missing a global \"(\"";
+      out += ": \"";
+      out += keyword;
+      out += "\" with at least 2 lines with same indent without \"{}\"";
+      return;
+    case 2: out += ": \"=\" usage as assignment"; return;
+    case 3: out += ": \"IF\" should be followed by \"(\""; return;
+    case 4: out += ": \"LOOP\" shoud be followed by  \"%\", \"{\" or digit"; return;
+    case 5: out += ": \"ELSE IF\" should be followed by \"(\""; return;
+    case 6: out += ": \"IF\" with command in the same line or it's missing a global \"(\""; return;
   }
-  return {};
+}
+
+std::string RuleText(int rule, std::string_view keyword) {
+  std::string text;
+  AppendRuleText(text, rule, keyword);
+  return text;
+}
+
+void AppendFinding(std::string& out, const Finding& finding) {
+  char digits[24];
+  const auto end = std::to_chars(digits, digits + sizeof digits, finding.line).ptr;
+  out += "Line ";
+  out.append(digits, end);
+  AppendRuleText(out, finding.rule, finding.keyword);
+  out += "   ==> ";
+  out += finding.snippet;
 }
 
 std::string FormatFinding(const Finding& finding) {
-  std::string line = "Line " + std::to_string(finding.line);
-  line += RuleText(finding.rule, finding.keyword);
-  line += "   ==> ";
-  line += finding.snippet;
+  std::string line;
+  AppendFinding(line, finding);
   return line;
 }

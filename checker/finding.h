@@ -16,9 +16,11 @@ struct Finding {
 
 // The rule's text as the report shows it, with its leading ": ".
 std::string RuleText(int rule, std::string_view keyword);
+void AppendRuleText(std::string& out, int rule, std::string_view keyword);
 
 // "Line N" + rule text + "   ==> " + snippet.
 std::string FormatFinding(const Finding& finding);
+void AppendFinding(std::string& out, const Finding& finding);
 
 // The rules whose findings are reported, one bit per rule (bit 0 is rule 1).
 using RuleSet = unsigned;

@@ -21,28 +21,6 @@ std::string_view SnippetOf(std::string_view normalised) {
   return normalised.substr(start, kMaxSnippet);
 }
 
-std::string_view TakeRun(Cursor& cursor, std::string_view line, const CharSet& set) {
-  const auto len = static_cast<Cursor>(line.size());
-  if (cursor <= 0 || cursor > len) {
-    cursor = 0;
-    return {};
-  }
-  const Cursor start = cursor;
-  Cursor i = start;
-  while (i <= len && set.Has(line[i - 1])) ++i;
-  if (i <= len) {
-    cursor = i;
-    return line.substr(start - 1, i - start);
-  }
-  cursor = 0;
-  return line.substr(start - 1, std::min<std::size_t>(len - start + 1, kMaxRunAtEnd));
-}
-
-bool IsCharAt(Cursor pos, std::string_view line, const CharSet& set) {
-  if (pos <= 0 || pos > static_cast<Cursor>(line.size())) return false;
-  return set.Has(line[pos - 1]);
-}
-
 std::int64_t IndentWidth(std::string_view line, std::int64_t count, std::int32_t tabWidth) {
   const auto n = std::min<std::int64_t>(std::max<std::int64_t>(count, 0), line.size());
   std::int64_t width = 0;

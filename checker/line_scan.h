@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -23,10 +24,30 @@ std::string_view SnippetOf(std::string_view normalised);
 
 // Takes the run of members of `set` that starts at `cursor` and moves the
 // cursor to the first non-member, or to 0 when the run reaches the end.
-std::string_view TakeRun(Cursor& cursor, std::string_view line, const CharSet& set);
+// Inline: the checker calls it several times on every line.
+inline std::string_view TakeRun(Cursor& cursor, std::string_view line, const CharSet& set) {
+  const auto len = static_cast<Cursor>(line.size());
+  if (cursor <= 0 || cursor > len) {
+    cursor = 0;
+    return {};
+  }
+  const char* const start = line.data() + (cursor - 1);
+  const char* const end = line.data() + len;
+  const char* p = start;
+  while (p != end && set.Has(*p)) ++p;
+  if (p != end) {
+    cursor += p - start;
+    return {start, static_cast<std::size_t>(p - start)};
+  }
+  cursor = 0;
+  return {start, std::min<std::size_t>(p - start, kMaxRunAtEnd)};
+}
 
 // Whether the byte at 1-based `pos` belongs to `set`; false outside the line.
-bool IsCharAt(Cursor pos, std::string_view line, const CharSet& set);
+inline bool IsCharAt(Cursor pos, std::string_view line, const CharSet& set) {
+  if (pos <= 0 || pos > static_cast<Cursor>(line.size())) return false;
+  return set.Has(line[pos - 1]);
+}
 
 // Columns of the first `count` bytes: 1 per space, `tabWidth` per other byte.
 std::int64_t IndentWidth(std::string_view line, std::int64_t count, std::int32_t tabWidth);

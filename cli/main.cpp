@@ -109,6 +109,8 @@ int main(int argc, char** argv) {
   const std::vector<std::string> scripts =
       ExpandScriptPaths(RawPositionals(parser.positionalArguments(), argc, argv), walkErrors);
 
+  // Large writes: a report can have millions of lines.
+  std::setvbuf(stdout, nullptr, _IOFBF, 1 << 16);
   StderrMessages messages;
   FilesOrStdin files;
   bool anyFound = false;

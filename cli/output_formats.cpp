@@ -8,8 +8,9 @@
 namespace {
 
 // The rule's text without the ": " that joins it to the line number.
+constexpr std::size_t kRuleTextJoint = 2;
 std::string Message(const Finding& finding) {
-  return RuleText(finding.rule, finding.keyword).substr(2);
+  return RuleText(finding.rule, finding.keyword).substr(kRuleTextJoint);
 }
 
 QString Shown(std::string_view bytes, bool cutInCharacter = false) {
@@ -24,10 +25,27 @@ void ReportOutput::BeginScript(const std::string& path, bool severalScripts) {
   first_ = false;
 }
 
+void ReportOutput::AddFinding(const Finding& finding) {
+  line_.clear();
+  AppendFinding(line_, finding);
+  line_ += '\n';
+  Write(line_);
+}
+
 void GccOutput::AddFinding(const Finding& finding) {
-  Write(path_ + ':' + std::to_string(finding.line) + ": warning: " + Message(finding) +
-        " [pitfall-" + std::to_string(finding.rule) + "] ==> " + std::string(finding.snippet) +
-        '\n');
+  line_ = path_;
+  line_ += ':';
+  line_ += std::to_string(finding.line);
+  line_ += ": warning: ";
+  const std::size_t text = line_.size();
+  AppendRuleText(line_, finding.rule, finding.keyword);
+  line_.erase(text, kRuleTextJoint);
+  line_ += " [pitfall-";
+  line_ += static_cast<char>('0' + finding.rule);
+  line_ += "] ==> ";
+  line_ += finding.snippet;
+  line_ += '\n';
+  Write(line_);
 }
 
 void JsonOutput::AddFinding(const Finding& finding) {

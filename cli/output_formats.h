@@ -19,8 +19,9 @@ class Output : public ReportSink {
   void Clear() override {}
 
  protected:
-  void Write(const std::string& text) { std::fwrite(text.data(), 1, text.size(), out_); }
+  void Write(std::string_view text) { std::fwrite(text.data(), 1, text.size(), out_); }
   std::FILE* out_;
+  std::string line_;  // reused, so that a finding costs no allocation
 };
 
 // The report exactly as the window shows it; with several scripts, each one
@@ -29,7 +30,11 @@ class ReportOutput : public Output {
  public:
   using Output::Output;
   void BeginScript(const std::string& path, bool severalScripts) override;
-  void AddLine(const std::string& line) override { Write(line + '\n'); }
+  void AddLine(const std::string& line) override {
+    Write(line);
+    Write("\n");
+  }
+  void AddFinding(const Finding& finding) override;
 
  private:
   bool first_ = true;
