@@ -9,9 +9,9 @@
 
 void ApplySettings(TMyForm& form, const std::string& settingsPath) {
   const Settings settings = LoadSettings(settingsPath);
+  // Anything that exists is shown; OK then tells whether it can be checked.
   struct stat st {};
-  if (settings.scriptPath && ::stat(settings.scriptPath->c_str(), &st) == 0 &&
-      (S_ISDIR(st.st_mode) || S_ISREG(st.st_mode)))
+  if (settings.scriptPath && ::stat(settings.scriptPath->c_str(), &st) == 0)
     form.TNome->setText(QFile::decodeName(QByteArray::fromStdString(*settings.scriptPath)));
   form.setTabWidth(settings.tabWidth);
 }
