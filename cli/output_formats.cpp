@@ -48,9 +48,11 @@ void GccOutput::AddFinding(const Finding& finding) {
   Write(line_);
 }
 
+void JsonOutput::BeginScript(const std::string& path, bool) { file_ = Shown(path); }
+
 void JsonOutput::AddFinding(const Finding& finding) {
   const QJsonObject object{
-      {"file", Shown(path_)},
+      {"file", file_},
       {"line", static_cast<qint64>(finding.line)},
       {"rule", finding.rule},
       {"keyword", Shown(finding.keyword)},

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <cstdio>
 #include <string>
 
@@ -57,12 +58,12 @@ class JsonOutput : public Output {
  public:
   using Output::Output;
   void BeginAll() override { Write("["); }
-  void BeginScript(const std::string& path, bool) override { path_ = path; }
+  void BeginScript(const std::string& path, bool) override;
   void AddLine(const std::string&) override {}
   void AddFinding(const Finding& finding) override;
   void EndAll() override { Write(any_ ? "\n]\n" : "]\n"); }
 
  private:
-  std::string path_;
+  QString file_;
   bool any_ = false;
 };
