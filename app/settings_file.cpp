@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include "line_scan.h"
+
 namespace {
 
 // The number's text is at most this long; the rest of its line is ignored.
@@ -15,11 +17,7 @@ int DigitValue(char c) {
 }
 
 bool EndsWithExe(const std::string& name) {
-  if (name.size() < 4) return false;
-  std::string ext = name.substr(name.size() - 4);
-  for (char& c : ext)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return ext == ".exe";
+  return name.size() >= 4 && UpperAscii(std::string_view(name).substr(name.size() - 4)) == ".EXE";
 }
 
 }  // namespace

@@ -4,16 +4,14 @@
 #include <filesystem>
 #include <system_error>
 
+#include "line_scan.h"
+
 namespace fs = std::filesystem;
 
 namespace {
 
 bool HasAhkExtension(const std::string& name) {
-  if (name.size() < 4) return false;
-  std::string ext = name.substr(name.size() - 4);
-  for (char& c : ext)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return ext == ".ahk";
+  return name.size() >= 4 && UpperAscii(std::string_view(name).substr(name.size() - 4)) == ".AHK";
 }
 
 void AddScriptsBelow(const std::string& top, std::vector<std::string>& out,

@@ -16,6 +16,7 @@
 #include <fstream>
 #include <system_error>
 
+#include "scratch_dir.h"
 #include "start_up.h"
 
 namespace {
@@ -25,16 +26,11 @@ namespace fs = std::filesystem;
 class MyFormTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/ahk-window-XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
     form_.showMessage = [this](const QString& text) { messages_ << text; };
   }
-  void TearDown() override { fs::remove_all(dir_); }
 
   QString Write(const std::string& name, const std::string& bytes) {
-    std::ofstream(dir_ / name, std::ios::binary) << bytes;
-    return QString::fromStdString((dir_ / name).string());
+    return QString::fromStdString(scratch_.Write(name, bytes));
   }
 
   QString Check(const QString& path) {
@@ -43,7 +39,8 @@ class MyFormTest : public ::testing::Test {
     return form_.MSaida->toPlainText();
   }
 
-  fs::path dir_;
+  ScratchDir scratch_;
+  const fs::path dir_ = scratch_.path();
   TMyForm form_;
   QStringList messages_;
 };

@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include <QProcess>
+
+#include "scratch_dir.h"
 #include <filesystem>
 #include <fstream>
 
@@ -19,9 +21,6 @@ struct Result {
 class CliTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/ahk-cli-XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
     fs::create_directories(dir_ / "lib" / "deep");
     Write("main.ahk", "x = 1\nif x\n");
     Write("lib/B.AHK", "Loop, 3\n");
@@ -30,13 +29,7 @@ class CliTest : public ::testing::Test {
     Write("lib/a.ahk.bak", "x = 1\n");
     fs::create_directory_symlink(dir_ / "lib", dir_ / "lib" / "deep" / "loop");
   }
-  void TearDown() override { fs::remove_all(dir_); }
-
-  void Write(const std::string& name, const std::string& bytes) {
-    std::ofstream(dir_ / name, std::ios::binary) << bytes;
-  }
-
-  std::string P(const std::string& name) const { return (dir_ / name).string(); }
+  void Write(const std::string& name, const std::string& bytes) { scratch_.Write(name, bytes); }
 
   Result Cli(const QStringList& args, const QByteArray& input = {}) {
     QProcess process;
@@ -49,7 +42,8 @@ class CliTest : public ::testing::Test {
             process.readAllStandardError().toStdString()};
   }
 
-  fs::path dir_;
+  ScratchDir scratch_;
+  const fs::path dir_ = scratch_.path();
 };
 
 const std::string kMainReport =
