@@ -23,7 +23,7 @@ run: build
 # UndefinedBehaviorSanitizer.
 test: build
 	QT_QPA_PLATFORM=offscreen ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
-	cmake -S . -B $(BUILD)-asan -DAHK_CHECKER_ONLY=ON -DAHK_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake -S . -B $(BUILD)-asan -DAHK_CORE_ONLY=ON -DAHK_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
 	cmake --build $(BUILD)-asan -j $(JOBS)
 	ctest --test-dir $(BUILD)-asan --output-on-failure -j $(JOBS)
 
@@ -39,7 +39,7 @@ FUZZ_SECONDS ?= 60
 FUZZ_DIR = $(BUILD)-fuzz
 fuzz: setup
 	@sh scripts/setup-deps clang libclang-rt-14-dev
-	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_DIR) -DAHK_FUZZ=ON -DAHK_CHECKER_ONLY=ON -DAHK_BUILD_TESTS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_DIR) -DAHK_FUZZ=ON -DAHK_CORE_ONLY=ON -DAHK_BUILD_TESTS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo
 	cmake --build $(FUZZ_DIR) -j $(JOBS)
 	mkdir -p $(FUZZ_DIR)/artifacts $(FUZZ_DIR)/work/check_script $(FUZZ_DIR)/work/settings
 	$(FUZZ_DIR)/fuzz/check_script_fuzz -max_total_time=$(FUZZ_SECONDS) -max_len=20000 \

@@ -1,16 +1,15 @@
 // ahk-pitfalls: the window.
 #include <QApplication>
-#include <QFile>
 
+#include "apply_settings.h"
 #include "my_form.h"
+#include "platform.h"
 #include "settings_file.h"
-#include "start_up.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   TMyForm MyForm;
-  const std::string executable = QFile::encodeName(QCoreApplication::applicationFilePath()).toStdString();
-  ApplySettings(MyForm, SettingsPath(executable));
+  ApplySettings(MyForm, SettingsPath(ExecutablePath()));
   MyForm.showMaximized();
   return app.exec();
 }

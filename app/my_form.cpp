@@ -5,6 +5,7 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -114,8 +115,9 @@ TMyForm::TMyForm(QWidget* parent) : QWidget(parent) {
 void TMyForm::bOKClick() {
   MemoReport report;
   HeldMessages messages;
-  const CheckOutcome outcome = RunCheck(QFile::encodeName(TNome->text()).toStdString(), report,
-                                        Tag, messages, *files);
+  const CheckOutcome outcome =
+      RunCheck(QFile::encodeName(TNome->text()).toStdString(), report, Tag,
+               QLocale().decimalPoint().toStdString(), messages, *files);
   // A run stopped by a path message leaves the report as it was; otherwise
   // the memo shows what was found, also the findings before a read error.
   if (outcome != CheckOutcome::Message) MSaida->setPlainText(report.lines.join('\n'));

@@ -1,20 +1,14 @@
 #include "output_formats.h"
 
-#include <QJsonDocument>
-#include <QJsonObject>
-
 #include "display_text.h"
 
 namespace {
 
 // The rule's text without the ": " that joins it to the line number.
 constexpr std::size_t kRuleTextJoint = 2;
-std::string Message(const Finding& finding) {
-  return RuleText(finding.rule, finding.keyword).substr(kRuleTextJoint);
-}
 
-QString Shown(std::string_view bytes, bool cutInCharacter = false) {
-  return QString::fromStdString(DisplayText(bytes, cutInCharacter));
+nlohmann::json& Field(nlohmann::json& object, const char* key, nlohmann::json value) {
+  return object[key] = std::move(value);
 }
 
 }  // namespace
@@ -48,18 +42,30 @@ void GccOutput::AddFinding(const Finding& finding) {
   Write(line_);
 }
 
-void JsonOutput::BeginScript(const std::string& path, bool) { file_ = Shown(path); }
+JsonOutput::JsonOutput(std::FILE* out)
+    : Output(out),
+      object_(nlohmann::json::object()),
+      file_(Field(object_, "file", "").get_ref<std::string&>()),
+      keyword_(Field(object_, "keyword", "").get_ref<std::string&>()),
+      lineNo_(Field(object_, "line", 0)),
+      message_(Field(object_, "message", "").get_ref<std::string&>()),
+      rule_(Field(object_, "rule", 0)),
+      snippet_(Field(object_, "snippet", "").get_ref<std::string&>()),
+      serializer_(nlohmann::detail::output_adapter<char>(line_), ' ') {}
+
+// The text is valid UTF-8 once decoded, so the serializer never fails.
+void JsonOutput::BeginScript(const std::string& path, bool) { file_ = DisplayText(path); }
 
 void JsonOutput::AddFinding(const Finding& finding) {
-  const QJsonObject object{
-      {"file", file_},
-      {"line", static_cast<qint64>(finding.line)},
-      {"rule", finding.rule},
-      {"keyword", Shown(finding.keyword)},
-      {"message", Shown(Message(finding))},
-      {"snippet", Shown(finding.snippet, finding.snippetCutInCharacter)},
-  };
-  Write(any_ ? ",\n" : "\n");
-  Write(QJsonDocument(object).toJson(QJsonDocument::Compact).toStdString());
+  keyword_.assign(finding.keyword);  // ASCII: one of the block keywords
+  lineNo_ = finding.line;
+  message_.clear();
+  AppendRuleText(message_, finding.rule, finding.keyword);
+  message_.erase(0, kRuleTextJoint);
+  rule_ = finding.rule;
+  snippet_ = DisplayText(finding.snippet, finding.snippetCutInCharacter);
+  line_.assign(any_ ? ",\n" : "\n");
+  serializer_.dump(object_, false, false, 0);
+  Write(line_);
   any_ = true;
 }

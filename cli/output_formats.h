@@ -1,7 +1,8 @@
 #pragma once
 
-#include <QString>
 #include <cstdio>
+#include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 
 #include "report_sink.h"
@@ -53,10 +54,11 @@ class GccOutput : public Output {
   std::string path_;
 };
 
-// One JSON array of findings.
+// One JSON array of findings, one object a line, its keys in alphabetical
+// order.
 class JsonOutput : public Output {
  public:
-  using Output::Output;
+  explicit JsonOutput(std::FILE* out);
   void BeginAll() override { Write("["); }
   void BeginScript(const std::string& path, bool) override;
   void AddLine(const std::string&) override {}
@@ -64,6 +66,15 @@ class JsonOutput : public Output {
   void EndAll() override { Write(any_ ? "\n]\n" : "]\n"); }
 
  private:
-  QString file_;
+  // One object, written again for each finding, so that a finding costs no
+  // allocation; the serializer appends to line_.
+  nlohmann::json object_;
+  std::string& file_;
+  std::string& keyword_;
+  nlohmann::json& lineNo_;
+  std::string& message_;
+  nlohmann::json& rule_;
+  std::string& snippet_;
+  nlohmann::detail::serializer<nlohmann::json> serializer_;
   bool any_ = false;
 };

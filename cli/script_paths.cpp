@@ -1,12 +1,9 @@
 #include "script_paths.h"
 
 #include <algorithm>
-#include <filesystem>
-#include <system_error>
 
 #include "line_scan.h"
-
-namespace fs = std::filesystem;
+#include "platform.h"
 
 namespace {
 
@@ -14,26 +11,41 @@ bool HasAhkExtension(const std::string& name) {
   return name.size() >= 4 && UpperAscii(std::string_view(name).substr(name.size() - 4)) == ".AHK";
 }
 
+// Byte order of the paths with every separator taken as "/", so that the
+// order is the same on every system.
+bool PathBefore(const std::string& a, const std::string& b) {
+  auto key = [](char c) {
+    return static_cast<unsigned char>(std::string_view(kPathSeparators).find(c) !=
+                                              std::string_view::npos
+                                          ? '/'
+                                          : c);
+  };
+  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
+                                      [&](char x, char y) { return key(x) < key(y); });
+}
+
 void AddScriptsBelow(const std::string& top, std::vector<std::string>& out,
                      std::vector<std::string>& errors) {
   std::vector<std::string> found;
-  std::vector<fs::path> pending{top};
+  std::vector<std::string> pending{top};
+  std::vector<DirEntry> entries;
   while (!pending.empty()) {
-    const fs::path dir = pending.back();
+    const std::string dir = pending.back();
     pending.pop_back();
-    std::error_code ec;
-    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-      std::error_code typeError;
+    entries.clear();
+    std::string error;
+    const bool complete = ListDirectory(dir, entries, error);
+    for (const DirEntry& entry : entries) {
       // A link to a directory is neither walked nor checked.
-      if (it->is_symlink(typeError) && it->is_directory(typeError)) continue;
-      if (it->is_directory(typeError))
-        pending.push_back(it->path());
-      else if (HasAhkExtension(it->path().filename().string()))
-        found.push_back(it->path().string());
+      if (entry.isLinkToDirectory) continue;
+      if (entry.isDirectory)
+        pending.push_back(JoinPath(dir, entry.name));
+      else if (HasAhkExtension(entry.name))
+        found.push_back(JoinPath(dir, entry.name));
     }
-    if (ec) errors.push_back("Could not read the directory " + dir.string() + ": " + ec.message());
+    if (!complete) errors.push_back("Could not read the directory " + dir + ": " + error);
   }
-  std::sort(found.begin(), found.end());
+  std::sort(found.begin(), found.end(), PathBefore);
   out.insert(out.end(), found.begin(), found.end());
 }
 
@@ -43,8 +55,7 @@ std::vector<std::string> ExpandScriptPaths(const std::vector<std::string>& args,
                                            std::vector<std::string>& errors) {
   std::vector<std::string> paths;
   for (const std::string& arg : args) {
-    std::error_code ec;
-    if (arg != "-" && fs::is_directory(arg, ec))
+    if (arg != "-" && IsDirectory(arg))
       AddScriptsBelow(arg, paths, errors);
     else
       paths.push_back(arg);

@@ -7,6 +7,7 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
@@ -17,7 +18,7 @@
 #include <system_error>
 
 #include "scratch_dir.h"
-#include "start_up.h"
+#include "apply_settings.h"
 
 namespace {
 
@@ -121,6 +122,14 @@ TEST_F(MyFormTest, OkShowsTheReport) {
   EXPECT_TRUE(Check(tabs).startsWith("Line 3: \"WHILE\""));
   form_.setTabWidth(2);
   EXPECT_TRUE(Check(tabs).startsWith("Well Done!"));
+}
+
+TEST_F(MyFormTest, TimingLineUsesTheLocalesSeparator) {
+  const QString path = Write("clean.ahk", "x := 1\n");
+  QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+  const QString report = Check(path);
+  QLocale::setDefault(QLocale::c());
+  EXPECT_TRUE(report.endsWith("Successful check at 0,0 seconds")) << report.toStdString();
 }
 
 TEST_F(MyFormTest, ReportLinesReadInTheScriptsEncoding) {

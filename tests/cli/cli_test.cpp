@@ -1,22 +1,25 @@
 // Runs the command line as editors and CI do, on a small set of scripts.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <QProcess>
-
-#include "scratch_dir.h"
 #include <filesystem>
-#include <fstream>
+#include <string>
+#include <vector>
+
+#include "run_program.h"
+#include "scratch_dir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Result {
-  int status;
-  std::string out;
-  std::string err;
-};
+// A path as the directory walk prints it: with the system's separator.
+std::string Walked(std::string path) {
+#ifdef _WIN32
+  for (char& c : path)
+    if (c == '/') c = '\\';
+#endif
+  return path;
+}
 
 class CliTest : public ::testing::Test {
  protected:
@@ -27,19 +30,15 @@ class CliTest : public ::testing::Test {
     Write("lib/deep/clean.ahk", "x := 1\n");
     Write("lib/notes.txt", "x = 1\n");
     Write("lib/a.ahk.bak", "x = 1\n");
-    fs::create_directory_symlink(dir_ / "lib", dir_ / "lib" / "deep" / "loop");
+    std::error_code ec;
+    fs::create_directory_symlink(dir_ / "lib", dir_ / "lib" / "deep" / "loop", ec);
   }
-  void Write(const std::string& name, const std::string& bytes) { scratch_.Write(name, bytes); }
+  std::string Write(const std::string& name, const std::string& bytes) {
+    return scratch_.Write(name, bytes);
+  }
 
-  Result Cli(const QStringList& args, const QByteArray& input = {}) {
-    QProcess process;
-    process.setWorkingDirectory(QString::fromStdString(dir_.string()));
-    process.start(AHK_CLI_PATH, args);
-    process.write(input);
-    process.closeWriteChannel();
-    EXPECT_TRUE(process.waitForFinished(30000));
-    return {process.exitCode(), process.readAllStandardOutput().toStdString(),
-            process.readAllStandardError().toStdString()};
+  ProgramRun Cli(const std::vector<std::string>& args, const std::string& input = {}) {
+    return RunProgram(AHK_CLI_PATH, args, input, ScratchDir::Utf8(dir_));
   }
 
   ScratchDir scratch_;
@@ -54,46 +53,60 @@ const std::string kMainReport =
     "Successful check at 0.0 seconds\n";
 
 TEST_F(CliTest, ReportFormatIsTheWindowsReport) {
-  const Result run = Cli({"main.ahk"});
+  const ProgramRun run = Cli({"main.ahk"});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, kMainReport);
   EXPECT_EQ(run.err, "");
 
-  const Result clean = Cli({"--format", "report", "lib/deep/clean.ahk"});
+  const ProgramRun clean = Cli({"--format", "report", "lib/deep/clean.ahk"});
   EXPECT_EQ(clean.status, 0);
   EXPECT_EQ(clean.out, "Well Done! No Errors Found.\nSuccessful check at 0.0 seconds\n");
 }
 
 TEST_F(CliTest, SeveralScriptsAreHeadedByTheirPaths) {
-  const Result run = Cli({"main.ahk", "lib"});
+  const ProgramRun run = Cli({"main.ahk", "lib"});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out,
-            "==> main.ahk <==\n" + kMainReport +
-                "\n==> lib/B.AHK <==\n"
+            "==> main.ahk <==\n" + kMainReport + "\n==> " + Walked("lib/B.AHK") +
+                " <==\n"
                 "Line 1: \"LOOP\" shoud be followed by  \"%\", \"{\" or digit   ==> Loop, 3\n"
                 "\n"
                 "Found 1 error(s)\n"
                 "Successful check at 0.0 seconds\n"
-                "\n==> lib/deep/clean.ahk <==\n"
+                "\n==> " +
+                Walked("lib/deep/clean.ahk") +
+                " <==\n"
                 "Well Done! No Errors Found.\n"
                 "Successful check at 0.0 seconds\n");
 }
 
 TEST_F(CliTest, GccFormatListsEveryFindingInPathOrder) {
-  const Result run = Cli({"--format", "gcc", "."});
+  // "lib/B.AHK" sorts before "lib/Z/" and "lib-x/" only when the separator
+  // is compared as "/" on every system.
+  Write("lib-x.ahk", "y = 2\n");
+  fs::create_directory(dir_ / "lib" / "Z");
+  Write("lib/Z/z.ahk", "z = 3\n");
+  const ProgramRun run = Cli({"--format", "gcc", "."});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out,
-            "./lib/B.AHK:1: warning: \"LOOP\" shoud be followed by  \"%\", \"{\" or digit "
-            "[pitfall-4] ==> Loop, 3\n"
-            "./main.ahk:1: warning: \"=\" usage as assignment [pitfall-2] ==> x = 1\n"
-            "./main.ahk:2: warning: \"IF\" should be followed by \"(\" [pitfall-3] ==> if x\n");
+            Walked("./lib-x.ahk") + ":1: warning: \"=\" usage as assignment [pitfall-2] ==> y = 2\n" +
+                Walked("./lib/B.AHK") +
+                ":1: warning: \"LOOP\" shoud be followed by  \"%\", \"{\" or digit "
+                "[pitfall-4] ==> Loop, 3\n" +
+                Walked("./lib/Z/z.ahk") +
+                ":1: warning: \"=\" usage as assignment [pitfall-2] ==> z = 3\n" +
+                Walked("./main.ahk") +
+                ":1: warning: \"=\" usage as assignment [pitfall-2] ==> x = 1\n" +
+                Walked("./main.ahk") +
+                ":2: warning: \"IF\" should be followed by \"(\" [pitfall-3] ==> if x\n");
   EXPECT_EQ(run.err, "");
 }
 
 TEST_F(CliTest, JsonFormatIsOneDocument) {
   Write("block.ahk", "while (a)\n    x := 1\n    y := 2\n");
   Write("ansi.ahk", "x = caf\xe9\n");
-  const Result run = Cli({"--format=json", "block.ahk", "ansi.ahk"});
+  Write("odd.ahk", "x = a\x01" "b\x7f\x1f\"\\/\tc\n");
+  const ProgramRun run = Cli({"--format=json", "block.ahk", "ansi.ahk", "odd.ahk"});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out,
             "[\n"
@@ -101,13 +114,15 @@ TEST_F(CliTest, JsonFormatIsOneDocument) {
             "with at least 2 lines with same indent without \\\"{}\\\"\",\"rule\":1,"
             "\"snippet\":\"y := 2\"},\n"
             "{\"file\":\"ansi.ahk\",\"keyword\":\"\",\"line\":1,\"message\":\"\\\"=\\\" usage as "
-            "assignment\",\"rule\":2,\"snippet\":\"x = caf\xc3\xa9\"}\n"
+            "assignment\",\"rule\":2,\"snippet\":\"x = caf\xc3\xa9\"},\n"
+            "{\"file\":\"odd.ahk\",\"keyword\":\"\",\"line\":1,\"message\":\"\\\"=\\\" usage as "
+            "assignment\",\"rule\":2,\"snippet\":\"x = a\\u0001b\x7f\\u001f\\\"\\\\/\\tc\"}\n"
             "]\n");
   EXPECT_EQ(Cli({"--format", "json", "lib/deep"}).out, "[]\n");
 }
 
 TEST_F(CliTest, StandardInputIsNamedDash) {
-  const Result run = Cli({"--format", "gcc", "-"}, "x := 1\nLoop = 2\n");
+  const ProgramRun run = Cli({"--format", "gcc", "-"}, "x := 1\nLoop = 2\n");
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out,
             "-:2: warning: \"=\" usage as assignment [pitfall-2] ==> Loop = 2\n"
@@ -115,8 +130,21 @@ TEST_F(CliTest, StandardInputIsNamedDash) {
             "Loop = 2\n");
 }
 
+TEST_F(CliTest, StandardInputKeepsItsBytes) {
+  // CR LF, a lone CR and Ctrl-Z reach the checker as they are, and the
+  // report's lines end in LF on every system.
+  const ProgramRun run = Cli({"-"}, "x = 1\r\ny := 2\rz = 3\r\n\x1aw = 4\r\n");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out,
+            "Line 1: \"=\" usage as assignment   ==> x = 1\n"
+            "Line 3: \"=\" usage as assignment   ==> z = 3\n"
+            "\n"
+            "Found 2 error(s)\n"
+            "Successful check at 0.0 seconds\n");
+}
+
 TEST_F(CliTest, AScriptThatCannotBeCheckedDoesNotStopTheOthers) {
-  const Result run = Cli({"--format", "gcc", "missing.ahk", "lib/deep/clean.ahk", "main.ahk"});
+  const ProgramRun run = Cli({"--format", "gcc", "missing.ahk", "lib/deep/clean.ahk", "main.ahk"});
   EXPECT_EQ(run.status, 2);
   EXPECT_EQ(run.err, "File missing.ahk does not exist\n");
   EXPECT_EQ(run.out.substr(0, 9), "main.ahk:");
@@ -124,6 +152,39 @@ TEST_F(CliTest, AScriptThatCannotBeCheckedDoesNotStopTheOthers) {
   EXPECT_EQ(Cli({"lib/deep/clean.ahk", "lib/deep"}).status, 0);
 }
 
+TEST_F(CliTest, DevicesAreNoScripts) {
+  // Reading CON or /dev/tty would wait for the keyboard, /dev/zero never ends.
+#ifdef _WIN32
+  const std::vector<std::string> paths = {"NUL", "CON", "COM1", "\\\\.\\pipe\\ahk-none"};
+#else
+  const std::vector<std::string> paths = {"/dev/null", "/dev/zero", "/dev/tty"};
+#endif
+  for (const std::string& path : paths) {
+    const ProgramRun run = Cli({"--format", "gcc", path});
+    EXPECT_EQ(run.status, 2) << path;
+    EXPECT_EQ(run.err, "File " + path + " does not exist\n");
+    EXPECT_EQ(run.out, "");
+  }
+}
+
+TEST_F(CliTest, UnicodeNamesGivenAndWalked) {
+  const std::string name = "Pr\xc3\xbc" "fung \xc3\xa4\xe2\x82\xac \xe6\x97\xa5\xe6\x9c\xac.ahk";
+  fs::create_directory(dir_ / "uni");
+  Write("uni/" + name, "x = 1\n");
+  const std::string line = ":1: warning: \"=\" usage as assignment [pitfall-2] ==> x = 1\n";
+  const ProgramRun given = Cli({"--format", "gcc", "uni/" + name});
+  EXPECT_EQ(given.status, 1);
+  EXPECT_EQ(given.out, "uni/" + name + line);
+  EXPECT_EQ(Cli({"--format", "gcc", "uni"}).out, Walked("uni/") + name + line);
+  EXPECT_NE(Cli({"--format", "json", "uni"}).out.find("\"file\":\"uni" + Walked("/") +
+#ifdef _WIN32
+                                                      "\\" +
+#endif
+                                                      name + "\""),
+            std::string::npos);
+}
+
+#ifndef _WIN32
 TEST_F(CliTest, NamesThatAreNotUtf8KeepTheirBytes) {
   fs::create_directory(dir_ / "odd");
   Write("odd/b\xff\n.ahk", "x = 1\n");
@@ -131,10 +192,13 @@ TEST_F(CliTest, NamesThatAreNotUtf8KeepTheirBytes) {
             "odd/b\xff\n.ahk:1: warning: \"=\" usage as assignment [pitfall-2] ==> x = 1\n");
   EXPECT_NE(Cli({"--format", "json", "odd"}).out.find("\"file\":\"odd/b\xc3\xbf\\n.ahk\""),
             std::string::npos);
+  // The same bytes given on the command line.
+  EXPECT_EQ(Cli({"--format", "gcc", "odd/b\xff\n.ahk"}).status, 1);
 }
+#endif
 
 TEST_F(CliTest, DisableAndTabWidth) {
-  const Result run = Cli({"--format", "gcc", "--disable", "2", "main.ahk"});
+  const ProgramRun run = Cli({"--format", "gcc", "--disable", "2", "main.ahk"});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, "main.ahk:2: warning: \"IF\" should be followed by \"(\" [pitfall-3] ==> if x\n");
   EXPECT_EQ(Cli({"--disable=2,3", "main.ahk"}).out,
@@ -147,7 +211,7 @@ TEST_F(CliTest, DisableAndTabWidth) {
 }
 
 TEST_F(CliTest, WrongArgumentsAreAUsageError) {
-  const QStringList cases[] = {
+  const std::vector<std::string> cases[] = {
       {},
       {"--bogus", "main.ahk"},
       {"--format", "xml", "main.ahk"},
@@ -155,13 +219,14 @@ TEST_F(CliTest, WrongArgumentsAreAUsageError) {
       {"--disable", "7", "main.ahk"},
       {"--disable", "x", "main.ahk"},
   };
-  for (const QStringList& args : cases) {
-    const Result run = Cli(args);
-    EXPECT_EQ(run.status, 2) << args.join(' ').toStdString();
+  for (const std::vector<std::string>& args : cases) {
+    const ProgramRun run = Cli(args);
+    EXPECT_EQ(run.status, 2) << (args.empty() ? "" : args[0]);
     EXPECT_EQ(run.out, "");
-    EXPECT_NE(run.err.find("ahk-pitfalls-cli: "), std::string::npos);
+    EXPECT_EQ(run.err.rfind("ahk-pitfalls-cli: ", 0), 0u) << run.err;
+    EXPECT_NE(run.err.find("\nTry 'ahk-pitfalls-cli --help'.\n"), std::string::npos);
   }
-  const Result help = Cli({"--help"});
+  const ProgramRun help = Cli({"--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_NE(help.out.find("--format"), std::string::npos);
   EXPECT_EQ(Cli({"--version"}).out, "ahk-pitfalls-cli 1.0.0\n");

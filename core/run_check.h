@@ -22,11 +22,12 @@ enum class CheckOutcome {
   ReadError,  // reading failed; the findings so far stay, no summary
 };
 
-// The OK button: checks the script at `path` (bytes, exactly as typed) into
-// `report`, then adds the summary and the time the check took.
+// The OK button: checks the script at `path` (exactly as typed) into
+// `report`, then adds the summary and the time the check took, written with
+// the front end's `decimalSeparator`.
 CheckOutcome RunCheck(const std::string& path, ReportSink& report, std::int32_t tabWidth,
-                      CheckMessages& messages, ScriptFiles& files = SystemFiles(),
-                      RuleSet rules = kAllRules);
+                      const std::string& decimalSeparator, CheckMessages& messages,
+                      ScriptFiles& files = SystemFiles(), RuleSet rules = kAllRules);
 
 // "Successful check at S seconds" for a check that took `milliseconds`,
 // with S rounded to one decimal and written with `decimalSeparator`.

@@ -1,6 +1,5 @@
 #include "run_check.h"
 
-#include <QLocale>
 #include <chrono>
 #include <exception>
 
@@ -13,7 +12,8 @@ std::string TimingLine(std::int64_t milliseconds, const std::string& decimalSepa
 }
 
 CheckOutcome RunCheck(const std::string& path, ReportSink& report, std::int32_t tabWidth,
-                      CheckMessages& messages, ScriptFiles& files, RuleSet rules) {
+                      const std::string& decimalSeparator, CheckMessages& messages,
+                      ScriptFiles& files, RuleSet rules) {
   // A monotonic clock: a change of the wall clock cannot distort the time.
   const auto start = std::chrono::steady_clock::now();
 
@@ -51,6 +51,6 @@ CheckOutcome RunCheck(const std::string& path, ReportSink& report, std::int32_t 
 
   const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
       std::chrono::steady_clock::now() - start);
-  report.AddLine(TimingLine(elapsed.count(), QLocale().decimalPoint().toStdString()));
+  report.AddLine(TimingLine(elapsed.count(), decimalSeparator));
   return count == 0 ? CheckOutcome::Clean : CheckOutcome::Findings;
 }

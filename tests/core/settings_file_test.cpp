@@ -13,6 +13,15 @@ TEST(SettingsPath, SitsNextToTheProgram) {
       {"/srv/prog.exe.bak", "/srv/prog.exe.bak.INI"},
   };
   for (const auto& [program, settings] : cases) EXPECT_EQ(SettingsPath(program), settings);
+#ifdef _WIN32
+  const std::pair<std::string, std::string> windows[] = {
+      {"C:\\Tools\\app.exe", "C:\\Tools\\app.INI"},
+      {"C:\\Tools\\ahk-pitfalls.exe", "C:\\Tools\\ahk-pitfalls.INI"},
+      {"C:\\a.exe.d\\prog", "C:\\a.exe.d\\prog.INI"},
+      {"D:\\x\\.exe", "D:\\x\\.INI"},
+  };
+  for (const auto& [program, settings] : windows) EXPECT_EQ(SettingsPath(program), settings);
+#endif
 }
 
 TEST(ReadSettings, PathLineThenTheTabWidth) {

@@ -3,10 +3,12 @@
 #include "scratch_dir.h"
 
 #include <gtest/gtest.h>
+
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
-#include <QLocale>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
@@ -38,7 +40,7 @@ class ScriptDir : public ::testing::Test {
 TEST_F(ScriptDir, CleanScriptGivesTheSummaryAndTheTime) {
   const std::string path = Write("clean.ahk", "x := 1\nif (x)\n{\n}\n");
   report_.lines = {"old"};
-  EXPECT_EQ(RunCheck(path, report_, 4, messages_), CheckOutcome::Clean);
+  EXPECT_EQ(RunCheck(path, report_, 4, ".", messages_), CheckOutcome::Clean);
   EXPECT_EQ(report_.lines, (std::vector<std::string>{"Well Done! No Errors Found.",
                                                      "Successful check at 0.0 seconds"}));
   EXPECT_TRUE(messages_.shown.empty());
@@ -46,7 +48,7 @@ TEST_F(ScriptDir, CleanScriptGivesTheSummaryAndTheTime) {
 
 TEST_F(ScriptDir, FindingsAreFollowedByTheirCount) {
   const std::string path = Write("three.ahk", "x = 1\r\ny = 2\r\nLoop, 3\r\n");
-  EXPECT_EQ(RunCheck(path, report_, 4, messages_), CheckOutcome::Findings);
+  EXPECT_EQ(RunCheck(path, report_, 4, ".", messages_), CheckOutcome::Findings);
   EXPECT_EQ(report_.lines,
             (std::vector<std::string>{
                 "Line 1: \"=\" usage as assignment   ==> x = 1",
@@ -57,33 +59,39 @@ TEST_F(ScriptDir, FindingsAreFollowedByTheirCount) {
 
 TEST_F(ScriptDir, TabWidthReachesTheChecker) {
   const std::string path = Write("tabs.ahk", "while (a)\n\tx := 1\n    y := 2\n");
-  EXPECT_EQ(RunCheck(path, report_, 4, messages_), CheckOutcome::Findings);
-  EXPECT_EQ(RunCheck(path, report_, 2, messages_), CheckOutcome::Clean);
+  EXPECT_EQ(RunCheck(path, report_, 4, ".", messages_), CheckOutcome::Findings);
+  EXPECT_EQ(RunCheck(path, report_, 2, ".", messages_), CheckOutcome::Clean);
 }
 
 TEST_F(ScriptDir, PathProblemsAreToldAndLeaveTheReport) {
-  ASSERT_EQ(::mkfifo((dir_ / "fifo").c_str(), 0600), 0);
   fs::create_directory(dir_ / "folder");
-  const std::string missing = (dir_ / "missing.ahk").string();
-  const std::string withNewline = Write("odd\nname\xff.ahk", "x = 1\n");
-  const std::pair<std::string, std::string> cases[] = {
+  const std::string missing = ScratchDir::Utf8(dir_ / "missing.ahk");
+  const std::string folder = ScratchDir::Utf8(dir_ / "folder");
+#ifdef _WIN32
+  const std::string oddName = Write("Pr\xc3\xbc" "fung \xc3\xa4\xe2\x82\xac \xe6\x97\xa5.ahk", "x = 1\n");
+  const std::vector<std::string> devices = {"NUL", "CON", "COM1", "\\\\.\\pipe\\none", folder + "\\"};
+#else
+  ASSERT_EQ(::mkfifo((dir_ / "fifo").c_str(), 0600), 0);
+  const std::string oddName = Write("odd\nname\xff.ahk", "x = 1\n");
+  const std::vector<std::string> devices = {"/dev/zero", ScratchDir::Utf8(dir_ / "fifo"),
+                                            oddName + " "};  // nothing is trimmed
+#endif
+  std::vector<std::pair<std::string, std::string>> cases = {
       {"", "File name is empty"},
       {" ", "File   does not exist"},
       {missing, "File " + missing + " does not exist"},
-      {(dir_ / "folder").string(), "File " + (dir_ / "folder").string() + " does not exist"},
-      {(dir_ / "fifo").string(), "File " + (dir_ / "fifo").string() + " does not exist"},
-      {"/dev/zero", "File /dev/zero does not exist"},
-      {withNewline + " ", "File " + withNewline + "  does not exist"},  // nothing is trimmed
+      {folder, "File " + folder + " does not exist"},
   };
+  for (const std::string& device : devices) cases.push_back({device, "File " + device + " does not exist"});
   for (const auto& [path, message] : cases) {
     report_.lines = {"from the run before"};
     messages_.shown.clear();
-    EXPECT_EQ(RunCheck(path, report_, 4, messages_), CheckOutcome::Message) << path;
+    EXPECT_EQ(RunCheck(path, report_, 4, ".", messages_), CheckOutcome::Message) << path;
     EXPECT_EQ(messages_.shown, std::vector<std::string>{message});
     EXPECT_EQ(report_.lines, std::vector<std::string>{"from the run before"});
   }
-  // Odd bytes in a name are handed to the file system as they are.
-  EXPECT_EQ(RunCheck(withNewline, report_, 4, messages_), CheckOutcome::Findings);
+  // Any name is handed to the file system as it is.
+  EXPECT_EQ(RunCheck(oddName, report_, 4, ".", messages_), CheckOutcome::Findings);
 }
 
 // Files whose opening or reading fails on demand.
@@ -123,7 +131,7 @@ TEST(RunCheck, FileThatCannotBeOpened) {
   LineList report;
   report.lines = {"kept"};
   RecordedMessages messages;
-  EXPECT_EQ(RunCheck("locked.ahk", report, 4, messages, files), CheckOutcome::Message);
+  EXPECT_EQ(RunCheck("locked.ahk", report, 4, ".", messages, files), CheckOutcome::Message);
   EXPECT_EQ(messages.shown, std::vector<std::string>{"Could not open the file locked.ahk"});
   EXPECT_EQ(report.lines, std::vector<std::string>{"kept"});
 }
@@ -132,7 +140,7 @@ TEST(RunCheck, ReadErrorKeepsTheFindingsSoFarAndClosesTheFile) {
   BrokenFiles files;
   LineList report;
   RecordedMessages messages;
-  EXPECT_EQ(RunCheck("disk.ahk", report, 4, messages, files), CheckOutcome::ReadError);
+  EXPECT_EQ(RunCheck("disk.ahk", report, 4, ".", messages, files), CheckOutcome::ReadError);
   EXPECT_EQ(report.lines, (std::vector<std::string>{"Line 1: \"=\" usage as assignment   ==> x = 1",
                                                     "Line 2: \"=\" usage as assignment   ==> y = 2"}));
   EXPECT_EQ(messages.shown,
@@ -151,11 +159,9 @@ TEST(TimingLine, RoundsToOneDecimalWithTheGivenSeparator) {
   for (const auto& [ms, sep, line] : cases) EXPECT_EQ(TimingLine(ms, sep), line);
 }
 
-TEST_F(ScriptDir, TimingLineUsesTheLocaleSeparator) {
+TEST_F(ScriptDir, TimingLineUsesTheGivenSeparator) {
   const std::string path = Write("clean.ahk", "x := 1\n");
-  QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-  RunCheck(path, report_, 4, messages_);
-  QLocale::setDefault(QLocale::c());
+  RunCheck(path, report_, 4, ",", messages_);
   EXPECT_EQ(report_.lines.back(), "Successful check at 0,0 seconds");
 }
 
@@ -185,22 +191,24 @@ TEST_F(ScriptDir, ScriptChangedBetweenTheChecksAndTheReading) {
   const std::string path = Write("moving.ahk", "x = 1\ny = 2\n");
 
   ChangingFiles disappears([](const std::string& p) { fs::remove(p); });
-  EXPECT_EQ(RunCheck(path, report_, 4, messages_, disappears), CheckOutcome::Message);
+  EXPECT_EQ(RunCheck(path, report_, 4, ".", messages_, disappears), CheckOutcome::Message);
   EXPECT_EQ(messages_.shown.back(), "Could not open the file " + path);
 
+#ifndef _WIN32
   // Swapped for a FIFO with no writer: opening must not wait for one.
   ChangingFiles becomesFifo([](const std::string& p) {
     fs::remove(p);
     ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0);
   });
   Write("moving.ahk", "x = 1\n");
-  EXPECT_EQ(RunCheck(path, report_, 4, messages_, becomesFifo), CheckOutcome::Message);
+  EXPECT_EQ(RunCheck(path, report_, 4, ".", messages_, becomesFifo), CheckOutcome::Message);
   EXPECT_EQ(messages_.shown.back(), "Could not open the file " + path);
   fs::remove(path);
 
+#endif
   ChangingFiles shrinks([](const std::string& p) { fs::resize_file(p, 6); });
   Write("moving.ahk", "x = 1\ny = 2\n");
-  EXPECT_EQ(RunCheck(path, report_, 4, messages_, shrinks), CheckOutcome::Findings);
+  EXPECT_EQ(RunCheck(path, report_, 4, ".", messages_, shrinks), CheckOutcome::Findings);
   EXPECT_EQ(report_.lines.front(), "Line 1: \"=\" usage as assignment   ==> x = 1");
   EXPECT_EQ(report_.lines.size(), 4u);
 }

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "line_scan.h"
+#include "platform.h"
 
 namespace {
 
@@ -23,7 +24,7 @@ bool EndsWithExe(const std::string& name) {
 }  // namespace
 
 std::string SettingsPath(const std::string& executablePath) {
-  const std::size_t slash = executablePath.find_last_of('/');
+  const std::size_t slash = executablePath.find_last_of(kPathSeparators);
   const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
   std::string path = executablePath;
   if (EndsWithExe(path.substr(nameStart))) path.resize(path.size() - 4);

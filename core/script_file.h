@@ -19,18 +19,3 @@ class ScriptFiles {
 
 // The real file system.
 ScriptFiles& SystemFiles();
-
-// Reads an open file descriptor; throws std::system_error on a read error.
-// Closes the descriptor when `owned`.
-class FdSource : public ByteSource {
- public:
-  FdSource(int fd, bool owned) : fd_(fd), owned_(owned) {}
-  ~FdSource() override;
-  FdSource(const FdSource&) = delete;
-  FdSource& operator=(const FdSource&) = delete;
-  std::size_t Read(char* buffer, std::size_t size) override;
-
- private:
-  int fd_;
-  bool owned_;
-};

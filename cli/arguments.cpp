@@ -1,0 +1,167 @@
+#include "arguments.h"
+
+#include <CLI/CLI.hpp>
+
+#include <algorithm>
+#include <charconv>
+#include <optional>
+#include <string_view>
+
+namespace {
+
+constexpr std::string_view kValueOptions[] = {"format", "tab-width", "disable"};
+constexpr std::string_view kFlags[] = {"help", "version"};
+constexpr std::string_view kShortFlags = "hv";
+
+template <std::size_t N>
+bool IsAmong(std::string_view name, const std::string_view (&names)[N]) {
+  for (std::string_view n : names)
+    if (n == name) return true;
+  return false;
+}
+
+std::string_view Trimmed(std::string_view s) {
+  constexpr std::string_view kSpace = " \t\n\v\f\r";
+  const std::size_t start = s.find_first_not_of(kSpace);
+  if (start == std::string_view::npos) return {};
+  return s.substr(start, s.find_last_not_of(kSpace) - start + 1);
+}
+
+// A decimal int with an optional sign and blanks around it.
+std::optional<std::int32_t> WholeNumber(std::string_view text) {
+  text = Trimmed(text);
+  if (!text.empty() && text.front() == '+') {
+    text.remove_prefix(1);
+    if (text.empty() || text.front() == '-') return std::nullopt;
+  }
+  std::int32_t value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+// Sorts the arguments into a form with no ambiguity left for the parser:
+// each option that takes a value as --name and then the value (given as
+// --name=value or as the next argument, whatever that looks like), flags as
+// --name. The paths go to `paths`, everything after "--" among them. Unknown
+// options are collected and told together; a missing or unexpected value
+// ends the reading at once.
+std::string Normalise(const std::vector<std::string>& args, std::vector<std::string>& out,
+                      std::vector<std::string>& paths) {
+  std::vector<std::string> unknown;
+  bool onlyPaths = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (onlyPaths || a == "-" || a.empty() || a[0] != '-') {
+      paths.push_back(a);
+    } else if (a == "--") {
+      onlyPaths = true;
+    } else if (a.compare(0, 2, "--") == 0) {
+      const std::size_t eq = a.find('=');
+      const std::string name = a.substr(2, eq == std::string::npos ? std::string::npos : eq - 2);
+      if (IsAmong(name, kValueOptions)) {
+        if (eq != std::string::npos) {
+          out.push_back("--" + name);
+          out.push_back(a.substr(eq + 1));
+        } else if (i + 1 < args.size()) {
+          out.push_back("--" + name);
+          out.push_back(args[++i]);
+        } else {
+          return "Missing value after '--" + name + "'.";
+        }
+      } else if (IsAmong(name, kFlags)) {
+        if (eq != std::string::npos) return "Unexpected value after '--" + name + "'.";
+        out.push_back("--" + name);
+      } else {
+        unknown.push_back(name);
+      }
+    } else {
+      // Single-letter flags, which may be run together.
+      for (char c : std::string_view(a).substr(1)) {
+        if (kShortFlags.find(c) != std::string_view::npos)
+          out.push_back(std::string("-") + c);
+        else
+          unknown.emplace_back(1, c);
+      }
+    }
+  }
+  if (unknown.size() == 1) return "Unknown option '" + unknown[0] + "'.";
+  if (!unknown.empty()) {
+    std::string text = "Unknown options: ";
+    for (std::size_t i = 0; i < unknown.size(); ++i) text += (i ? ", " : "") + unknown[i];
+    return text + ".";
+  }
+  return {};
+}
+
+}  // namespace
+
+std::string ParseArguments(const std::vector<std::string>& args, CliOptions& options) {
+  std::vector<std::string> normal;
+  if (std::string error = Normalise(args, normal, options.paths); !error.empty()) return error;
+
+  CLI::App app;
+  app.set_help_flag();
+  std::string tabWidth = "4";
+  std::vector<std::string> disable;
+  app.add_flag("-h,--help", options.help);
+  app.add_flag("-v,--version", options.version);
+  // An option's value is the argument after it, whatever it looks like; a
+  // repeated --format or --tab-width counts with its last value, and every
+  // --disable counts.
+  app.add_option("--format", options.format)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+  app.add_option("--tab-width", tabWidth)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+  app.add_option("--disable", disable)
+      ->expected(1)
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+  try {
+    // CLI11 takes its arguments last first.
+    std::vector<std::string> reversed(normal.rbegin(), normal.rend());
+    app.parse(reversed);
+  } catch (const CLI::ParseError& e) {
+    return e.what();
+  }
+  if (options.help || options.version) return {};
+
+  if (options.format != "report" && options.format != "gcc" && options.format != "json")
+    return "unknown format '" + options.format + "'; use report, gcc or json";
+
+  const auto width = WholeNumber(tabWidth);
+  if (!width) return "--tab-width takes a whole number";
+  options.tabWidth = *width;
+
+  // Each --disable holds a comma-separated list; empty items are skipped.
+  for (const std::string& list : disable) {
+    for (std::size_t start = 0; start <= list.size();) {
+      const std::size_t comma = std::min(list.find(',', start), list.size());
+      const std::string_view item(list.data() + start, comma - start);
+      start = comma + 1;
+      if (item.empty()) continue;
+      const auto rule = WholeNumber(item);
+      if (!rule || *rule < 1 || *rule > 6) return "--disable takes rule numbers from 1 to 6";
+      options.rules &= ~(1u << (*rule - 1));
+    }
+  }
+
+  if (options.paths.empty()) return "no PATH given";
+  return {};
+}
+
+std::string HelpText(const std::string& program) {
+  return "Usage: " + program +
+         " [options] PATH...\n"
+         "Checks AutoHotkey scripts for six pitfalls of the language.\n"
+         "Exit status: 0 nothing found, 1 something found, 2 a script could not be\n"
+         "checked or the arguments are wrong.\n"
+         "\n"
+         "Options:\n"
+         "  -h, --help         Displays help on commandline options.\n"
+         "  -v, --version      Displays version information.\n"
+         "  --format <FORMAT>  Output format: report (default), gcc or json.\n"
+         "  --tab-width <N>    Columns one tab counts for (default 4).\n"
+         "  --disable <LIST>   Comma-separated rule numbers not to report.\n"
+         "\n"
+         "Arguments:\n"
+         "  PATH               A script, a directory of .ahk scripts, or - for standard\n"
+         "                     input.\n";
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "finding.h"
+
+// What the command line asks for.
+struct CliOptions {
+  bool help = false;
+  bool version = false;
+  std::string format = "report";
+  std::int32_t tabWidth = 4;
+  RuleSet rules = kAllRules;
+  std::vector<std::string> paths;  // the bytes as given
+};
+
+// Reads the arguments after the program's name. Returns the usage error's
+// text, empty when they are fine.
+std::string ParseArguments(const std::vector<std::string>& args, CliOptions& options);
+
+// The text of --help for the program called `program`.
+std::string HelpText(const std::string& program);

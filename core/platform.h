@@ -1,0 +1,60 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "script_reader.h"
+
+// What differs between POSIX and Windows. Paths are UTF-8 on Windows and the
+// bytes as given on POSIX; platform_posix.cpp and platform_win32.cpp hold the
+// two sides.
+
+// The characters that end a directory in a path.
+#ifdef _WIN32
+inline constexpr char kPathSeparators[] = "\\/";
+#else
+inline constexpr char kPathSeparators[] = "/";
+#endif
+
+// Whether anything exists at `path`: a file, a directory or a device.
+bool PathExists(const std::string& path);
+
+// Whether `path` names a directory, through links.
+bool IsDirectory(const std::string& path);
+
+// Whether `path` names an existing regular disk file. Directories, FIFOs,
+// pipes and devices do not count: reading them could block or never end.
+bool IsRegularDiskFile(const std::string& path);
+
+// The regular disk file at `path`, opened for reading; null when it cannot be
+// opened or is something else by now. Reading throws a std::exception that tells the reason.
+std::unique_ptr<ByteSource> OpenRegularFile(const std::string& path);
+
+// Standard input, read as bytes.
+std::unique_ptr<ByteSource> OpenStandardInput();
+
+// Makes standard input and output binary, so that the bytes of scripts and
+// reports are the same on every system, and lets a console show UTF-8.
+void UseBinaryStandardStreams();
+
+// The full path of the running program.
+std::string ExecutablePath();
+
+// The decimal separator of the user's locale.
+std::string UserDecimalSeparator();
+
+// One entry of a directory. Links to directories (and junctions) are
+// neither files nor directories here, so a walk does not follow them.
+struct DirEntry {
+  std::string name;
+  bool isDirectory = false;
+  bool isLinkToDirectory = false;
+};
+
+// The entries of `dir`, without "." and "..". False with `error` set when
+// the directory cannot be read.
+bool ListDirectory(const std::string& dir, std::vector<DirEntry>& entries, std::string& error);
+
+// `dir` and `name` joined with the system's separator.
+std::string JoinPath(const std::string& dir, const std::string& name);

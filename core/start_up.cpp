@@ -1,0 +1,12 @@
+#include "start_up.h"
+
+#include "platform.h"
+#include "settings_file.h"
+
+StartUp ReadStartUp(const std::string& settingsPath, ScriptFiles& files) {
+  const Settings settings = LoadSettings(settingsPath, files);
+  StartUp startUp;
+  if (settings.scriptPath && PathExists(*settings.scriptPath)) startUp.path = *settings.scriptPath;
+  startUp.tabWidth = settings.tabWidth;
+  return startUp;
+}

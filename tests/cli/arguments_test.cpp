@@ -1,0 +1,61 @@
+#include "arguments.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(ParseArguments, UsageErrors) {
+  const std::pair<std::vector<std::string>, std::string> cases[] = {
+      {{}, "no PATH given"},
+      {{"--bogus", "a.ahk"}, "Unknown option 'bogus'."},
+      {{"--bogus=3", "a.ahk"}, "Unknown option 'bogus'."},
+      {{"-x", "a.ahk"}, "Unknown option 'x'."},
+      {{"-hx"}, "Unknown option 'x'."},
+      {{"-format", "gcc", "a.ahk"}, "Unknown options: f, o, r, m, a, t."},
+      {{"--bogus", "-q", "a.ahk"}, "Unknown options: bogus, q."},
+      {{"--form", "gcc", "a.ahk"}, "Unknown option 'form'."},
+      {{"a.ahk", "--format"}, "Missing value after '--format'."},
+      {{"--help=x"}, "Unexpected value after '--help'."},
+      {{"--format", "xml", "a.ahk"}, "unknown format 'xml'; use report, gcc or json"},
+      {{"--format=", "a.ahk"}, "unknown format ''; use report, gcc or json"},
+      {{"--format", "--tab-width", "a.ahk"}, "unknown format '--tab-width'; use report, gcc or json"},
+      {{"--tab-width", "four", "a.ahk"}, "--tab-width takes a whole number"},
+      {{"--tab-width", "99999999999", "a.ahk"}, "--tab-width takes a whole number"},
+      {{"--tab-width=", "a.ahk"}, "--tab-width takes a whole number"},
+      {{"--tab-width", "+-3", "a.ahk"}, "--tab-width takes a whole number"},
+      {{"--tab-width", "0x10", "a.ahk"}, "--tab-width takes a whole number"},
+      {{"--disable", "7", "a.ahk"}, "--disable takes rule numbers from 1 to 6"},
+      {{"--disable", "x", "a.ahk"}, "--disable takes rule numbers from 1 to 6"},
+      {{"--disable", "1, ,2", "a.ahk"}, "--disable takes rule numbers from 1 to 6"},
+      {{"--format", "gcc"}, "no PATH given"},
+  };
+  for (const auto& [args, error] : cases) {
+    CliOptions options;
+    EXPECT_EQ(ParseArguments(args, options), error) << (args.empty() ? "" : args[0]);
+  }
+}
+
+TEST(ParseArguments, OptionsAndPaths) {
+  CliOptions options;
+  ASSERT_EQ(ParseArguments({"a.ahk", "--format", "gcc", "--format=json", "--tab-width", " +8 ",
+                            "--disable", " 2 , 3", "--disable=,5,", "-", "--", "--format", "-x"},
+                           options),
+            "");
+  EXPECT_EQ(options.format, "json");  // the last one counts
+  EXPECT_EQ(options.tabWidth, 8);
+  EXPECT_EQ(options.rules, kAllRules & ~0b10110u);
+  EXPECT_EQ(options.paths, (std::vector<std::string>{"a.ahk", "-", "--format", "-x"}));
+
+  CliOptions negative;
+  ASSERT_EQ(ParseArguments({"--tab-width=-3", "--disable", "", "b\xff.ahk"}, negative), "");
+  EXPECT_EQ(negative.tabWidth, -3);
+  EXPECT_EQ(negative.rules, kAllRules);
+  EXPECT_EQ(negative.paths, std::vector<std::string>{"b\xff.ahk"});
+
+  CliOptions flags;
+  EXPECT_EQ(ParseArguments({"-vh"}, flags), "");
+  EXPECT_TRUE(flags.help);
+  EXPECT_TRUE(flags.version);
+}
+
+}  // namespace
