@@ -1,15 +1,20 @@
 # The two commands: `make run` and `make test`. Both install what is missing,
 # then build.
 BUILD ?= build
+WINDOWS_BUILD = $(BUILD)-windows
 JOBS ?= $(shell nproc)
-BUILD_PACKAGES = cmake make g++ qt6-base-dev qt6-qpa-plugins libgtest-dev fonts-liberation
+LINUX_PACKAGES = cmake make g++ qt6-base-dev qt6-qpa-plugins libgtest-dev fonts-liberation \
+  libcli11-dev nlohmann-json3-dev
+# The Windows programs are cross-built with mingw-w64 and tested under Wine.
+WINDOWS_PACKAGES = cmake make g++-mingw-w64-x86-64-posix googletest libcli11-dev \
+  nlohmann-json3-dev wine wine64
 
-.PHONY: all setup build run test bench fuzz clean
+.PHONY: all setup build run test windows windows-build bench fuzz clean
 
 all: build
 
 setup:
-	@sh scripts/setup-deps $(BUILD_PACKAGES)
+	@sh scripts/setup-deps $(LINUX_PACKAGES)
 
 build: setup
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
@@ -18,14 +23,31 @@ build: setup
 run: build
 	$(BUILD)/app/ahk-pitfalls
 
-# Window tests run on Qt's offscreen platform, so no display is needed. The
-# checker's tests run once more under AddressSanitizer and
-# UndefinedBehaviorSanitizer.
-test: build
+windows-build:
+	cmake -S . -B $(WINDOWS_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+	  -DCMAKE_BUILD_TYPE=Release
+	cmake --build $(WINDOWS_BUILD) -j $(JOBS)
+
+# `make windows` writes dist/ahk-pitfalls-VERSION-windows-x64.zip.
+windows:
+	@sh scripts/setup-deps $(WINDOWS_PACKAGES)
+	$(MAKE) windows-build
+	cmake --build $(WINDOWS_BUILD) --target windows-zip
+
+# Every package first, so that a user without root gets one install line
+# and nothing is done. Window tests run on Qt's offscreen platform, so no
+# display is needed. The checker's and the core's tests run once more under
+# AddressSanitizer and UndefinedBehaviorSanitizer, and the Windows build's
+# tests under Wine.
+test:
+	@sh scripts/setup-deps $(LINUX_PACKAGES) $(WINDOWS_PACKAGES)
+	$(MAKE) build
 	QT_QPA_PLATFORM=offscreen ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 	cmake -S . -B $(BUILD)-asan -DAHK_CORE_ONLY=ON -DAHK_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
 	cmake --build $(BUILD)-asan -j $(JOBS)
 	ctest --test-dir $(BUILD)-asan --output-on-failure -j $(JOBS)
+	$(MAKE) windows-build
+	JOBS=$(JOBS) sh scripts/windows-tests $(WINDOWS_BUILD)
 
 # `make bench` generates a script of BENCH_MB megabytes (200 by default).
 bench: setup
@@ -48,4 +70,4 @@ fuzz: setup
 	  -artifact_prefix=$(FUZZ_DIR)/artifacts/ $(FUZZ_DIR)/work/settings fuzz/corpus/settings
 
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(BUILD)-asan $(WINDOWS_BUILD)
