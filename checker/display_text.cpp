@@ -70,15 +70,21 @@ void AppendUtf8(std::string& out, std::uint32_t cp) {
 
 }  // namespace
 
-std::string DisplayText(std::string_view bytes, bool cutAtEnd) {
+void AppendDisplayText(std::string& out, std::string_view bytes, bool cutAtEnd) {
   const Utf8Scan scan = ScanUtf8(bytes);
-  if (scan.validLength == bytes.size() || (cutAtEnd && scan.cutAtEnd))
-    return std::string(bytes.substr(0, scan.validLength));
-  std::string out;
-  out.reserve(bytes.size() + bytes.size() / 2);
+  if (scan.validLength == bytes.size() || (cutAtEnd && scan.cutAtEnd)) {
+    out.append(bytes.substr(0, scan.validLength));
+    return;
+  }
+  out.reserve(out.size() + bytes.size() + bytes.size() / 2);
   for (char ch : bytes) {
     const auto b = static_cast<unsigned char>(ch);
     AppendUtf8(out, b >= 0x80 && b < 0xA0 ? kCp1252High[b - 0x80] : b);
   }
+}
+
+std::string DisplayText(std::string_view bytes, bool cutAtEnd) {
+  std::string out;
+  AppendDisplayText(out, bytes, cutAtEnd);
   return out;
 }

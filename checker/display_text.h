@@ -9,3 +9,6 @@
 // its length limit); then the incomplete character at the very end is
 // dropped instead of making the whole text Windows-1252.
 std::string DisplayText(std::string_view bytes, bool cutAtEnd = false);
+
+// The same, appended to `out`: no allocation once `out` is large enough.
+void AppendDisplayText(std::string& out, std::string_view bytes, bool cutAtEnd = false);

@@ -7,10 +7,6 @@ namespace {
 // The rule's text without the ": " that joins it to the line number.
 constexpr std::size_t kRuleTextJoint = 2;
 
-nlohmann::json& Field(nlohmann::json& object, const char* key, nlohmann::json value) {
-  return object[key] = std::move(value);
-}
-
 }  // namespace
 
 void ReportOutput::BeginScript(const std::string& path, bool severalScripts) {
@@ -44,28 +40,38 @@ void GccOutput::AddFinding(const Finding& finding) {
 
 JsonOutput::JsonOutput(std::FILE* out)
     : Output(out),
-      object_(nlohmann::json::object()),
-      file_(Field(object_, "file", "").get_ref<std::string&>()),
-      keyword_(Field(object_, "keyword", "").get_ref<std::string&>()),
-      lineNo_(Field(object_, "line", 0)),
-      message_(Field(object_, "message", "").get_ref<std::string&>()),
-      rule_(Field(object_, "rule", 0)),
-      snippet_(Field(object_, "snippet", "").get_ref<std::string&>()),
+      snippet_(""),
+      snippetText_(snippet_.get_ref<std::string&>()),
       serializer_(nlohmann::detail::output_adapter<char>(line_), ' ') {}
 
-// The text is valid UTF-8 once decoded, so the serializer never fails.
-void JsonOutput::BeginScript(const std::string& path, bool) { file_ = DisplayText(path); }
+// Text is valid UTF-8 once decoded for display, so the library never fails.
+void JsonOutput::BeginScript(const std::string& path, bool) {
+  file_ = "{\"file\":" + nlohmann::json(DisplayText(path)).dump();
+}
+
+const JsonOutput::RulePiece& JsonOutput::PieceFor(const Finding& finding) {
+  for (const RulePiece& piece : pieces_)
+    if (piece.rule == finding.rule && piece.keyword == finding.keyword) return piece;
+  const std::string message = RuleText(finding.rule, finding.keyword).substr(kRuleTextJoint);
+  RulePiece piece{finding.rule, std::string(finding.keyword), ",\"keyword\":", ",\"message\":"};
+  piece.head += nlohmann::json(DisplayText(finding.keyword)).dump() + ",\"line\":";
+  piece.tail += nlohmann::json(DisplayText(message)).dump();
+  piece.tail += ",\"rule\":" + std::to_string(finding.rule) + ",\"snippet\":";
+  pieces_.push_back(std::move(piece));
+  return pieces_.back();
+}
 
 void JsonOutput::AddFinding(const Finding& finding) {
-  keyword_.assign(finding.keyword);  // ASCII: one of the block keywords
-  lineNo_ = finding.line;
-  message_.clear();
-  AppendRuleText(message_, finding.rule, finding.keyword);
-  message_.erase(0, kRuleTextJoint);
-  rule_ = finding.rule;
-  snippet_ = DisplayText(finding.snippet, finding.snippetCutInCharacter);
+  const RulePiece& piece = PieceFor(finding);
   line_.assign(any_ ? ",\n" : "\n");
-  serializer_.dump(object_, false, false, 0);
+  line_ += file_;
+  line_ += piece.head;
+  line_ += std::to_string(finding.line);
+  line_ += piece.tail;
+  snippetText_.clear();
+  AppendDisplayText(snippetText_, finding.snippet, finding.snippetCutInCharacter);
+  serializer_.dump(snippet_, false, false, 0);
+  line_ += '}';
   Write(line_);
   any_ = true;
 }

@@ -4,6 +4,7 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <vector>
 
 #include "report_sink.h"
 
@@ -55,7 +56,10 @@ class GccOutput : public Output {
 };
 
 // One JSON array of findings, one object a line, its keys in alphabetical
-// order.
+// order. The JSON library writes every string. What repeats (the script's
+// path, each rule's message) is written once and kept; the snippet goes
+// through one string value kept for the purpose, so that a finding costs no
+// allocation.
 class JsonOutput : public Output {
  public:
   explicit JsonOutput(std::FILE* out);
@@ -66,15 +70,20 @@ class JsonOutput : public Output {
   void EndAll() override { Write(any_ ? "\n]\n" : "]\n"); }
 
  private:
-  // One object, written again for each finding, so that a finding costs no
-  // allocation; the serializer appends to line_.
-  nlohmann::json object_;
-  std::string& file_;
-  std::string& keyword_;
-  nlohmann::json& lineNo_;
-  std::string& message_;
-  nlohmann::json& rule_;
-  std::string& snippet_;
-  nlohmann::detail::serializer<nlohmann::json> serializer_;
+  // What follows the line number for one rule and keyword: the message, the
+  // rule and the key of the snippet.
+  struct RulePiece {
+    int rule;
+    std::string keyword;
+    std::string head;  // ,"keyword":K,"line":
+    std::string tail;  // ,"message":M,"rule":N,"snippet":
+  };
+  const RulePiece& PieceFor(const Finding& finding);
+
+  std::string file_;  // {"file":PATH
+  std::vector<RulePiece> pieces_;
+  nlohmann::json snippet_;
+  std::string& snippetText_;
+  nlohmann::detail::serializer<nlohmann::json> serializer_;  // appends to line_
   bool any_ = false;
 };
