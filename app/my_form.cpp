@@ -10,8 +10,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
-#include "display_text.h"
-#include "run_check.h"
+#include "window_check.h"
 
 namespace {
 
@@ -22,28 +21,6 @@ QFont DesignFont(const QString& family, int pixelSize) {
   font.setFixedPitch(false);
   return font;
 }
-
-QString Shown(std::string_view bytes, bool cutInCharacter = false) {
-  return QString::fromStdString(DisplayText(bytes, cutInCharacter));
-}
-
-// The report as the memo shows it, one decoded line per report line.
-class MemoReport : public ReportSink {
- public:
-  void Clear() override { lines.clear(); }
-  void AddLine(const std::string& line) override { lines.push_back(Shown(line)); }
-  void AddFinding(const Finding& finding) override {
-    lines.push_back(Shown(FormatFinding(finding), finding.snippetCutInCharacter));
-  }
-  QStringList lines;
-};
-
-// Holds the message of a run until the memo shows the report.
-class HeldMessages : public CheckMessages {
- public:
-  void ShowMessage(const std::string& text) override { held.push_back(Shown(text)); }
-  QStringList held;
-};
 
 }  // namespace
 
@@ -113,15 +90,15 @@ TMyForm::TMyForm(QWidget* parent) : QWidget(parent) {
 }
 
 void TMyForm::bOKClick() {
-  MemoReport report;
-  HeldMessages messages;
-  const CheckOutcome outcome =
-      RunCheck(QFile::encodeName(TNome->text()).toStdString(), report, Tag,
-               QLocale().decimalPoint().toStdString(), messages, *files);
-  // A run stopped by a path message leaves the report as it was; otherwise
-  // the memo shows what was found, also the findings before a read error.
-  if (outcome != CheckOutcome::Message) MSaida->setPlainText(report.lines.join('\n'));
-  for (const QString& text : messages.held) showMessage(text);
+  const WindowCheck check = CheckForWindow(QFile::encodeName(TNome->text()).toStdString(), Tag,
+                                           QLocale().decimalPoint().toStdString(), *files);
+  if (check.showReport) {
+    QStringList lines;
+    lines.reserve(static_cast<qsizetype>(check.lines.size()));
+    for (const std::string& line : check.lines) lines.push_back(QString::fromStdString(line));
+    MSaida->setPlainText(lines.join('\n'));
+  }
+  for (const std::string& text : check.messages) showMessage(QString::fromStdString(text));
 }
 
 void TMyForm::bFileClick() {
