@@ -7,7 +7,7 @@ LINUX_PACKAGES = cmake make g++ qt6-base-dev qt6-qpa-plugins libgtest-dev fonts-
   libcli11-dev nlohmann-json3-dev
 # The Windows programs are cross-built with mingw-w64 and tested under Wine.
 WINDOWS_PACKAGES = cmake make g++ g++-mingw-w64-x86-64-posix googletest libcli11-dev \
-  nlohmann-json3-dev wine wine64
+  nlohmann-json3-dev wine wine64 xvfb
 
 .PHONY: all setup build run test windows windows-build bench fuzz clean
 

@@ -1,5 +1,7 @@
 #include "my_form.h"
 
+#include <commctrl.h>
+
 #include <algorithm>
 
 #include "platform.h"
@@ -10,7 +12,6 @@ namespace {
 
 constexpr wchar_t kClassName[] = L"TMyForm";
 constexpr wchar_t kCaption[] = L"Additional syntax checking in AutoHotkey";
-enum ControlId { kTNome = 101, kBFile, kBOk, kBFim, kMSaida, kLNome };
 
 // A font of the design: the height is the characters' height in pixels.
 HFONT DesignFont(const wchar_t* face, int pixelHeight) {
@@ -45,6 +46,14 @@ void RegisterFormClass(HINSTANCE instance, WNDPROC proc) {
   wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
   wc.lpszClassName = kClassName;
   RegisterClassExW(&wc);  // fails harmlessly when a second window registers it again
+}
+
+// The memo is read-only: Tab moves on from it instead of going into it.
+LRESULT CALLBACK MemoProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                          DWORD_PTR) {
+  const LRESULT result = DefSubclassProc(hwnd, message, wParam, lParam);
+  if (message == WM_GETDLGCODE) return result & ~(DLGC_WANTALLKEYS | DLGC_WANTTAB);
+  return result;
 }
 
 // The report's lines as the memo shows them: joined with CR LF, in UTF-16.
@@ -102,6 +111,7 @@ TMyForm::TMyForm() : OpenFile{} {
                           ES_AUTOVSCROLL,
                       kMSaida, {40, 80, 1182, 560}, memoFont_);
   SendMessageW(MSaida, EM_SETLIMITTEXT, 0, 0);  // no limit: a report can be very long
+  SetWindowSubclass(MSaida, MemoProc, 0, 0);
   LNome = AddControl(L"STATIC", L"AutoHotkey Source", SS_LEFT, kLNome, {40, 13, 116, 20},
                      narrowFont_);
 

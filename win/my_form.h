@@ -10,6 +10,9 @@
 
 #include "script_file.h"
 
+// The controls' identifiers, as GetDlgItem finds them.
+enum ControlId { kTNome = 101, kBFile, kBOk, kBFim, kMSaida, kLNome };
+
 // The tool's one window on Windows: the path field, Select, OK and End, and
 // the report.
 class TMyForm {

@@ -1,0 +1,240 @@
+// The Windows window driven through its controls, in the test's own process.
+#include "my_form.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "apply_settings.h"
+#include "scratch_dir.h"
+#include "win32_text.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+int Scaled(int pixels) {
+  const HDC screen = GetDC(nullptr);
+  const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+  ReleaseDC(nullptr, screen);
+  return MulDiv(pixels, dpi, 96);
+}
+
+class WinFormTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    form_.showMessage = [this](const std::wstring& text) { messages_.push_back(text); };
+  }
+
+  std::string Write(const std::string& name, const std::string& bytes) {
+    return scratch_.Write(name, bytes);
+  }
+
+  // What a user does: types the path, presses OK, reads the report.
+  std::wstring Check(const std::string& path) {
+    SetWindowTextW(form_.TNome, Widen(path).c_str());
+    SendMessageW(form_.bOK, BM_CLICK, 0, 0);
+    return WindowText(form_.MSaida);
+  }
+
+  ScratchDir scratch_;
+  TMyForm form_;
+  std::vector<std::wstring> messages_;
+};
+
+TEST_F(WinFormTest, LayoutAsDesigned) {
+  const HWND form = form_.Handle();
+  EXPECT_EQ(WindowText(form), L"Additional syntax checking in AutoHotkey");
+  WINDOWPLACEMENT placement{sizeof placement};
+  ASSERT_TRUE(GetWindowPlacement(form, &placement));
+  EXPECT_EQ(placement.rcNormalPosition.left, Scaled(339));
+  EXPECT_EQ(placement.rcNormalPosition.top, Scaled(116));
+  RECT client;
+  GetClientRect(form, &client);
+  EXPECT_EQ(client.right, Scaled(670));
+  EXPECT_EQ(client.bottom, Scaled(516));
+  const LONG_PTR formStyle = GetWindowLongPtrW(form, GWL_STYLE);
+  EXPECT_FALSE(formStyle & (WS_HSCROLL | WS_VSCROLL));
+
+  struct Control {
+    HWND hwnd;
+    RECT bounds;  // left, top, width, height
+    const wchar_t* text;
+    const wchar_t* face;
+    int height;
+  };
+  const Control controls[] = {
+      {form_.bOK, {1128, 48, 75, 25}, L"OK", L"Arial Narrow", 16},
+      {form_.bFim, {544, 656, 75, 25}, L"End", L"Arial Narrow", 16},
+      {form_.bFile, {1204, 8, 75, 25}, L"Select", L"Arial", 16},
+      {form_.MSaida, {40, 80, 1182, 560}, L"", L"Arial", 13},
+      {form_.TNome, {176, 8, 1026, 28}, L"", L"Arial Narrow", 16},
+      {form_.LNome, {40, 13, 116, 20}, L"AutoHotkey Source", L"Arial Narrow", 16},
+  };
+  for (const Control& c : controls) {
+    RECT r;
+    GetWindowRect(c.hwnd, &r);
+    MapWindowPoints(nullptr, form, reinterpret_cast<POINT*>(&r), 2);
+    EXPECT_EQ(r.left, Scaled(c.bounds.left)) << c.text;
+    EXPECT_EQ(r.top, Scaled(c.bounds.top)) << c.text;
+    EXPECT_EQ(r.right - r.left, Scaled(c.bounds.right)) << c.text;
+    EXPECT_EQ(r.bottom - r.top, Scaled(c.bounds.bottom)) << c.text;
+    EXPECT_EQ(WindowText(c.hwnd), c.text);
+    LOGFONTW font{};
+    GetObjectW(reinterpret_cast<HFONT>(SendMessageW(c.hwnd, WM_GETFONT, 0, 0)), sizeof font, &font);
+    EXPECT_STREQ(font.lfFaceName, c.face) << c.text;
+    EXPECT_EQ(font.lfHeight, -Scaled(c.height)) << c.text;
+    EXPECT_EQ(font.lfCharSet, ANSI_CHARSET) << c.text;
+    EXPECT_EQ(font.lfQuality, DRAFT_QUALITY) << c.text;
+    EXPECT_EQ(font.lfPitchAndFamily & 3, VARIABLE_PITCH) << c.text;
+  }
+
+  const LONG_PTR memo = GetWindowLongPtrW(form_.MSaida, GWL_STYLE);
+  EXPECT_TRUE(memo & ES_MULTILINE);
+  EXPECT_TRUE(memo & ES_READONLY);
+  EXPECT_TRUE(memo & WS_VSCROLL);
+  EXPECT_FALSE(memo & (WS_HSCROLL | ES_AUTOHSCROLL));  // long lines wrap
+}
+
+TEST_F(WinFormTest, TabMovesThroughTheFieldTheButtonsAndTheReport) {
+  const HWND order[] = {form_.TNome, form_.bFile, form_.bOK, form_.bFim, form_.MSaida};
+  for (std::size_t i = 0; i < std::size(order); ++i) {
+    const HWND next = order[(i + 1) % std::size(order)];
+    const HWND previous = order[(i + std::size(order) - 1) % std::size(order)];
+    EXPECT_EQ(GetNextDlgTabItem(form_.Handle(), order[i], FALSE), next) << i;
+    EXPECT_EQ(GetNextDlgTabItem(form_.Handle(), order[i], TRUE), previous) << i;
+  }
+
+  // The Tab key itself, through the dialog-style message loop.
+  ShowWindow(form_.Handle(), SW_SHOW);
+  SetForegroundWindow(form_.Handle());
+  SetFocus(form_.TNome);
+  ASSERT_EQ(GetFocus(), form_.TNome);
+  for (std::size_t i = 1; i <= std::size(order); ++i) {
+    MSG tab{GetFocus(), WM_KEYDOWN, VK_TAB, 0};
+    EXPECT_TRUE(IsDialogMessageW(form_.Handle(), &tab));
+    EXPECT_EQ(GetFocus(), order[i % std::size(order)]) << i;
+  }
+}
+
+TEST_F(WinFormTest, OkShowsTheReport) {
+  const std::string sample = Write("sample.ahk",
+                                   "x := 1\r\ncount = 0\r\nif count > 3\r\n    MsgBox, big\r\n");
+  EXPECT_EQ(Check(sample),
+            L"Line 2: \"=\" usage as assignment   ==> count = 0\r\n"
+            L"Line 3: \"IF\" should be followed by \"(\"   ==> if count > 3\r\n"
+            L"\r\n"
+            L"Found 2 error(s)\r\n"
+            L"Successful check at 0.0 seconds");
+  EXPECT_TRUE(messages_.empty());
+
+  // A second run replaces the report.
+  EXPECT_EQ(Check(Write("clean.ahk", "x := 1\n")),
+            L"Well Done! No Errors Found.\r\nSuccessful check at 0.0 seconds");
+
+  // Windows-1252 and UTF-8 lines, and a name of any script.
+  const std::string name = "Pr\xc3\xbc" "fung \xc3\xa4\xe2\x82\xac \xe6\x97\xa5\xe6\x9c\xac.ahk";
+  EXPECT_EQ(Check(Write(name, "x = caf\xe9 \x80\ny = \xe2\x9c\x93\n")),
+            L"Line 1: \"=\" usage as assignment   ==> x = café €\r\n"
+            L"Line 2: \"=\" usage as assignment   ==> y = ✓\r\n"
+            L"\r\n"
+            L"Found 2 error(s)\r\n"
+            L"Successful check at 0.0 seconds");
+}
+
+TEST_F(WinFormTest, ALongReportShowsWhole) {
+  std::string script;
+  for (int i = 0; i < 200000; ++i) script += "x = 1\n";
+  const std::wstring report = Check(Write("million.ahk", script));
+  EXPECT_EQ(report.substr(0, 43), L"Line 1: \"=\" usage as assignment   ==> x = 1");
+  EXPECT_NE(report.find(L"Line 200000: \"=\" usage as assignment   ==> x = 1\r\n\r\nFound 200000 error(s)"),
+            std::wstring::npos);
+}
+
+TEST_F(WinFormTest, PathProblemsAreToldAndLeaveTheReport) {
+  SetWindowTextW(form_.MSaida, L"from the run before");
+  const std::string missing = ScratchDir::Utf8(scratch_.path() / "missing.ahk");
+  const std::string folder = ScratchDir::Utf8(scratch_.path());
+  const std::pair<std::string, std::wstring> cases[] = {
+      {"", L"File name is empty"},
+      {missing, L"File " + Widen(missing) + L" does not exist"},
+      {folder, L"File " + Widen(folder) + L" does not exist"},
+      {"CON", L"File CON does not exist"},
+  };
+  for (const auto& [path, message] : cases) {
+    messages_.clear();
+    EXPECT_EQ(Check(path), L"from the run before");
+    EXPECT_EQ(messages_, std::vector<std::wstring>{message});
+  }
+}
+
+TEST_F(WinFormTest, SelectFillsThePathFieldOnlyWhenConfirmed) {
+  const std::string chosen = Write("chosen.ahk", "x := 1\n");
+  std::wstring preset, filter;
+  bool confirm = true;
+  form_.runOpenFile = [&](OPENFILENAMEW& dialog) {
+    preset = dialog.lpstrFile;
+    filter.assign(dialog.lpstrFilter, 17);  // up to the list's closing NUL
+    if (confirm) lstrcpynW(dialog.lpstrFile, Widen(chosen).c_str(), dialog.nMaxFile);
+    return confirm;
+  };
+  SetWindowTextW(form_.TNome, L"typed.ahk");
+  SendMessageW(form_.bFile, BM_CLICK, 0, 0);
+  EXPECT_EQ(preset, L"typed.ahk");
+  EXPECT_EQ(filter, std::wstring(L"All files\0*.ahk\0\0", 17));
+  EXPECT_EQ(WindowText(form_.TNome), Widen(chosen));
+  EXPECT_EQ(WindowText(form_.MSaida), L"");  // no check until OK
+
+  confirm = false;
+  SetWindowTextW(form_.TNome, L"");
+  SendMessageW(form_.bFile, BM_CLICK, 0, 0);
+  EXPECT_EQ(preset, L"");
+  EXPECT_EQ(WindowText(form_.TNome), L"");
+}
+
+TEST_F(WinFormTest, SettingsFillThePathAndTheTabWidth) {
+  const std::string script = Write("saved.ahk", "x := 1\n");
+  const std::string folder = ScratchDir::Utf8(scratch_.path());
+  struct Case {
+    std::string settings;
+    std::string path;
+    std::int32_t tabWidth;
+  };
+  const Case cases[] = {
+      {script, script, 4},
+      {script + "\r\n8 columns\r\n", script, 8},
+      {script + "\n\n", script, 0},
+      {folder + "\n$10", folder, 16},
+      {folder + "\\missing.ahk\n2", "", 2},
+  };
+  for (const Case& c : cases) {
+    TMyForm form;
+    ApplySettings(form, Write("ahk-pitfalls.INI", c.settings));
+    EXPECT_EQ(WindowText(form.TNome), Widen(c.path)) << c.settings;
+    EXPECT_EQ(form.tabWidth(), c.tabWidth) << c.settings;
+  }
+  TMyForm none;
+  ApplySettings(none, ScratchDir::Utf8(scratch_.path() / "absent.INI"));
+  EXPECT_EQ(WindowText(none.TNome), L"");
+  EXPECT_EQ(none.tabWidth(), 4);
+
+  // The tab width reaches the check.
+  const std::string tabs = Write("tabs.ahk", "while (a)\n\tx := 1\n    y := 2\n");
+  EXPECT_EQ(Check(tabs).substr(0, 7), L"Line 3:");
+  form_.setTabWidth(2);
+  EXPECT_EQ(Check(tabs).substr(0, 10), L"Well Done!");
+}
+
+TEST_F(WinFormTest, EndEndsTheProgram) {
+  MSG quit;
+  while (PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+  }
+  SendMessageW(form_.bFim, BM_CLICK, 0, 0);
+  EXPECT_FALSE(IsWindow(form_.Handle()));
+  ASSERT_TRUE(PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+  EXPECT_EQ(quit.wParam, 0u);
+}
+
+}  // namespace

@@ -1,0 +1,109 @@
+// The real ahk-pitfalls.exe, started as a user starts it, with a settings
+// file beside it, and driven from outside through its controls.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "my_form.h"
+#include "scratch_dir.h"
+#include "win32_text.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A path of the build machine as Wine sees it: its root is drive Z:.
+fs::path BuiltFile(const std::string& path) {
+  return ScratchDir::Native(path.size() > 0 && path[0] == '/' ? "Z:" + path : path);
+}
+
+struct Found {
+  DWORD process;
+  HWND window = nullptr;
+};
+
+BOOL CALLBACK FindFormOf(HWND hwnd, LPARAM lParam) {
+  auto* found = reinterpret_cast<Found*>(lParam);
+  DWORD process = 0;
+  GetWindowThreadProcessId(hwnd, &process);
+  wchar_t className[32] = {};
+  GetClassNameW(hwnd, className, 32);
+  if (process != found->process || std::wstring(className) != L"TMyForm") return TRUE;
+  found->window = hwnd;
+  return FALSE;
+}
+
+std::wstring TextOf(HWND control) {
+  DWORD_PTR length = 0;
+  SendMessageTimeoutW(control, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 10000, &length);
+  std::wstring text(length + 1, L'\0');
+  DWORD_PTR copied = 0;
+  SendMessageTimeoutW(control, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()),
+                      SMTO_ABORTIFHUNG, 10000, &copied);
+  text.resize(copied);
+  return text;
+}
+
+// The screen as it is, for a look at the window: the test run's Xvfb keeps
+// its screen in a file (XWD format) named by AHK_SCREEN_FILE.
+void SaveScreenshot(HWND window, const fs::path& file) {
+  const char* screen = std::getenv("AHK_SCREEN_FILE");
+  if (!screen) return;
+  RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+  Sleep(500);  // for the other process to paint
+  std::error_code ignored;
+  fs::copy_file(BuiltFile(screen), file, fs::copy_options::overwrite_existing, ignored);
+}
+
+TEST(WindowProgram, StartsMaximizedChecksTheSavedScriptAndEnds) {
+  ScratchDir scratch;
+  const fs::path program = scratch.path() / "ahk-pitfalls.exe";
+  fs::copy_file(BuiltFile(AHK_WINDOW_PATH), program);
+  const std::string script = scratch.Write(
+      "sample.ahk",
+      "; A sample script with one finding of each kind.\r\n"
+      "x := 1\r\ncount = 0\r\nif count > 3\r\n    MsgBox, big\r\nLoop, 3\r\n{\r\n}\r\n");
+  scratch.Write("ahk-pitfalls.INI", script + "\r\n8\r\n");
+
+  STARTUPINFOW si{sizeof si};
+  PROCESS_INFORMATION pi{};
+  std::wstring commandLine = L"\"" + program.wstring() + L"\"";
+  ASSERT_TRUE(CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0,
+                             nullptr, scratch.path().c_str(), &si, &pi));
+  WaitForInputIdle(pi.hProcess, 20000);
+  Found found{pi.dwProcessId};
+  for (int i = 0; i < 200 && !found.window; ++i) {
+    EnumWindows(FindFormOf, reinterpret_cast<LPARAM>(&found));
+    if (!found.window) Sleep(50);
+  }
+  ASSERT_NE(found.window, nullptr);
+  const HWND form = found.window;
+  EXPECT_TRUE(IsZoomed(form));
+  EXPECT_EQ(TextOf(GetDlgItem(form, kTNome)), Widen(script));
+
+  SendMessageW(GetDlgItem(form, kBOk), BM_CLICK, 0, 0);
+  EXPECT_EQ(TextOf(GetDlgItem(form, kMSaida)),
+            L"Line 3: \"=\" usage as assignment   ==> count = 0\r\n"
+            L"Line 4: \"IF\" should be followed by \"(\"   ==> if count > 3\r\n"
+            L"Line 6: \"LOOP\" shoud be followed by  \"%\", \"{\" or digit   ==> Loop, 3\r\n"
+            L"\r\n"
+            L"Found 3 error(s)\r\n"
+            L"Successful check at 0.0 seconds");
+  wchar_t self[MAX_PATH];
+  GetModuleFileNameW(nullptr, self, MAX_PATH);
+  SaveScreenshot(form, fs::path(self).parent_path() / "ahk-pitfalls-window.xwd");
+
+  SendMessageW(GetDlgItem(form, kBFim), BM_CLICK, 0, 0);
+  EXPECT_EQ(WaitForSingleObject(pi.hProcess, 20000), WAIT_OBJECT_0);
+  DWORD status = 1;
+  GetExitCodeProcess(pi.hProcess, &status);
+  EXPECT_EQ(status, 0u);
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
+}
+
+}  // namespace
