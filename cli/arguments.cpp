@@ -10,7 +10,7 @@
 namespace {
 
 constexpr std::string_view kValueOptions[] = {"format", "tab-width", "disable"};
-constexpr std::string_view kFlags[] = {"help", "version"};
+constexpr std::string_view kFlags[] = {"help", "version", "lsp"};
 constexpr std::string_view kShortFlags = "hv";
 
 template <std::size_t N>
@@ -106,6 +106,7 @@ std::string ParseArguments(const std::vector<std::string>& args, CliOptions& opt
   std::vector<std::string> disable;
   app.add_flag("-h,--help", options.help);
   app.add_flag("-v,--version", options.version);
+  app.add_flag("--lsp", options.lsp);
   // An option's value is the argument after it, whatever it looks like; a
   // repeated --format or --tab-width counts with its last value, and every
   // --disable counts.
@@ -143,13 +144,15 @@ std::string ParseArguments(const std::vector<std::string>& args, CliOptions& opt
     }
   }
 
-  if (options.paths.empty()) return "no PATH given";
+  if (options.lsp && !options.paths.empty()) return "--lsp takes no PATH";
+  if (options.paths.empty() && !options.lsp) return "no PATH given";
   return {};
 }
 
 std::string HelpText(const std::string& program) {
   return "Usage: " + program +
          " [options] PATH...\n"
+         "       " + program + " --lsp\n"
          "Checks AutoHotkey scripts for six pitfalls of the language.\n"
          "Exit status: 0 nothing found, 1 something found, 2 a script could not be\n"
          "checked or the arguments are wrong.\n"
@@ -160,6 +163,8 @@ std::string HelpText(const std::string& program) {
          "  --format <FORMAT>  Output format: report (default), gcc or json.\n"
          "  --tab-width <N>    Columns one tab counts for (default 4).\n"
          "  --disable <LIST>   Comma-separated rule numbers not to report.\n"
+         "  --lsp              Serves the Language Server Protocol on standard input\n"
+         "                     and output, for editors.\n"
          "\n"
          "Arguments:\n"
          "  PATH               A script, a directory of .ahk scripts, or - for standard\n"

@@ -10,6 +10,7 @@
 struct CliOptions {
   bool help = false;
   bool version = false;
+  bool lsp = false;  // serve the Language Server Protocol instead
   std::string format = "report";
   std::int32_t tabWidth = 4;
   RuleSet rules = kAllRules;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "arguments.h"
+#include "lsp_server.h"
 #include "output_formats.h"
 #include "platform.h"
 #include "run_check.h"
@@ -57,6 +58,17 @@ int RunCli(const std::vector<std::string>& args) {
   if (options.version) {
     std::fputs("ahk-pitfalls-cli " AHK_VERSION "\n", stdout);
     return 0;
+  }
+  if (options.lsp) {
+    const std::unique_ptr<ByteSource> in = OpenStandardInput();
+    LspServer server(
+        *in,
+        [](std::string_view bytes) {
+          std::fwrite(bytes.data(), 1, bytes.size(), stdout);
+          std::fflush(stdout);
+        },
+        StandardInputWaiting);
+    return server.Run();
   }
 
   std::unique_ptr<Output> output;

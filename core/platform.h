@@ -34,6 +34,10 @@ std::unique_ptr<ByteSource> OpenRegularFile(const std::string& path);
 // Standard input, read as bytes.
 std::unique_ptr<ByteSource> OpenStandardInput();
 
+// Whether standard input has bytes to read without waiting (or is a file,
+// which never waits).
+bool StandardInputWaiting();
+
 // Makes standard input and output binary, so that the bytes of scripts and
 // reports are the same on every system, and lets a console show UTF-8.
 void UseBinaryStandardStreams();

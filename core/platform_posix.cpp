@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -70,6 +71,11 @@ std::unique_ptr<ByteSource> OpenRegularFile(const std::string& path) {
 }
 
 std::unique_ptr<ByteSource> OpenStandardInput() { return std::make_unique<FdSource>(0, false); }
+
+bool StandardInputWaiting() {
+  pollfd in{0, POLLIN, 0};
+  return ::poll(&in, 1, 0) > 0;
+}
 
 void UseBinaryStandardStreams() {}
 

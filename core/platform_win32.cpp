@@ -106,6 +106,20 @@ std::unique_ptr<ByteSource> OpenStandardInput() {
   return std::make_unique<HandleSource>(GetStdHandle(STD_INPUT_HANDLE), false);
 }
 
+bool StandardInputWaiting() {
+  const HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
+  switch (GetFileType(in)) {
+    case FILE_TYPE_PIPE: {
+      DWORD available = 0;
+      // A pipe whose writer is gone has nothing more to wait for either.
+      if (!PeekNamedPipe(in, nullptr, 0, nullptr, &available, nullptr)) return true;
+      return available > 0;
+    }
+    case FILE_TYPE_DISK: return true;
+    default: return false;
+  }
+}
+
 void UseBinaryStandardStreams() {
   _setmode(_fileno(stdin), _O_BINARY);
   _setmode(_fileno(stdout), _O_BINARY);

@@ -1,0 +1,306 @@
+#include "lsp_server.h"
+
+#include <optional>
+
+#include "check_script.h"
+#include "line_scan.h"
+
+using nlohmann::json;
+
+namespace {
+
+// JSON-RPC's and the protocol's error codes.
+constexpr int kParseError = -32700;
+constexpr int kInvalidRequest = -32600;
+constexpr int kMethodNotFound = -32601;
+constexpr int kInvalidParams = -32602;
+constexpr int kInternalError = -32603;
+constexpr int kServerNotInitialized = -32002;
+
+// The member `key` of `object` when it is there with the type asked for.
+const json* Member(const json& object, const char* key, json::value_t type) {
+  if (!object.is_object()) return nullptr;
+  const auto it = object.find(key);
+  if (it == object.end()) return nullptr;
+  if (it->type() == type) return &*it;
+  // The protocol's integers may come as unsigned or signed numbers.
+  const bool integer = type == json::value_t::number_integer &&
+                       it->type() == json::value_t::number_unsigned;
+  return integer ? &*it : nullptr;
+}
+
+const std::string* StringMember(const json& object, const char* key) {
+  const json* value = Member(object, key, json::value_t::string);
+  return value ? &value->get_ref<const std::string&>() : nullptr;
+}
+
+std::optional<std::int64_t> IntegerMember(const json& object, const char* key) {
+  const json* value = Member(object, key, json::value_t::number_integer);
+  if (!value) return std::nullopt;
+  if (value->is_number_unsigned() && value->get<std::uint64_t>() > INT64_MAX) return INT64_MAX;
+  return value->get<std::int64_t>();
+}
+
+std::optional<TextPosition> PositionOf(const json& object, const char* key) {
+  const json* position = Member(object, key, json::value_t::object);
+  if (!position) return std::nullopt;
+  const auto line = IntegerMember(*position, "line");
+  const auto character = IntegerMember(*position, "character");
+  if (!line || !character) return std::nullopt;
+  return TextPosition{*line, *character};
+}
+
+// Findings with what a diagnostic needs of them.
+class FindingList : public ReportSink {
+ public:
+  struct Item {
+    std::int64_t line;
+    int rule;
+    std::string keyword;
+  };
+  void Clear() override { items.clear(); }
+  void AddLine(const std::string&) override {}
+  void AddFinding(const Finding& finding) override {
+    items.push_back({finding.line, finding.rule, std::string(finding.keyword)});
+  }
+  std::vector<Item> items;
+};
+
+json Position(std::int64_t line, std::int64_t character) {
+  return {{"line", line}, {"character", character}};
+}
+
+}  // namespace
+
+json Diagnostics(std::string_view text, std::int32_t tabWidth, RuleSet rules,
+                 PositionEncoding encoding) {
+  MemorySource source(text);
+  ScriptReader reader(source);
+  FindingList findings;
+  CheckScript(reader, findings, tabWidth, rules);
+
+  json diagnostics = json::array();
+  // The findings come in line order: one walk over the text finds their lines.
+  std::int64_t lineNo = 1;
+  std::size_t start = 0;
+  for (const FindingList::Item& item : findings.items) {
+    while (lineNo < item.line && start < text.size()) {
+      const std::size_t end = text.find_first_of("\r\n", start);
+      if (end == std::string_view::npos) {
+        start = text.size();
+        break;
+      }
+      start = end + (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? 2 : 1);
+      ++lineNo;
+    }
+    std::string_view line = text.substr(start);
+    line = line.substr(0, line.find_first_of("\r\n\x1a"));
+    // From the first non-blank character to the end of the statement,
+    // before a comment and trailing blanks: the line as the rules saw it.
+    const std::string_view statement = NormaliseLine(line);
+    const std::string_view snippet = SnippetOf(statement);
+    const std::size_t from = static_cast<std::size_t>(snippet.data() - statement.data());
+    json diagnostic = {
+        {"range",
+         {{"start", Position(item.line - 1, CharactersIn(line, from, encoding))},
+          {"end", Position(item.line - 1, CharactersIn(line, statement.size(), encoding))}}},
+        {"severity", 2},
+        {"source", "ahk-pitfalls"},
+        {"code", "pitfall-" + std::to_string(item.rule)},
+        {"message", RuleText(item.rule, item.keyword).substr(2)},
+    };
+    diagnostics.push_back(std::move(diagnostic));
+  }
+  return diagnostics;
+}
+
+LspServer::LspServer(ByteSource& in, std::function<void(std::string_view)> write,
+                     std::function<bool()> inputWaiting)
+    : reader_(in), write_(std::move(write)), inputWaiting_(std::move(inputWaiting)) {}
+
+int LspServer::Run() {
+  std::string body;
+  while (!exit_) {
+    // Changes that come faster than checks: only the latest text is checked.
+    if (!reader_.Buffered() && !inputWaiting_()) CheckPending();
+    const MessageReader::Status status = reader_.Next(body);
+    if (status == MessageReader::Status::End) {
+      if (!shutdown_) CheckPending();
+      break;
+    }
+    if (status == MessageReader::Status::BadHeader) {
+      RespondError(nullptr, kParseError, "Parse error: the message's header has no valid Content-Length");
+      continue;
+    }
+    Handle(body);
+  }
+  return shutdown_ ? 0 : 1;
+}
+
+void LspServer::Handle(const std::string& body) {
+  const json message = json::parse(body, nullptr, false);
+  if (message.is_discarded()) {
+    RespondError(nullptr, kParseError, "Parse error");
+    return;
+  }
+  const json* id = nullptr;
+  if (message.is_object() && message.contains("id")) {
+    id = &message["id"];
+    if (!id->is_number_integer() && !id->is_string()) {
+      RespondError(nullptr, kInvalidRequest, "Invalid request: bad id");
+      return;
+    }
+  }
+  const std::string* method = StringMember(message, "method");
+  if (!method) {
+    // A response to a request of ours: there are none.
+    if (id && (message.contains("result") || message.contains("error"))) return;
+    RespondError(id ? *id : json(nullptr), kInvalidRequest, "Invalid request");
+    return;
+  }
+  static const json kNoParams = json::object();
+  const json& params = message.contains("params") ? message["params"] : kNoParams;
+  try {
+    if (id) HandleRequest(*id, *method, params);
+    else HandleNotification(*method, params);
+  } catch (const std::exception& e) {
+    if (id) RespondError(*id, kInternalError, e.what());
+  }
+}
+
+void LspServer::HandleRequest(const json& id, const std::string& method, const json& params) {
+  if (method == "initialize") {
+    if (initialized_) return RespondError(id, kInvalidRequest, "initialize was already received");
+    return Initialize(id, params);
+  }
+  if (!initialized_) return RespondError(id, kServerNotInitialized, "Server not initialized");
+  if (shutdown_) return RespondError(id, kInvalidRequest, "The server is shutting down");
+  // Answers come after the diagnostics of every change before them.
+  CheckPending();
+  if (method == "shutdown") {
+    shutdown_ = true;
+    return Respond(id, nullptr);
+  }
+  RespondError(id, kMethodNotFound, "Method not found: " + method);
+}
+
+void LspServer::HandleNotification(const std::string& method, const json& params) {
+  if (method == "exit") {
+    exit_ = true;
+    return;
+  }
+  // Before initialize, and after shutdown, notifications are dropped.
+  if (!initialized_ || shutdown_) return;
+  if (method == "textDocument/didOpen") OpenDocument(params);
+  else if (method == "textDocument/didChange") ChangeDocument(params);
+  else if (method == "textDocument/didClose") CloseDocument(params);
+  else if (method == "workspace/didChangeConfiguration") {
+    if (const json* settings = Member(params, "settings", json::value_t::object)) {
+      ReadSettings(*settings);
+      for (auto& [uri, document] : documents_) document.checked = false;
+    }
+  }
+  // initialized, didSave, $/ notifications and all others need nothing.
+}
+
+void LspServer::Initialize(const json& id, const json& params) {
+  if (!params.is_object()) return RespondError(id, kInvalidParams, "initialize takes an object");
+  const json* capabilities = Member(params, "capabilities", json::value_t::object);
+  const json* general = capabilities ? Member(*capabilities, "general", json::value_t::object) : nullptr;
+  const json* encodings = general ? Member(*general, "positionEncodings", json::value_t::array) : nullptr;
+  if (encodings) {
+    for (const json& e : *encodings)
+      if (e == "utf-8") encoding_ = PositionEncoding::Utf8;
+  }
+  if (const json* options = Member(params, "initializationOptions", json::value_t::object))
+    ReadSettings(*options);
+  initialized_ = true;
+  Respond(id, {{"capabilities",
+                {{"positionEncoding", encoding_ == PositionEncoding::Utf8 ? "utf-8" : "utf-16"},
+                 {"textDocumentSync",
+                  {{"openClose", true}, {"change", 2}, {"save", {{"includeText", false}}}}}}},
+               {"serverInfo", {{"name", "ahk-pitfalls"}, {"version", AHK_VERSION}}}});
+}
+
+// {"ahkPitfalls": {"tabWidth": N, "disable": [rules]}}: what is missing or
+// not valid keeps the command line's default.
+void LspServer::ReadSettings(const json& settings) {
+  const json* ours = Member(settings, "ahkPitfalls", json::value_t::object);
+  if (!ours) return;
+  tabWidth_ = 4;
+  rules_ = kAllRules;
+  if (const auto width = IntegerMember(*ours, "tabWidth"); width && *width >= INT32_MIN && *width <= INT32_MAX)
+    tabWidth_ = static_cast<std::int32_t>(*width);
+  if (const json* disable = Member(*ours, "disable", json::value_t::array)) {
+    for (const json& rule : *disable) {
+      if (!rule.is_number_integer()) continue;
+      const std::int64_t n = rule.get<std::int64_t>();
+      if (n >= 1 && n <= 6) rules_ &= ~(1u << (n - 1));
+    }
+  }
+}
+
+void LspServer::OpenDocument(const json& params) {
+  const json* document = Member(params, "textDocument", json::value_t::object);
+  const std::string* uri = document ? StringMember(*document, "uri") : nullptr;
+  const std::string* text = document ? StringMember(*document, "text") : nullptr;
+  if (!uri || !text) return;
+  documents_[*uri] = Document{*text, false};
+}
+
+void LspServer::ChangeDocument(const json& params) {
+  const json* document = Member(params, "textDocument", json::value_t::object);
+  const std::string* uri = document ? StringMember(*document, "uri") : nullptr;
+  const json* changes = Member(params, "contentChanges", json::value_t::array);
+  if (!uri || !changes) return;
+  const auto it = documents_.find(*uri);
+  if (it == documents_.end()) return;  // never opened: nothing to change
+  // Each change applies to the text the one before it left.
+  for (const json& change : *changes) {
+    const std::string* text = StringMember(change, "text");
+    if (!text) continue;
+    const json* range = Member(change, "range", json::value_t::object);
+    if (!range) {
+      it->second.text = *text;
+      continue;
+    }
+    const auto start = PositionOf(*range, "start");
+    const auto end = PositionOf(*range, "end");
+    if (start && end) ApplyEdit(it->second.text, *start, *end, *text, encoding_);
+  }
+  it->second.checked = false;
+}
+
+void LspServer::CloseDocument(const json& params) {
+  const json* document = Member(params, "textDocument", json::value_t::object);
+  const std::string* uri = document ? StringMember(*document, "uri") : nullptr;
+  if (!uri || documents_.erase(*uri) == 0) return;
+  Publish(*uri, json::array());
+}
+
+void LspServer::CheckPending() {
+  for (auto& [uri, document] : documents_) {
+    if (document.checked) continue;
+    document.checked = true;
+    Publish(uri, Diagnostics(document.text, tabWidth_, rules_, encoding_));
+  }
+}
+
+void LspServer::Publish(const std::string& uri, const json& diagnostics) {
+  Send({{"jsonrpc", "2.0"},
+        {"method", "textDocument/publishDiagnostics"},
+        {"params", {{"uri", uri}, {"diagnostics", diagnostics}}}});
+}
+
+void LspServer::Send(const json& message) {
+  const std::string body = message.dump(-1, ' ', false, json::error_handler_t::replace);
+  write_("Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
+}
+
+void LspServer::Respond(const json& id, json result) {
+  Send({{"jsonrpc", "2.0"}, {"id", id}, {"result", std::move(result)}});
+}
+
+void LspServer::RespondError(const json& id, int code, const std::string& message) {
+  Send({{"jsonrpc", "2.0"}, {"id", id}, {"error", {{"code", code}, {"message", message}}}});
+}

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "finding.h"
+#include "lsp_reader.h"
+#include "text_document.h"
+
+// The command line's language server: the checks of the command line as
+// diagnostics, live, in any editor that speaks the Language Server
+// Protocol, over standard input and output.
+class LspServer {
+ public:
+  // `write` sends bytes to the client; `inputWaiting` tells whether more
+  // input is there to read without waiting.
+  LspServer(ByteSource& in, std::function<void(std::string_view)> write,
+            std::function<bool()> inputWaiting);
+
+  // Serves until `exit` or the end of the input; returns the exit status:
+  // 0 after a shutdown request, 1 otherwise.
+  int Run();
+
+ private:
+  struct Document {
+    std::string text;
+    bool checked = false;
+  };
+
+  void Handle(const std::string& body);
+  void HandleRequest(const nlohmann::json& id, const std::string& method,
+                     const nlohmann::json& params);
+  void HandleNotification(const std::string& method, const nlohmann::json& params);
+  void Initialize(const nlohmann::json& id, const nlohmann::json& params);
+  void ReadSettings(const nlohmann::json& settings);
+  void OpenDocument(const nlohmann::json& params);
+  void ChangeDocument(const nlohmann::json& params);
+  void CloseDocument(const nlohmann::json& params);
+  void CheckPending();
+  void Publish(const std::string& uri, const nlohmann::json& diagnostics);
+
+  void Send(const nlohmann::json& message);
+  void Respond(const nlohmann::json& id, nlohmann::json result);
+  void RespondError(const nlohmann::json& id, int code, const std::string& message);
+
+  MessageReader reader_;
+  std::function<void(std::string_view)> write_;
+  std::function<bool()> inputWaiting_;
+  std::map<std::string, Document> documents_;
+  PositionEncoding encoding_ = PositionEncoding::Utf16;
+  std::int32_t tabWidth_ = 4;
+  RuleSet rules_ = kAllRules;
+  bool initialized_ = false;
+  bool shutdown_ = false;
+  bool exit_ = false;
+};
+
+// The diagnostics of one document's text, as publishDiagnostics carries them.
+nlohmann::json Diagnostics(std::string_view text, std::int32_t tabWidth, RuleSet rules,
+                           PositionEncoding encoding);

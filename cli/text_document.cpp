@@ -1,0 +1,72 @@
+#include "text_document.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+// The length of the UTF-8 sequence that starts with byte `b`; a stray
+// continuation byte or a bad lead byte counts as one character.
+std::size_t SequenceLength(unsigned char b) {
+  if (b >= 0xF0 && b <= 0xF4) return 4;
+  if (b >= 0xE0) return b <= 0xEF ? 3 : 1;
+  if (b >= 0xC2) return 2;
+  return 1;
+}
+
+// The offset where the line that starts at `start` ends, before its line end.
+std::size_t LineEnd(std::string_view text, std::size_t start) {
+  const std::size_t end = text.find_first_of("\r\n", start);
+  return end == std::string_view::npos ? text.size() : end;
+}
+
+// The offset of the line after the line end at `end`: CR LF is one line end.
+std::size_t NextLine(std::string_view text, std::size_t end) {
+  if (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n') return end + 2;
+  return end + 1;
+}
+
+}  // namespace
+
+std::int64_t CharactersIn(std::string_view line, std::size_t bytes, PositionEncoding encoding) {
+  bytes = std::min(bytes, line.size());
+  if (encoding == PositionEncoding::Utf8) return static_cast<std::int64_t>(bytes);
+  std::int64_t units = 0;
+  for (std::size_t i = 0; i < bytes;) {
+    const std::size_t n = SequenceLength(static_cast<unsigned char>(line[i]));
+    units += n == 4 ? 2 : 1;
+    i += n;
+  }
+  return units;
+}
+
+std::size_t OffsetOf(std::string_view text, TextPosition position, PositionEncoding encoding) {
+  if (position.line < 0) return 0;
+  std::size_t start = 0;
+  for (std::int64_t line = 0; line < position.line; ++line) {
+    const std::size_t end = LineEnd(text, start);
+    if (end == text.size()) return text.size();
+    start = NextLine(text, end);
+  }
+  const std::size_t end = LineEnd(text, start);
+  if (position.character <= 0) return start;
+  if (encoding == PositionEncoding::Utf8)
+    return start + std::min<std::size_t>(static_cast<std::size_t>(position.character), end - start);
+  std::int64_t units = 0;
+  std::size_t i = start;
+  while (i < end && units < position.character) {
+    const std::size_t n = SequenceLength(static_cast<unsigned char>(text[i]));
+    // A position inside a surrogate pair falls before its character.
+    if (n == 4 && units + 1 == position.character) break;
+    units += n == 4 ? 2 : 1;
+    i = std::min(i + n, end);
+  }
+  return i;
+}
+
+void ApplyEdit(std::string& text, TextPosition start, TextPosition end, std::string_view replacement,
+               PositionEncoding encoding) {
+  const std::size_t from = OffsetOf(text, start, encoding);
+  const std::size_t to = std::max(from, OffsetOf(text, end, encoding));
+  text.replace(from, to - from, replacement);
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// How an editor counts the characters of a line: in UTF-16 code units (the
+// protocol's default; a character outside the Basic Multilingual Plane
+// counts two) or in UTF-8 bytes.
+enum class PositionEncoding { Utf16, Utf8 };
+
+// A place in a document: 0-based line and character.
+struct TextPosition {
+  std::int64_t line = 0;
+  std::int64_t character = 0;
+};
+
+// The byte offset of `position` in UTF-8 `text`, whose lines end at LF, CR
+// or CR LF. A line past the end stands for the end of the text, a character
+// past the end of its line for the end of that line, as the protocol says.
+std::size_t OffsetOf(std::string_view text, TextPosition position, PositionEncoding encoding);
+
+// Replaces the text between two positions with `replacement`. A start after
+// the end is taken as the end.
+void ApplyEdit(std::string& text, TextPosition start, TextPosition end, std::string_view replacement,
+               PositionEncoding encoding);
+
+// How many characters of `encoding` the bytes `line[0, bytes)` make.
+std::int64_t CharactersIn(std::string_view line, std::size_t bytes, PositionEncoding encoding);
