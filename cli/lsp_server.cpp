@@ -195,10 +195,9 @@ void LspServer::HandleNotification(const std::string& method, const json& params
   else if (method == "textDocument/didChange") ChangeDocument(params);
   else if (method == "textDocument/didClose") CloseDocument(params);
   else if (method == "workspace/didChangeConfiguration") {
-    if (const json* settings = Member(params, "settings", json::value_t::object)) {
-      ReadSettings(*settings);
+    const json* settings = Member(params, "settings", json::value_t::object);
+    if (settings && ReadSettings(*settings))
       for (auto& [uri, document] : documents_) document.checked = false;
-    }
   }
   // initialized, didSave, $/ notifications and all others need nothing.
 }
@@ -223,10 +222,11 @@ void LspServer::Initialize(const json& id, const json& params) {
 }
 
 // {"ahkPitfalls": {"tabWidth": N, "disable": [rules]}}: what is missing or
-// not valid keeps the command line's default.
-void LspServer::ReadSettings(const json& settings) {
+// not valid keeps the command line's default. Settings without ours change
+// nothing.
+bool LspServer::ReadSettings(const json& settings) {
   const json* ours = Member(settings, "ahkPitfalls", json::value_t::object);
-  if (!ours) return;
+  if (!ours) return false;
   tabWidth_ = 4;
   rules_ = kAllRules;
   if (const auto width = IntegerMember(*ours, "tabWidth"); width && *width >= INT32_MIN && *width <= INT32_MAX)
@@ -238,6 +238,7 @@ void LspServer::ReadSettings(const json& settings) {
       if (n >= 1 && n <= 6) rules_ &= ~(1u << (n - 1));
     }
   }
+  return true;
 }
 
 void LspServer::OpenDocument(const json& params) {

@@ -36,7 +36,7 @@ class LspServer {
                      const nlohmann::json& params);
   void HandleNotification(const std::string& method, const nlohmann::json& params);
   void Initialize(const nlohmann::json& id, const nlohmann::json& params);
-  void ReadSettings(const nlohmann::json& settings);
+  bool ReadSettings(const nlohmann::json& settings);
   void OpenDocument(const nlohmann::json& params);
   void ChangeDocument(const nlohmann::json& params);
   void CloseDocument(const nlohmann::json& params);

@@ -233,3 +233,37 @@ TEST_F(CliTest, WrongArgumentsAreAUsageError) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string Framed(const std::string& body) {
+  return "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+}
+
+// The language server as the program runs it, on both systems: binary
+// standard streams keep the framing's byte counts.
+TEST_F(CliTest, LanguageServerLifecycleAndOneDocument) {
+  const std::string input =
+      Framed(R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{"capabilities":{}}})") +
+      Framed(R"({"jsonrpc":"2.0","method":"initialized","params":{}})") +
+      Framed(R"({"jsonrpc":"2.0","method":"textDocument/didOpen","params":{"textDocument":)"
+             R"({"uri":"file:///a.ahk","languageId":"autohotkey","version":1,"text":"x := 1\r\nif x\r\n"}}})") +
+      Framed(R"({"jsonrpc":"2.0","id":2,"method":"shutdown"})") +
+      Framed(R"({"jsonrpc":"2.0","method":"exit"})");
+  const ProgramRun run = Cli({"--lsp"}, input);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "");
+  const std::string diagnostics =
+      R"({"jsonrpc":"2.0","method":"textDocument/publishDiagnostics","params":{"diagnostics":[)"
+      R"({"code":"pitfall-3","message":"\"IF\" should be followed by \"(\"","range":{"end":)"
+      R"({"character":4,"line":1},"start":{"character":0,"line":1}},"severity":2,)"
+      R"("source":"ahk-pitfalls"}],"uri":"file:///a.ahk"}})";
+  EXPECT_NE(run.out.find(Framed(diagnostics)), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find(Framed(R"({"id":2,"jsonrpc":"2.0","result":null})")), std::string::npos);
+  EXPECT_EQ(run.out.rfind("Content-Length: ", 0), 0u);
+
+  EXPECT_EQ(Cli({"--lsp"}, "").status, 1);  // the input ended without shutdown
+  EXPECT_EQ(Cli({"--lsp", "a.ahk"}).status, 2);
+}
+
+}  // namespace

@@ -1,0 +1,266 @@
+// The language server in process, its streams replaced by strings.
+#include "lsp_server.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using nlohmann::json;
+
+std::string Framed(const std::string& body) {
+  return "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+}
+std::string Framed(const json& message) { return Framed(message.dump()); }
+
+json Request(int id, const std::string& method, json params = json::object()) {
+  return {{"jsonrpc", "2.0"}, {"id", id}, {"method", method}, {"params", std::move(params)}};
+}
+json Notification(const std::string& method, json params = json::object()) {
+  return {{"jsonrpc", "2.0"}, {"method", method}, {"params", std::move(params)}};
+}
+
+// Input given a few bytes at a time, as a pipe may give it.
+class ChunkedSource : public ByteSource {
+ public:
+  ChunkedSource(std::string bytes, std::size_t chunk) : bytes_(std::move(bytes)), chunk_(chunk) {}
+  std::size_t Read(char* buffer, std::size_t size) override {
+    const std::size_t n = std::min({size, chunk_, bytes_.size() - pos_});
+    bytes_.copy(buffer, n, pos_);
+    pos_ += n;
+    return n;
+  }
+
+ private:
+  std::string bytes_;
+  std::size_t chunk_;
+  std::size_t pos_ = 0;
+};
+
+struct Session {
+  int status = -1;
+  std::vector<json> messages;  // what the server sent, in order
+
+  std::vector<json> Diagnostics() const {
+    std::vector<json> all;
+    for (const json& m : messages)
+      if (m.value("method", "") == "textDocument/publishDiagnostics") all.push_back(m["params"]);
+    return all;
+  }
+  const json* Response(int id) const {
+    for (const json& m : messages)
+      if (m.contains("id") && m["id"] == id) return &m;
+    return nullptr;
+  }
+};
+
+// Runs the server on `input`; `waiting` tells it whether more input is there.
+Session Serve(const std::string& input, std::size_t chunk = 1 << 20, bool waiting = false) {
+  ChunkedSource source(input, chunk);
+  std::string output;
+  LspServer server(source, [&](std::string_view bytes) { output.append(bytes); },
+                   [&] { return waiting; });
+  Session session;
+  session.status = server.Run();
+  // Read back what was sent, checking its framing on the way.
+  std::size_t pos = 0;
+  while (pos < output.size()) {
+    const std::size_t headerEnd = output.find("\r\n\r\n", pos);
+    EXPECT_NE(headerEnd, std::string::npos);
+    if (headerEnd == std::string::npos) break;
+    const std::string header = output.substr(pos, headerEnd - pos);
+    EXPECT_EQ(header.rfind("Content-Length: ", 0), 0u) << header;
+    const std::size_t length = std::stoul(header.substr(16));
+    session.messages.push_back(json::parse(output.substr(headerEnd + 4, length)));
+    pos = headerEnd + 4 + length;
+  }
+  return session;
+}
+
+const std::string kInit = Framed(Request(1, "initialize", {{"capabilities", json::object()}})) +
+                          Framed(Notification("initialized"));
+const std::string kEnd = Framed(Request(99, "shutdown")) + Framed(Notification("exit"));
+
+json Open(const std::string& uri, const std::string& text) {
+  return Notification("textDocument/didOpen",
+                      {{"textDocument", {{"uri", uri}, {"languageId", "autohotkey"}, {"version", 1}, {"text", text}}}});
+}
+json Change(const std::string& uri, json changes) {
+  return Notification("textDocument/didChange",
+                      {{"textDocument", {{"uri", uri}, {"version", 2}}}, {"contentChanges", std::move(changes)}});
+}
+json Edit(int line, int from, int toLine, int to, const std::string& text) {
+  return {{"range", {{"start", {{"line", line}, {"character", from}}}, {"end", {{"line", toLine}, {"character", to}}}}},
+          {"text", text}};
+}
+
+TEST(LspServer, Lifecycle) {
+  const Session s = Serve(kInit + kEnd);
+  EXPECT_EQ(s.status, 0);
+  ASSERT_NE(s.Response(1), nullptr);
+  const json& result = (*s.Response(1))["result"];
+  EXPECT_EQ(result["serverInfo"]["name"], "ahk-pitfalls");
+  EXPECT_EQ(result["serverInfo"]["version"], AHK_VERSION);
+  EXPECT_EQ(result["capabilities"]["textDocumentSync"]["change"], 2);
+  EXPECT_EQ(result["capabilities"]["positionEncoding"], "utf-16");
+  EXPECT_EQ((*s.Response(99))["result"], nullptr);
+
+  EXPECT_EQ(Serve(kInit + Framed(Notification("exit"))).status, 1);  // exit without shutdown
+  EXPECT_EQ(Serve(kInit).status, 1);                                 // the input just ends
+
+  const Session early = Serve(Framed(Request(5, "shutdown")) + kInit + Framed(Request(6, "nonsense")) +
+                              Framed(Request(7, "$/cancelRequest")) + Framed(Notification("$/progress")) +
+                              Framed(Notification("unknown/thing")) + Framed(Request(8, "initialize")) + kEnd +
+                              Framed(Request(9, "shutdown")));
+  EXPECT_EQ((*early.Response(5))["error"]["code"], -32002);  // before initialize
+  EXPECT_EQ((*early.Response(6))["error"]["code"], -32601);
+  EXPECT_EQ((*early.Response(7))["error"]["code"], -32601);
+  EXPECT_EQ((*early.Response(8))["error"]["code"], -32600);  // a second initialize
+  EXPECT_EQ(early.Response(9), nullptr);                     // nothing after exit
+  EXPECT_EQ(early.messages.size(), 6u);                      // notifications get no answer
+}
+
+TEST(LspServer, FramingOfSplitAndJoinedMessages) {
+  const std::string input = kInit + Framed(Open("file:///a.ahk", "x = 1\n")) + kEnd;
+  for (std::size_t chunk : {std::size_t{1}, std::size_t{7}, input.size()}) {
+    const Session s = Serve(input, chunk);
+    EXPECT_EQ(s.status, 0) << chunk;
+    ASSERT_EQ(s.Diagnostics().size(), 1u) << chunk;
+    EXPECT_EQ(s.Diagnostics()[0]["diagnostics"].size(), 1u);
+  }
+  // Header names in any case, other headers, a lone LF after a header line.
+  const std::string body = Request(1, "initialize", {{"capabilities", json::object()}}).dump();
+  const Session odd = Serve("content-length:" + std::to_string(body.size()) +
+                            "\nContent-Type: application/vscode-jsonrpc; charset=utf-8\r\n\r\n" + body);
+  ASSERT_NE(odd.Response(1), nullptr);
+}
+
+TEST(LspServer, DiagnosticsAreTheCommandLinesFindings) {
+  const std::string text =
+      "; sample\r\nx := 1\r\n\tcount = 0 ; counts\r\nif count > 3\r\n    MsgBox, big\r\nLoop, 3\r\n"
+      "while (a)\n    x := 1\n    y := 2\n\xc3\xa4 = \xf0\x9f\x98\x80 ;x\n";
+  const Session s = Serve(kInit + Framed(Open("file:///s.ahk", text)) + kEnd);
+  ASSERT_EQ(s.Diagnostics().size(), 1u);
+  const json d = s.Diagnostics()[0];
+  EXPECT_EQ(d["uri"], "file:///s.ahk");
+  struct Expected {
+    int line, from, to;
+    const char* code;
+    const char* message;
+  };
+  const Expected expected[] = {
+      {2, 1, 10, "pitfall-2", "\"=\" usage as assignment"},
+      {3, 0, 12, "pitfall-3", "\"IF\" should be followed by \"(\""},
+      {5, 0, 7, "pitfall-4", "\"LOOP\" shoud be followed by  \"%\", \"{\" or digit"},
+      {8, 4, 10, "pitfall-1", "\"WHILE\" with at least 2 lines with same indent without \"{}\""},
+  };
+  ASSERT_EQ(d["diagnostics"].size(), std::size(expected));
+  for (std::size_t i = 0; i < std::size(expected); ++i) {
+    const json& g = d["diagnostics"][i];
+    EXPECT_EQ(g["range"]["start"]["line"], expected[i].line) << i;
+    EXPECT_EQ(g["range"]["end"]["line"], expected[i].line) << i;
+    EXPECT_EQ(g["range"]["start"]["character"], expected[i].from) << i;
+    EXPECT_EQ(g["range"]["end"]["character"], expected[i].to) << i;
+    EXPECT_EQ(g["code"], expected[i].code);
+    EXPECT_EQ(g["message"], expected[i].message);
+    EXPECT_EQ(g["severity"], 2);
+    EXPECT_EQ(g["source"], "ahk-pitfalls");
+  }
+  // Line 10 is not flagged: its first character is no identifier byte.
+}
+
+TEST(LspServer, IncrementalChangesInUtf16AndUtf8) {
+  const std::string text = "\xf0\x9f\x98\x80 := 1\r\nx := 2\r\n";
+  // Turn "x := 2" into "x = 2" by deleting the colon, then the emoji's line
+  // into an assignment by an edit after the emoji (two UTF-16 units).
+  const json changes = json::array({Edit(1, 2, 1, 3, ""), Edit(0, 2, 0, 6, " y = 1")});
+  // A request between them makes the server answer, and so check, first.
+  const std::string check = Framed(Request(2, "x/y"));
+  const Session s = Serve(kInit + Framed(Open("file:///u.ahk", text)) + check +
+                          Framed(Change("file:///u.ahk", changes)) + kEnd);
+  ASSERT_EQ(s.Diagnostics().size(), 2u);
+  EXPECT_TRUE(s.Diagnostics()[0]["diagnostics"].empty());
+  const json after = s.Diagnostics()[1]["diagnostics"];
+  ASSERT_EQ(after.size(), 1u);
+  EXPECT_EQ(after[0]["range"]["start"]["line"], 1);
+  EXPECT_EQ(after[0]["range"]["end"]["character"], 5);
+
+  // The same with UTF-8 positions, when the client offers them.
+  const std::string init8 =
+      Framed(Request(1, "initialize", {{"capabilities", {{"general", {{"positionEncodings", {"utf-8", "utf-16"}}}}}}}));
+  // "zz" goes right after the emoji, at byte 8.
+  const json changes8 = json::array({Edit(0, 8, 0, 8, "zz")});
+  const Session s8 = Serve(init8 + Framed(Open("file:///u.ahk", "x = \xf0\x9f\x98\x80 ;c\r\n")) +
+                           Framed(Change("file:///u.ahk", changes8)) + kEnd);
+  EXPECT_EQ((*s8.Response(1))["result"]["capabilities"]["positionEncoding"], "utf-8");
+  const json after8 = s8.Diagnostics().back()["diagnostics"];
+  ASSERT_EQ(after8.size(), 1u);
+  EXPECT_EQ(after8[0]["range"]["start"]["line"], 0);
+  EXPECT_EQ(after8[0]["range"]["end"]["character"], 10);  // bytes: the emoji counts four
+
+  // A change without a range replaces the text; didClose clears the findings.
+  const Session full = Serve(kInit + Framed(Open("file:///f.ahk", "")) + check +
+                             Framed(Change("file:///f.ahk", json::array({{{"text", "x = 1"}}}))) + check +
+                             Framed(Notification("textDocument/didClose", {{"textDocument", {{"uri", "file:///f.ahk"}}}})) + kEnd);
+  ASSERT_EQ(full.Diagnostics().size(), 3u);
+  EXPECT_EQ(full.Diagnostics()[1]["diagnostics"].size(), 1u);
+  EXPECT_TRUE(full.Diagnostics()[2]["diagnostics"].empty());
+}
+
+TEST(LspServer, OnlyTheLatestTextIsCheckedWhileInputWaits) {
+  std::string input = kInit + Framed(Open("file:///a.ahk", "x := 1\n"));
+  for (int i = 0; i < 50; ++i) input += Framed(Change("file:///a.ahk", json::array({Edit(0, 2, 0, 4, i % 2 ? ":=" : "=")})));
+  // The input never runs dry: the checks wait for the shutdown request.
+  const Session s = Serve(input + kEnd, 1 << 20, true);
+  ASSERT_EQ(s.Diagnostics().size(), 1u);
+  EXPECT_TRUE(s.Diagnostics()[0]["diagnostics"].empty());  // the 50th change is ":=" again
+}
+
+TEST(LspServer, SettingsReachTheChecks) {
+  const std::string text = "while (a)\n\tx := 1\n    y := 2\nz = 3\n";
+  const json init = Request(1, "initialize", {{"capabilities", json::object()},
+                                              {"initializationOptions", {{"ahkPitfalls", {{"tabWidth", 2}}}}}});
+  const json change = Notification("workspace/didChangeConfiguration",
+                                   {{"settings", {{"ahkPitfalls", {{"disable", {2, 99, "x"}}}}}}});
+  const json unrelated = Notification("workspace/didChangeConfiguration", {{"settings", {{"other", 1}}}});
+  const Session s = Serve(Framed(init) + Framed(Open("file:///t.ahk", text)) + Framed(Request(2, "x/y")) +
+                          Framed(change) + Framed(Request(3, "x/y")) + Framed(unrelated) + kEnd);
+  const std::vector<json> d = s.Diagnostics();
+  ASSERT_EQ(d.size(), 2u);
+  ASSERT_EQ(d[0]["diagnostics"].size(), 1u);  // tab width 2: only z = 3
+  EXPECT_EQ(d[0]["diagnostics"][0]["code"], "pitfall-2");
+  ASSERT_EQ(d[1]["diagnostics"].size(), 1u);  // back to 4, without rule 2
+  EXPECT_EQ(d[1]["diagnostics"][0]["code"], "pitfall-1");
+}
+
+TEST(LspServer, BadInputKeepsItAlive) {
+  const std::string garbage = "Content-Length: 12x\r\n\r\n" +                        // malformed header
+                              std::string("Content-Length: 5\r\n\r\n{oops") +       // not JSON
+                              Framed(std::string("[1,2]")) +                         // not a request
+                              Framed(json{{"jsonrpc", "2.0"}, {"id", 4}}.dump()) +   // no method
+                              Framed(Request(5, "initialize", json::array())) +      // wrong params
+                              Framed(std::string(10000, 'x') + "\r\n\r\n") +         // a long header line
+                              "X-Other: 1\r\n\r\n";                                   // no length
+  const std::string documents =
+      Framed(Change("file:///never.ahk", json::array({Edit(0, 0, 0, 0, "x = 1")}))) +   // never opened
+      Framed(Open("file:///a.ahk", "x := 1\n")) +
+      Framed(Change("file:///a.ahk", json::array({Edit(90, 0, 99, 9, "\ny = 2"), {{"range", 3}, {"text", 1}}}))) +
+      Framed(Notification("textDocument/didOpen", {{"textDocument", 7}})) +
+      Framed(Notification("textDocument/didChange", json::array()));
+  const Session s = Serve(garbage + kInit + documents + kEnd);
+  EXPECT_EQ(s.status, 0);
+  std::vector<int> codes;
+  for (const json& m : s.messages)
+    if (m.contains("error")) codes.push_back(m["error"]["code"]);
+  EXPECT_EQ(codes, (std::vector<int>{-32700, -32700, -32600, -32600, -32602, -32700, -32700}));
+  ASSERT_EQ(s.Diagnostics().size(), 1u);
+  EXPECT_EQ(s.Diagnostics()[0]["uri"], "file:///a.ahk");
+  EXPECT_EQ(s.Diagnostics()[0]["diagnostics"].size(), 1u);  // the range past the end appended y = 2
+
+  // A Content-Length larger than what follows: the input ends, so does the server.
+  EXPECT_EQ(Serve(kInit + "Content-Length: 1000\r\n\r\n{\"jsonrpc\":").status, 1);
+}
+
+}  // namespace
