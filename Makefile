@@ -5,6 +5,8 @@ WINDOWS_BUILD = $(BUILD)-windows
 JOBS ?= $(shell nproc)
 LINUX_PACKAGES = cmake make g++ qt6-base-dev qt6-qpa-plugins libgtest-dev fonts-liberation \
   libcli11-dev nlohmann-json3-dev
+# The editor test runs the language server under Neovim's own client.
+TEST_PACKAGES = neovim
 # The Windows programs are cross-built with mingw-w64 and tested under Wine.
 WINDOWS_PACKAGES = cmake make g++ g++-mingw-w64-x86-64-posix googletest libcli11-dev \
   nlohmann-json3-dev wine wine64 xvfb
@@ -40,7 +42,7 @@ windows:
 # AddressSanitizer and UndefinedBehaviorSanitizer, and the Windows build's
 # tests under Wine.
 test:
-	@sh scripts/setup-deps $(LINUX_PACKAGES) $(WINDOWS_PACKAGES)
+	@sh scripts/setup-deps $(LINUX_PACKAGES) $(TEST_PACKAGES) $(WINDOWS_PACKAGES)
 	$(MAKE) build
 	QT_QPA_PLATFORM=offscreen ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 	cmake -S . -B $(BUILD)-asan -DAHK_CORE_ONLY=ON -DAHK_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
