@@ -38,14 +38,14 @@ windows:
 
 # Every package first, so that a user without root gets one install line
 # and nothing is done. Window tests run on Qt's offscreen platform, so no
-# display is needed. The checker's and the core's tests run once more under
+# display is needed. All but the window tests run once more under
 # AddressSanitizer and UndefinedBehaviorSanitizer, and the Windows build's
 # tests under Wine.
 test:
 	@sh scripts/setup-deps $(LINUX_PACKAGES) $(TEST_PACKAGES) $(WINDOWS_PACKAGES)
 	$(MAKE) build
 	QT_QPA_PLATFORM=offscreen ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
-	cmake -S . -B $(BUILD)-asan -DAHK_CORE_ONLY=ON -DAHK_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake -S . -B $(BUILD)-asan -DAHK_NO_WINDOW=ON -DAHK_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
 	cmake --build $(BUILD)-asan -j $(JOBS)
 	ctest --test-dir $(BUILD)-asan --output-on-failure -j $(JOBS)
 	$(MAKE) windows-build
@@ -63,13 +63,15 @@ FUZZ_SECONDS ?= 60
 FUZZ_DIR = $(BUILD)-fuzz
 fuzz: setup
 	@sh scripts/setup-deps clang libclang-rt-14-dev
-	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_DIR) -DAHK_FUZZ=ON -DAHK_CORE_ONLY=ON -DAHK_BUILD_TESTS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_DIR) -DAHK_FUZZ=ON -DAHK_NO_WINDOW=ON -DAHK_BUILD_TESTS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo
 	cmake --build $(FUZZ_DIR) -j $(JOBS)
-	mkdir -p $(FUZZ_DIR)/artifacts $(FUZZ_DIR)/work/check_script $(FUZZ_DIR)/work/settings
+	mkdir -p $(FUZZ_DIR)/artifacts $(FUZZ_DIR)/work/check_script $(FUZZ_DIR)/work/settings $(FUZZ_DIR)/work/lsp
 	$(FUZZ_DIR)/fuzz/check_script_fuzz -max_total_time=$(FUZZ_SECONDS) -max_len=20000 \
 	  -artifact_prefix=$(FUZZ_DIR)/artifacts/ $(FUZZ_DIR)/work/check_script fuzz/corpus/check_script
 	$(FUZZ_DIR)/fuzz/settings_fuzz -max_total_time=$(FUZZ_SECONDS) -max_len=2000 \
 	  -artifact_prefix=$(FUZZ_DIR)/artifacts/ $(FUZZ_DIR)/work/settings fuzz/corpus/settings
+	$(FUZZ_DIR)/fuzz/lsp_fuzz -max_total_time=$(FUZZ_SECONDS) -max_len=4000 \
+	  -artifact_prefix=$(FUZZ_DIR)/artifacts/ $(FUZZ_DIR)/work/lsp fuzz/corpus/lsp
 
 clean:
 	rm -rf $(BUILD) $(BUILD)-asan $(WINDOWS_BUILD)
