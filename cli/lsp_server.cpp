@@ -66,52 +66,66 @@ class FindingList : public ReportSink {
   std::vector<Item> items;
 };
 
-json Position(std::int64_t line, std::int64_t character) {
-  return {{"line", line}, {"character", character}};
+// The message of a rule, as a JSON string; the few there are are made once.
+const std::string& MessageJson(int rule, const std::string& keyword) {
+  static std::vector<std::pair<std::string, std::string>> made;
+  const std::string key = std::to_string(rule) + keyword;
+  for (const auto& [k, message] : made)
+    if (k == key) return message;
+  made.emplace_back(key, json(RuleText(rule, keyword).substr(2)).dump());
+  return made.back().second;
+}
+
+void AppendPosition(std::string& out, std::int64_t line, std::int64_t character) {
+  out += "{\"character\":";
+  out += std::to_string(character);
+  out += ",\"line\":";
+  out += std::to_string(line);
+  out += '}';
 }
 
 }  // namespace
 
-json Diagnostics(std::string_view text, std::int32_t tabWidth, RuleSet rules,
-                 PositionEncoding encoding) {
+// Written as text rather than built as a document: a large script can have
+// tens of thousands of findings. The keys stand in alphabetical order, as
+// the JSON library writes them.
+std::string DiagnosticsJson(std::string_view text, std::int32_t tabWidth, RuleSet rules,
+                            PositionEncoding encoding) {
   MemorySource source(text);
   ScriptReader reader(source);
   FindingList findings;
   CheckScript(reader, findings, tabWidth, rules);
 
-  json diagnostics = json::array();
+  std::string out = "[";
   // The findings come in line order: one walk over the text finds their lines.
   std::int64_t lineNo = 1;
   std::size_t start = 0;
   for (const FindingList::Item& item : findings.items) {
     while (lineNo < item.line && start < text.size()) {
-      const std::size_t end = text.find_first_of("\r\n", start);
-      if (end == std::string_view::npos) {
-        start = text.size();
-        break;
-      }
-      start = end + (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? 2 : 1);
+      const std::size_t end = FindLineEnd(text, start);
+      start = end < text.size() ? NextLine(text, end) : end;
       ++lineNo;
     }
-    std::string_view line = text.substr(start);
-    line = line.substr(0, line.find_first_of("\r\n\x1a"));
+    std::string_view line = text.substr(start, FindLineEnd(text, start) - start);
+    line = line.substr(0, line.find('\x1a'));
     // From the first non-blank character to the end of the statement,
     // before a comment and trailing blanks: the line as the rules saw it.
     const std::string_view statement = NormaliseLine(line);
     const std::string_view snippet = SnippetOf(statement);
     const std::size_t from = static_cast<std::size_t>(snippet.data() - statement.data());
-    json diagnostic = {
-        {"range",
-         {{"start", Position(item.line - 1, CharactersIn(line, from, encoding))},
-          {"end", Position(item.line - 1, CharactersIn(line, statement.size(), encoding))}}},
-        {"severity", 2},
-        {"source", "ahk-pitfalls"},
-        {"code", "pitfall-" + std::to_string(item.rule)},
-        {"message", RuleText(item.rule, item.keyword).substr(2)},
-    };
-    diagnostics.push_back(std::move(diagnostic));
+    if (out.size() > 1) out += ',';
+    out += "{\"code\":\"pitfall-";
+    out += std::to_string(item.rule);
+    out += "\",\"message\":";
+    out += MessageJson(item.rule, item.keyword);
+    out += ",\"range\":{\"end\":";
+    AppendPosition(out, item.line - 1, CharactersIn(line, statement.size(), encoding));
+    out += ",\"start\":";
+    AppendPosition(out, item.line - 1, CharactersIn(line, from, encoding));
+    out += "},\"severity\":2,\"source\":\"ahk-pitfalls\"}";
   }
-  return diagnostics;
+  out += ']';
+  return out;
 }
 
 LspServer::LspServer(ByteSource& in, std::function<void(std::string_view)> write,
@@ -276,25 +290,28 @@ void LspServer::CloseDocument(const json& params) {
   const json* document = Member(params, "textDocument", json::value_t::object);
   const std::string* uri = document ? StringMember(*document, "uri") : nullptr;
   if (!uri || documents_.erase(*uri) == 0) return;
-  Publish(*uri, json::array());
+  Publish(*uri, "[]");
 }
 
 void LspServer::CheckPending() {
   for (auto& [uri, document] : documents_) {
     if (document.checked) continue;
     document.checked = true;
-    Publish(uri, Diagnostics(document.text, tabWidth_, rules_, encoding_));
+    Publish(uri, DiagnosticsJson(document.text, tabWidth_, rules_, encoding_));
   }
 }
 
-void LspServer::Publish(const std::string& uri, const json& diagnostics) {
-  Send({{"jsonrpc", "2.0"},
-        {"method", "textDocument/publishDiagnostics"},
-        {"params", {{"uri", uri}, {"diagnostics", diagnostics}}}});
+void LspServer::Publish(const std::string& uri, const std::string& diagnostics) {
+  SendBody(R"({"jsonrpc":"2.0","method":"textDocument/publishDiagnostics","params":{"diagnostics":)" +
+           diagnostics + ",\"uri\":" + json(uri).dump(-1, ' ', false, json::error_handler_t::replace) +
+           "}}");
 }
 
 void LspServer::Send(const json& message) {
-  const std::string body = message.dump(-1, ' ', false, json::error_handler_t::replace);
+  SendBody(message.dump(-1, ' ', false, json::error_handler_t::replace));
+}
+
+void LspServer::SendBody(const std::string& body) {
   write_("Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
 }
 

@@ -41,9 +41,10 @@ class LspServer {
   void ChangeDocument(const nlohmann::json& params);
   void CloseDocument(const nlohmann::json& params);
   void CheckPending();
-  void Publish(const std::string& uri, const nlohmann::json& diagnostics);
+  void Publish(const std::string& uri, const std::string& diagnostics);
 
   void Send(const nlohmann::json& message);
+  void SendBody(const std::string& body);
   void Respond(const nlohmann::json& id, nlohmann::json result);
   void RespondError(const nlohmann::json& id, int code, const std::string& message);
 
@@ -59,6 +60,7 @@ class LspServer {
   bool exit_ = false;
 };
 
-// The diagnostics of one document's text, as publishDiagnostics carries them.
-nlohmann::json Diagnostics(std::string_view text, std::int32_t tabWidth, RuleSet rules,
-                           PositionEncoding encoding);
+// The diagnostics of one document's text, as publishDiagnostics carries
+// them: a JSON array.
+std::string DiagnosticsJson(std::string_view text, std::int32_t tabWidth, RuleSet rules,
+                            PositionEncoding encoding);

@@ -14,19 +14,19 @@ std::size_t SequenceLength(unsigned char b) {
   return 1;
 }
 
-// The offset where the line that starts at `start` ends, before its line end.
-std::size_t LineEnd(std::string_view text, std::size_t start) {
-  const std::size_t end = text.find_first_of("\r\n", start);
-  return end == std::string_view::npos ? text.size() : end;
-}
-
-// The offset of the line after the line end at `end`: CR LF is one line end.
-std::size_t NextLine(std::string_view text, std::size_t end) {
-  if (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n') return end + 2;
-  return end + 1;
-}
-
 }  // namespace
+
+// memchr for each of the two, so that a large document is walked fast.
+std::size_t FindLineEnd(std::string_view text, std::size_t from) {
+  if (from >= text.size()) return text.size();
+  const char* p = text.data() + from;
+  const char* stop = text.data() + text.size();
+  if (const void* lf = std::memchr(p, '\n', static_cast<std::size_t>(stop - p)))
+    stop = static_cast<const char*>(lf);
+  if (const void* cr = std::memchr(p, '\r', static_cast<std::size_t>(stop - p)))
+    stop = static_cast<const char*>(cr);
+  return static_cast<std::size_t>(stop - text.data());
+}
 
 std::int64_t CharactersIn(std::string_view line, std::size_t bytes, PositionEncoding encoding) {
   bytes = std::min(bytes, line.size());
@@ -44,11 +44,11 @@ std::size_t OffsetOf(std::string_view text, TextPosition position, PositionEncod
   if (position.line < 0) return 0;
   std::size_t start = 0;
   for (std::int64_t line = 0; line < position.line; ++line) {
-    const std::size_t end = LineEnd(text, start);
+    const std::size_t end = FindLineEnd(text, start);
     if (end == text.size()) return text.size();
     start = NextLine(text, end);
   }
-  const std::size_t end = LineEnd(text, start);
+  const std::size_t end = FindLineEnd(text, start);
   if (position.character <= 0) return start;
   if (encoding == PositionEncoding::Utf8)
     return start + std::min<std::size_t>(static_cast<std::size_t>(position.character), end - start);

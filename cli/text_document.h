@@ -26,5 +26,15 @@ std::size_t OffsetOf(std::string_view text, TextPosition position, PositionEncod
 void ApplyEdit(std::string& text, TextPosition start, TextPosition end, std::string_view replacement,
                PositionEncoding encoding);
 
+// The offset of the first CR or LF at or after `from`, or the text's size.
+std::size_t FindLineEnd(std::string_view text, std::size_t from);
+
+// The offset of the line after the line end at `end` (a CR or LF): CR LF is
+// one line end.
+inline std::size_t NextLine(std::string_view text, std::size_t end) {
+  if (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n') return end + 2;
+  return end + 1;
+}
+
 // How many characters of `encoding` the bytes `line[0, bytes)` make.
 std::int64_t CharactersIn(std::string_view line, std::size_t bytes, PositionEncoding encoding);
