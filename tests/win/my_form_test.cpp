@@ -197,6 +197,10 @@ TEST_F(WinFormTest, SelectFillsThePathFieldOnlyWhenConfirmed) {
 TEST_F(WinFormTest, SettingsFillThePathAndTheTabWidth) {
   const std::string script = Write("saved.ahk", "x := 1\n");
   const std::string folder = ScratchDir::Utf8(scratch_.path());
+  // A settings file saved in Windows-1252, as older editors on Windows do.
+  const std::string jorg = Write("J\xc3\xb6rg.ahk", "x := 1\n");
+  std::string jorgInAnsi = jorg;
+  jorgInAnsi.replace(jorgInAnsi.find("\xc3\xb6"), 2, "\xf6");
   struct Case {
     std::string settings;
     std::string path;
@@ -208,6 +212,7 @@ TEST_F(WinFormTest, SettingsFillThePathAndTheTabWidth) {
       {script + "\n\n", script, 0},
       {folder + "\n$10", folder, 16},
       {folder + "\\missing.ahk\n2", "", 2},
+      {jorgInAnsi + "\r\n3", jorg, 3},
   };
   for (const Case& c : cases) {
     TMyForm form;
