@@ -45,7 +45,8 @@ int UsageError(const std::string& text) {
 
 // `args` holds the program's name and then its arguments, as UTF-8 on
 // Windows and as the bytes given elsewhere.
-int RunCli(const std::vector<std::string>& args) {
+int RunCli(std::vector<std::string> args) {
+  if (args.empty()) args.push_back("ahk-pitfalls-cli");  // started without even a name
   UseBinaryStandardStreams();
   CliOptions options;
   const std::string error =
