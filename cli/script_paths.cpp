@@ -14,11 +14,8 @@ bool HasAhkExtension(const std::string& name) {
 // Byte order of the paths with every separator taken as "/", so that the
 // order is the same on every system.
 bool PathBefore(const std::string& a, const std::string& b) {
-  auto key = [](char c) {
-    return static_cast<unsigned char>(std::string_view(kPathSeparators).find(c) !=
-                                              std::string_view::npos
-                                          ? '/'
-                                          : c);
+  auto key = [](char c) -> unsigned char {
+    return std::string_view(kPathSeparators).find(c) != std::string_view::npos ? '/' : c;
   };
   return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
                                       [&](char x, char y) { return key(x) < key(y); });

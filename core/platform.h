@@ -28,7 +28,8 @@ bool IsDirectory(const std::string& path);
 bool IsRegularDiskFile(const std::string& path);
 
 // The regular disk file at `path`, opened for reading; null when it cannot be
-// opened or is something else by now. Reading throws a std::exception that tells the reason.
+// opened or is something else by now. A read error throws a std::exception
+// whose text tells the reason.
 std::unique_ptr<ByteSource> OpenRegularFile(const std::string& path);
 
 // Standard input, read as bytes.

@@ -114,13 +114,12 @@ bool ListDirectory(const std::string& dir, std::vector<DirEntry>& entries, std::
     const std::string name = e->d_name;
     if (name == "." || name == "..") continue;
     DirEntry entry{name};
-    const std::string path = JoinPath(dir, name);
-    struct stat st {};
     // Without a type from readdir, or for a link, ask the file system.
     if (e->d_type == DT_DIR) {
       entry.isDirectory = true;
     } else if (e->d_type == DT_LNK || e->d_type == DT_UNKNOWN) {
-      struct stat lst {};
+      const std::string path = JoinPath(dir, name);
+      struct stat lst {}, st {};
       const bool isLink = ::lstat(path.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode);
       const bool toDir = ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
       entry.isLinkToDirectory = isLink && toDir;
