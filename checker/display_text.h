@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -12,3 +13,7 @@ std::string DisplayText(std::string_view bytes, bool cutAtEnd = false);
 
 // The same, appended to `out`: no allocation once `out` is large enough.
 void AppendDisplayText(std::string& out, std::string_view bytes, bool cutAtEnd = false);
+
+// Appends the code point `cp` in UTF-8. Surrogates are written in the
+// three-byte form, as they come.
+void AppendUtf8(std::string& out, std::uint32_t cp);
