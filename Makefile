@@ -5,13 +5,17 @@ WINDOWS_BUILD = $(BUILD)-windows
 JOBS ?= $(shell nproc)
 LINUX_PACKAGES = cmake make g++ qt6-base-dev qt6-qpa-plugins libgtest-dev fonts-liberation \
   libcli11-dev nlohmann-json3-dev
-# The editor test runs the language server under Neovim's own client.
-TEST_PACKAGES = neovim
+# The editor test runs the language server under Neovim's own client; SARIF
+# logs are validated with Python's JSON Schema validator and the SARIF
+# multitool, which comes from npm (with Debian's npm when there is none).
+TEST_PACKAGES = neovim python3-jsonschema $(if $(shell command -v npm),,npm)
+SARIF_MULTITOOL = @microsoft/sarif-multitool@5.7.0
+SARIF_TOOLS = $(abspath $(BUILD))/sarif-tools
 # The Windows programs are cross-built with mingw-w64 and tested under Wine.
 WINDOWS_PACKAGES = cmake make g++ g++-mingw-w64-x86-64-posix googletest libcli11-dev \
   nlohmann-json3-dev wine wine64 xvfb
 
-.PHONY: all setup build run test windows windows-build bench fuzz clean
+.PHONY: all setup build run test sarif-tools windows windows-build bench fuzz clean
 
 all: build
 
@@ -43,6 +47,8 @@ windows:
 # tests under Wine.
 test:
 	@sh scripts/setup-deps $(LINUX_PACKAGES) $(TEST_PACKAGES) $(WINDOWS_PACKAGES)
+	$(MAKE) sarif-tools
+	cmake -S . -B $(BUILD) -DAHK_SARIF_TOOLS=$(SARIF_TOOLS)
 	$(MAKE) build
 	QT_QPA_PLATFORM=offscreen ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 	cmake -S . -B $(BUILD)-asan -DAHK_NO_WINDOW=ON -DAHK_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
@@ -50,6 +56,13 @@ test:
 	ctest --test-dir $(BUILD)-asan --output-on-failure -j $(JOBS)
 	$(MAKE) windows-build
 	JOBS=$(JOBS) sh scripts/windows-tests $(WINDOWS_BUILD)
+
+# No lock file: it would only record where the packages came from.
+sarif-tools:
+	@test -x $(SARIF_TOOLS)/node_modules/@microsoft/sarif-multitool-linux/Sarif.Multitool || { \
+	  npm install --prefix $(SARIF_TOOLS) --no-save --no-package-lock --no-audit --no-fund \
+	    $(SARIF_MULTITOOL) && \
+	  chmod u+x $(SARIF_TOOLS)/node_modules/@microsoft/sarif-multitool-linux/Sarif.Multitool; }
 
 # `make bench` generates a script of BENCH_MB megabytes (200 by default).
 bench: setup

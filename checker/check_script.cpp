@@ -54,7 +54,7 @@ std::int64_t CheckScript(ScriptReader& script, ReportSink& report, std::int32_t 
       const std::size_t after = snippet.data() + snippet.size() - line.data();
       const bool cutInCharacter =
           after < line.size() && (static_cast<unsigned char>(line[after]) & 0xC0) == 0x80;
-      report.AddFinding(Finding{lineNo, rule, keyword, snippet, cutInCharacter});
+      report.AddFinding(Finding{lineNo, rule, keyword, snippet, cutInCharacter, line});
       ++count;
     };
 

@@ -93,3 +93,14 @@ std::string DisplayText(std::string_view bytes, bool cutAtEnd) {
   AppendDisplayText(out, bytes, cutAtEnd);
   return out;
 }
+
+std::int64_t DisplayUnits(std::string_view line, std::size_t bytes) {
+  if (bytes > line.size()) bytes = line.size();
+  if (ScanUtf8(line).validLength != line.size()) return static_cast<std::int64_t>(bytes);
+  std::int64_t units = 0;
+  for (std::size_t i = 0; i < bytes; ++i) {
+    const auto b = static_cast<unsigned char>(line[i]);
+    if ((b & 0xC0) != 0x80) units += b >= 0xF0 ? 2 : 1;
+  }
+  return units;
+}

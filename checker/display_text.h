@@ -17,3 +17,8 @@ void AppendDisplayText(std::string& out, std::string_view bytes, bool cutAtEnd =
 // Appends the code point `cp` in UTF-8. Surrogates are written in the
 // three-byte form, as they come.
 void AppendUtf8(std::string& out, std::uint32_t cp);
+
+// How many UTF-16 code units the first `bytes` bytes of `line` make once the
+// line is decoded for display: a character outside the Basic Multilingual
+// Plane counts two, a line in Windows-1252 one per byte.
+std::int64_t DisplayUnits(std::string_view line, std::size_t bytes);

@@ -12,6 +12,9 @@ struct Finding {
   std::string_view keyword;   // the block's keyword for rule 1, empty otherwise
   std::string_view snippet;   // the trimmed line, at most 200 bytes
   bool snippetCutInCharacter = false;  // the 200-byte cut split a UTF-8 character
+  // The line from its first byte to the end of its statement (before a
+  // comment and trailing blanks); the snippet lies within it.
+  std::string_view statement;
 };
 
 // The rule's text as the report shows it, with its leading ": ".

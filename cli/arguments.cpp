@@ -124,8 +124,9 @@ std::string ParseArguments(const std::vector<std::string>& args, CliOptions& opt
   }
   if (options.help || options.version) return {};
 
-  if (options.format != "report" && options.format != "gcc" && options.format != "json")
-    return "unknown format '" + options.format + "'; use report, gcc or json";
+  constexpr std::string_view kFormats[] = {"report", "gcc", "json", "sarif", "github"};
+  if (std::find(std::begin(kFormats), std::end(kFormats), options.format) == std::end(kFormats))
+    return "unknown format '" + options.format + "'; use report, gcc, json, sarif or github";
 
   const auto width = WholeNumber(tabWidth);
   if (!width) return "--tab-width takes a whole number";
@@ -160,7 +161,8 @@ std::string HelpText(const std::string& program) {
          "Options:\n"
          "  -h, --help         Displays help on commandline options.\n"
          "  -v, --version      Displays version information.\n"
-         "  --format <FORMAT>  Output format: report (default), gcc or json.\n"
+         "  --format <FORMAT>  Output format: report (default), gcc, json, sarif\n"
+         "                     (SARIF 2.1.0) or github (GitHub Actions annotations).\n"
          "  --tab-width <N>    Columns one tab counts for (default 4).\n"
          "  --disable <LIST>   Comma-separated rule numbers not to report.\n"
          "  --lsp              Serves the Language Server Protocol on standard input\n"

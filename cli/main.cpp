@@ -9,6 +9,7 @@
 #include "output_formats.h"
 #include "platform.h"
 #include "run_check.h"
+#include "sarif_output.h"
 #include "script_paths.h"
 
 #ifdef _WIN32
@@ -75,6 +76,9 @@ int RunCli(std::vector<std::string> args) {
   std::unique_ptr<Output> output;
   if (options.format == "gcc") output = std::make_unique<GccOutput>(stdout);
   else if (options.format == "json") output = std::make_unique<JsonOutput>(stdout);
+  else if (options.format == "github") output = std::make_unique<GithubOutput>(stdout);
+  else if (options.format == "sarif")
+    output = std::make_unique<SarifOutput>(stdout, CurrentDirectory());
   else output = std::make_unique<ReportOutput>(stdout);
 
   std::vector<std::string> walkErrors;

@@ -38,6 +38,41 @@ void GccOutput::AddFinding(const Finding& finding) {
   Write(line_);
 }
 
+void AppendCommandText(std::string& out, std::string_view text, bool property) {
+  for (const char c : text) {
+    switch (c) {
+      case '%': out += "%25"; break;
+      case '\r': out += "%0D"; break;
+      case '\n': out += "%0A"; break;
+      case ':': out += property ? "%3A" : ":"; break;
+      case ',': out += property ? "%2C" : ","; break;
+      default: out += c;
+    }
+  }
+}
+
+void GithubOutput::BeginScript(const std::string& path, bool) {
+  file_ = "::warning file=";
+  AppendCommandText(file_, DisplayText(path), true);
+  file_ += ",line=";
+}
+
+void GithubOutput::AddFinding(const Finding& finding) {
+  line_ = file_;
+  line_ += std::to_string(finding.line);
+  line_ += ",title=pitfall-";
+  line_ += static_cast<char>('0' + finding.rule);
+  line_ += "::";
+  text_.clear();
+  AppendRuleText(text_, finding.rule, finding.keyword);
+  text_.erase(0, kRuleTextJoint);
+  text_ += " ==> ";
+  AppendDisplayText(text_, finding.snippet, finding.snippetCutInCharacter);
+  AppendCommandText(line_, text_, false);
+  line_ += '\n';
+  Write(line_);
+}
+
 JsonOutput::JsonOutput(std::FILE* out)
     : Output(out),
       snippet_(""),

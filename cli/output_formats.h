@@ -55,6 +55,24 @@ class GccOutput : public Output {
   std::string path_;
 };
 
+// GitHub Actions' workflow commands, which the runner shows as annotations:
+// ::warning file=PATH,line=N,title=pitfall-N::TEXT ==> SNIPPET
+class GithubOutput : public Output {
+ public:
+  using Output::Output;
+  void BeginScript(const std::string& path, bool) override;
+  void AddLine(const std::string&) override {}
+  void AddFinding(const Finding& finding) override;
+
+ private:
+  std::string file_;  // ::warning file=PATH,line=
+  std::string text_;
+};
+
+// Escapes text for a workflow command: its data, or (`property`) the value of
+// one of its properties, where ':' and ',' are taken too.
+void AppendCommandText(std::string& out, std::string_view text, bool property);
+
 // One JSON array of findings, one object a line, its keys in alphabetical
 // order. The JSON library writes every string. What repeats (the script's
 // path, each rule's message) is written once and kept; the snippet goes

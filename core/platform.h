@@ -46,6 +46,13 @@ void UseBinaryStandardStreams();
 // The full path of the running program.
 std::string ExecutablePath();
 
+// The working directory, empty when it cannot be told.
+std::string CurrentDirectory();
+
+// Where the user's own settings live: $XDG_CONFIG_HOME, else ~/.config, on
+// POSIX; empty on Windows, where a copy keeps its settings beside itself.
+std::string UserConfigDirectory();
+
 // The decimal separator of the user's locale.
 std::string UserDecimalSeparator();
 

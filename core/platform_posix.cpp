@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <clocale>
+#include <cstdlib>
 #include <cstring>
 #include <system_error>
 
@@ -85,6 +86,25 @@ std::string ExecutablePath() {
   if (n <= 0) return {};
   path.resize(static_cast<std::size_t>(n));
   return path;
+}
+
+std::string CurrentDirectory() {
+  std::string dir(4096, '\0');
+  while (!::getcwd(dir.data(), dir.size())) {
+    if (errno != ERANGE) return {};
+    dir.resize(dir.size() * 2);
+  }
+  dir.resize(std::strlen(dir.c_str()));
+  return dir;
+}
+
+// Relative values are to be ignored, as the XDG base directory rules say.
+std::string UserConfigDirectory() {
+  const char* config = std::getenv("XDG_CONFIG_HOME");
+  if (config && config[0] == '/') return config;
+  const char* home = std::getenv("HOME");
+  if (home && home[0] == '/') return JoinPath(home, ".config");
+  return {};
 }
 
 std::string UserDecimalSeparator() {

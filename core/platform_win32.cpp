@@ -143,6 +143,18 @@ std::string ExecutablePath() {
   }
 }
 
+std::string CurrentDirectory() {
+  const DWORD n = GetCurrentDirectoryW(0, nullptr);
+  if (n == 0) return {};
+  std::wstring dir(n, L'\0');
+  const DWORD got = GetCurrentDirectoryW(n, dir.data());
+  if (got == 0 || got >= n) return {};
+  dir.resize(got);
+  return Narrow(dir);
+}
+
+std::string UserConfigDirectory() { return {}; }
+
 std::string UserDecimalSeparator() {
   wchar_t separator[8] = {};
   if (GetLocaleInfoEx(LOCALE_NAME_USER_DEFAULT, LOCALE_SDECIMAL, separator, 8) <= 1) return ".";

@@ -121,6 +121,51 @@ TEST_F(CliTest, JsonFormatIsOneDocument) {
   EXPECT_EQ(Cli({"--format", "json", "lib/deep"}).out, "[]\n");
 }
 
+TEST_F(CliTest, GithubFormatEscapesWhatWorkflowCommandsRequire) {
+  Write("a,b%.ahk", "x = 50% of a: b, c\nif (x) MsgBox, caf\xe9\n");
+  const ProgramRun run = Cli({"--format", "github", "a,b%.ahk"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out,
+            "::warning file=a%2Cb%25.ahk,line=1,title=pitfall-2::\"=\" usage as assignment ==> "
+            "x = 50%25 of a: b, c\n"
+            "::warning file=a%2Cb%25.ahk,line=2,title=pitfall-6::\"IF\" with command in the same "
+            "line or it's missing a global \"(\" ==> if (x) MsgBox, caf\xc3\xa9\n");
+  EXPECT_EQ(run.err, "");
+}
+
+// One result a line: the region runs from the first character of the
+// statement to its end, in UTF-16 code units, as the language server has it.
+TEST_F(CliTest, SarifResultsLocateTheStatement) {
+  fs::create_directory(dir_ / "sub");
+  Write("sub/u.ahk",
+        "\tx = \xf0\x9f\x98\x80 ; emoji\n"
+        "  Loop, 3 ;\n"
+        "x = caf\xe9\n" +
+            std::string(250, 'x') + " = 1\n");
+  const ProgramRun run = Cli({"--format", "sarif", "sub"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "");
+  const std::string location =
+      R"(,"locations":[{"physicalLocation":{"artifactLocation":{"uri":"sub/u.ahk","uriBaseId":"%SRCROOT%"},"region":{"startLine":)";
+  const std::string rule2 = R"({"ruleId":"pitfall-2","ruleIndex":1,"level":"warning","message":{"text":"\"=\" usage as assignment"})";
+  const std::string expected =
+      "      \"results\": [\n        " + rule2 + location +
+      R"(1,"startColumn":2,"endColumn":8,"snippet":{"text":"x = 😀"}}}}]},)" "\n        " +
+      R"({"ruleId":"pitfall-4","ruleIndex":3,"level":"warning","message":{"text":"\"LOOP\" shoud be followed by  \"%\", \"{\" or digit"})" +
+      location + R"(2,"startColumn":3,"endColumn":10,"snippet":{"text":"Loop, 3"}}}}]},)" "\n        " +
+      rule2 + location + R"(3,"startColumn":1,"endColumn":9,"snippet":{"text":"x = café"}}}}]},)" "\n        " +
+      R"({"ruleId":"pitfall-1","ruleIndex":0,"level":"warning","message":{"text":"\"LOOP\" with at least 2 lines with same indent without \"{}\""})" +
+      location + R"(4,"startColumn":1,"endColumn":255}}}]},)" "\n        " +
+      rule2 + location + R"(4,"startColumn":1,"endColumn":255}}}]})" "\n      ]\n    }\n  ]\n}\n";
+  ASSERT_GE(run.out.size(), expected.size());
+  EXPECT_EQ(run.out.substr(run.out.size() - expected.size()), expected);
+  EXPECT_EQ(run.out.rfind("{\n  \"$schema\": ", 0), 0u);
+  EXPECT_NE(run.out.find(R"("originalUriBaseIds": {"%SRCROOT%": {"uri": "file:///)"), std::string::npos);
+
+  const std::string empty = Cli({"--format", "sarif", "lib/deep/clean.ahk"}).out;
+  EXPECT_NE(empty.find("      \"results\": []\n    }\n  ]\n}\n"), std::string::npos);
+}
+
 TEST_F(CliTest, StandardInputIsNamedDash) {
   const ProgramRun run = Cli({"--format", "gcc", "-"}, "x := 1\nLoop = 2\n");
   EXPECT_EQ(run.status, 1);

@@ -1,0 +1,272 @@
+#include "sarif_output.h"
+
+#include <vector>
+
+#include "display_text.h"
+#include "platform.h"
+
+namespace {
+
+struct RuleDescription {
+  const char* name;
+  const char* full;
+};
+
+// As docs/rules.md words them.
+constexpr RuleDescription kRules[6] = {
+    {"Unbraced block over two lines",
+     "A block without braces holds only the one line after its keyword line (IF, ELSE, FOR, "
+     "LOOP or WHILE); the indentation of the second line suggests it belongs to the block, but "
+     "it runs whatever the condition."},
+    {"\"=\" used as assignment",
+     "x = 5 is the legacy assignment: it stores the text 5, not the result of an expression, "
+     "and x = a + b stores the text a + b. Usually := was meant."},
+    {"IF without parentheses",
+     "Without parentheses, if x = 5 is the legacy IF that compares text, where x and 5 are not "
+     "expressions; the condition does not mean what it seems. The form if var is type is "
+     "accepted."},
+    {"LOOP with a bad follower",
+     "A LOOP is expected to be followed by a count (a digit or a %variable%) or by its opening "
+     "brace."},
+    {"ELSE IF without parentheses", "The same pitfall as IF without parentheses, after ELSE."},
+    {"IF with a command on the same line",
+     "Something follows the IF's closing parenthesis that is not an opening brace: a command on "
+     "the same line, or a condition made of several parenthesised parts that is not enclosed as "
+     "a whole."},
+};
+
+constexpr const char* kBaseId = "%SRCROOT%";
+
+std::string Quoted(std::string_view text) { return nlohmann::json(DisplayText(text)).dump(); }
+
+bool IsSeparator(char c) {
+#ifdef _WIN32
+  return c == '/' || c == '\\';
+#else
+  return c == '/';
+#endif
+}
+
+bool SameByte(char a, char b) {
+#ifdef _WIN32
+  // Windows paths ignore ASCII case.
+  if (a >= 'A' && a <= 'Z') a = static_cast<char>(a - 'A' + 'a');
+  if (b >= 'A' && b <= 'Z') b = static_cast<char>(b - 'A' + 'a');
+#endif
+  return a == b;
+}
+
+// The root of an absolute path ("/" or "C:/" or "//server/share/"), with
+// separators as "/"; empty for a relative path.
+std::string RootOf(const std::string& path, std::size_t& rest) {
+#ifdef _WIN32
+  if (path.size() >= 3 && path[1] == ':' && IsSeparator(path[2])) {
+    rest = 3;
+    return path.substr(0, 2) + "/";
+  }
+  if (path.size() >= 2 && IsSeparator(path[0]) && IsSeparator(path[1])) {
+    rest = 2;
+    return "//";
+  }
+#endif
+  if (!path.empty() && IsSeparator(path[0])) {
+    rest = 1;
+    return "/";
+  }
+  rest = 0;
+  return {};
+}
+
+// The segments of `path` from `from` on, with "." dropped and ".." taking
+// the segment before it away.
+void AddSegments(std::vector<std::string>& segments, const std::string& path, std::size_t from) {
+  std::size_t start = from;
+  while (start <= path.size()) {
+    std::size_t end = start;
+    while (end < path.size() && !IsSeparator(path[end])) ++end;
+    const std::string segment = path.substr(start, end - start);
+    if (segment == "..") {
+      if (!segments.empty()) segments.pop_back();
+    } else if (!segment.empty() && segment != ".") {
+      segments.push_back(segment);
+    }
+    start = end + 1;
+  }
+}
+
+void AppendEncoded(std::string& out, std::string_view bytes, bool keepColon) {
+  static const char kHex[] = "0123456789ABCDEF";
+  for (const char ch : bytes) {
+    const auto b = static_cast<unsigned char>(ch);
+    const bool unreserved = (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') ||
+                            (b >= '0' && b <= '9') || b == '-' || b == '.' || b == '_' ||
+                            b == '~';
+    if (unreserved || (keepColon && b == ':')) {
+      out += ch;
+    } else {
+      out += '%';
+      out += kHex[b >> 4];
+      out += kHex[b & 15];
+    }
+  }
+}
+
+std::string Join(const std::vector<std::string>& segments, std::size_t from, bool keepColon) {
+  std::string out;
+  for (std::size_t i = from; i < segments.size(); ++i) {
+    if (i > from) out += '/';
+    // A drive's colon stays as it is: file:///C:/...
+    AppendEncoded(out, segments[i], keepColon && i == 0);
+  }
+  return out;
+}
+
+// A file: URI from an absolute path's root and segments.
+std::string FileUri(const std::string& root, const std::vector<std::string>& segments) {
+  if (root == "//") return "file://" + Join(segments, 0, false);  // \\server\share
+  std::string uri = "file:///";
+  if (root.size() == 3) {
+    uri += root.substr(0, 2);
+    if (!segments.empty()) uri += '/';
+  }
+  return uri + Join(segments, 0, false);
+}
+
+}  // namespace
+
+std::string ArtifactUri(const std::string& path, const std::string& workingDirectory,
+                        bool& relative) {
+  relative = false;
+  std::size_t rest = 0;
+  std::string root = RootOf(path, rest);
+  std::vector<std::string> segments;
+  std::size_t baseRest = 0;
+  const std::string baseRoot = RootOf(workingDirectory, baseRest);
+  std::vector<std::string> base;
+  AddSegments(base, workingDirectory, baseRest);
+  if (root.empty()) {
+    if (baseRoot.empty()) {  // no working directory to resolve against
+      std::vector<std::string> own;
+      AddSegments(own, path, 0);
+      relative = true;
+      return Join(own, 0, false);
+    }
+    root = baseRoot;
+    segments = base;
+  }
+  AddSegments(segments, path, rest);
+
+  bool below = !baseRoot.empty() && root.size() == baseRoot.size() &&
+               segments.size() > base.size();
+  for (std::size_t i = 0; below && i < root.size(); ++i) below = SameByte(root[i], baseRoot[i]);
+  for (std::size_t i = 0; below && i < base.size(); ++i) {
+    below = segments[i].size() == base[i].size();
+    for (std::size_t k = 0; below && k < base[i].size(); ++k)
+      below = SameByte(segments[i][k], base[i][k]);
+  }
+  if (below) {
+    relative = true;
+    return Join(segments, base.size(), false);
+  }
+  return FileUri(root, segments);
+}
+
+std::string DirectoryUri(const std::string& directory) {
+  std::size_t rest = 0;
+  const std::string root = RootOf(directory, rest);
+  std::vector<std::string> segments;
+  AddSegments(segments, directory, rest);
+  std::string uri = FileUri(root, segments);
+  if (uri.back() != '/') uri += '/';
+  return uri;
+}
+
+SarifOutput::SarifOutput(std::FILE* out, std::string workingDirectory)
+    : Output(out),
+      workingDirectory_(std::move(workingDirectory)),
+      snippet_(""),
+      snippetText_(snippet_.get_ref<std::string&>()),
+      serializer_(nlohmann::detail::output_adapter<char>(line_), ' ') {}
+
+void SarifOutput::BeginAll() {
+  std::string head =
+      "{\n"
+      "  \"$schema\": \"https://docs.oasis-open.org/sarif/sarif/v2.1.0/errata01/os/schemas/"
+      "sarif-schema-2.1.0.json\",\n"
+      "  \"version\": \"2.1.0\",\n"
+      "  \"runs\": [\n"
+      "    {\n"
+      "      \"tool\": {\n"
+      "        \"driver\": {\n"
+      "          \"name\": \"ahk-pitfalls\",\n"
+      "          \"version\": \"" AHK_VERSION "\",\n"
+      "          \"semanticVersion\": \"" AHK_VERSION "\",\n"
+      "          \"rules\": [";
+  for (int rule = 1; rule <= 6; ++rule) {
+    const RuleDescription& d = kRules[rule - 1];
+    head += rule == 1 ? "\n" : ",\n";
+    head += "            {\"id\": \"pitfall-" + std::to_string(rule) + "\", \"name\": " +
+            nlohmann::json(d.name).dump() + ", \"shortDescription\": {\"text\": " +
+            nlohmann::json(d.name).dump() + "}, \"fullDescription\": {\"text\": " +
+            nlohmann::json(d.full).dump() +
+            "}, \"defaultConfiguration\": {\"level\": \"warning\"}}";
+  }
+  head += "\n          ]\n        }\n      },\n";
+  if (!workingDirectory_.empty()) {
+    head += "      \"originalUriBaseIds\": {\"" + std::string(kBaseId) + "\": {\"uri\": " +
+            Quoted(DirectoryUri(workingDirectory_)) + "}},\n";
+  }
+  head += "      \"columnKind\": \"utf16CodeUnits\",\n      \"results\": [";
+  Write(head);
+}
+
+void SarifOutput::BeginScript(const std::string& path, bool) {
+  location_ = ",\"locations\":[{\"physicalLocation\":{\"artifactLocation\":{\"uri\":";
+  if (path == "-") {
+    location_ += "\"-\"";  // standard input has no URI of its own
+  } else {
+    bool relative = false;
+    location_ += Quoted(ArtifactUri(path, workingDirectory_, relative));
+    if (relative && !workingDirectory_.empty())
+      location_ += ",\"uriBaseId\":\"" + std::string(kBaseId) + "\"";
+  }
+  location_ += "},\"region\":{\"startLine\":";
+}
+
+void SarifOutput::AddFinding(const Finding& finding) {
+  std::string& message = messages_[finding.rule - 1];
+  if (message.empty() || (finding.rule == 1 && keyword_ != finding.keyword)) {
+    if (finding.rule == 1) keyword_ = finding.keyword;
+    message = ",\"message\":{\"text\":" +
+              Quoted(RuleText(finding.rule, finding.keyword).substr(2)) + "}";
+  }
+  const std::size_t from = static_cast<std::size_t>(finding.snippet.data() - finding.statement.data());
+  line_.assign(any_ ? ",\n        " : "\n        ");
+  line_ += "{\"ruleId\":\"pitfall-";
+  line_ += static_cast<char>('0' + finding.rule);
+  line_ += "\",\"ruleIndex\":";
+  line_ += static_cast<char>('0' + finding.rule - 1);
+  line_ += ",\"level\":\"warning\"";
+  line_ += message;
+  line_ += location_;
+  line_ += std::to_string(finding.line);
+  line_ += ",\"startColumn\":";
+  line_ += std::to_string(DisplayUnits(finding.statement, from) + 1);
+  line_ += ",\"endColumn\":";
+  line_ += std::to_string(DisplayUnits(finding.statement, finding.statement.size()) + 1);
+  // The snippet is the region's text only when the statement was not cut.
+  if (from + finding.snippet.size() == finding.statement.size()) {
+    line_ += ",\"snippet\":{\"text\":";
+    snippetText_.clear();
+    AppendDisplayText(snippetText_, finding.snippet);
+    serializer_.dump(snippet_, false, false, 0);
+    line_ += '}';
+  }
+  line_ += "}}}]}";
+  Write(line_);
+  any_ = true;
+}
+
+void SarifOutput::EndAll() {
+  Write(any_ ? "\n      ]\n    }\n  ]\n}\n" : "]\n    }\n  ]\n}\n");
+}

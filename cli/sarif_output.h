@@ -1,0 +1,39 @@
+#pragma once
+
+#include <string>
+
+#include "output_formats.h"
+
+// One SARIF 2.1.0 log, for code-scanning services: the tool with one rule
+// per pitfall, then one result a line as the findings come.
+class SarifOutput : public Output {
+ public:
+  // `workingDirectory` is what relative paths are relative to; paths below
+  // it are written relative to it.
+  SarifOutput(std::FILE* out, std::string workingDirectory);
+  void BeginAll() override;
+  void BeginScript(const std::string& path, bool) override;
+  void AddLine(const std::string&) override {}
+  void AddFinding(const Finding& finding) override;
+  void EndAll() override;
+
+ private:
+  std::string workingDirectory_;
+  std::string location_;  // ,"locations":[{"physicalLocation":{"artifactLocation":{...}
+  std::string messages_[6];  // each rule's message, as JSON, by rule; rule 1's per keyword
+  std::string keyword_;      // the keyword messages_[0] was made for
+  nlohmann::json snippet_;
+  std::string& snippetText_;
+  nlohmann::detail::serializer<nlohmann::json> serializer_;  // appends to line_
+  bool any_ = false;
+};
+
+// The URI of the script at `path` as a SARIF log names it: relative to
+// `workingDirectory` when the script lies below it (`relative` is then set),
+// otherwise a file: URI. Bytes outside a URI's unreserved characters are
+// percent-encoded.
+std::string ArtifactUri(const std::string& path, const std::string& workingDirectory,
+                        bool& relative);
+
+// The file: URI of a directory, with its final "/".
+std::string DirectoryUri(const std::string& directory);

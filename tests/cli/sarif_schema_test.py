@@ -1,0 +1,91 @@
+#!/usr/bin/python3
+"""Validates the command line's SARIF logs against the SARIF 2.1.0 schema.
+
+usage: sarif_schema_test.py CLI SCHEMA [MULTITOOL]
+
+Each log is checked with a JSON Schema validator, then by the SARIF
+multitool when one is given, and its results are matched against the gcc
+format's findings.
+"""
+import json
+import os
+import subprocess
+import sys
+import tempfile
+
+import jsonschema
+
+cli, schema_path = sys.argv[1], sys.argv[2]
+multitool = sys.argv[3] if len(sys.argv) > 3 else None
+
+with open(schema_path, encoding="utf-8") as f:
+    schema = json.load(f)
+Validator = jsonschema.validators.validator_for(schema)
+validator = Validator(schema, format_checker=Validator.FORMAT_CHECKER)
+
+SCRIPTS = {
+    "main.ahk": b"x = 1\nif x\n  a()\n  b()\nLoop, 3\nelse if y\nif (x) MsgBox, hi\n",
+    "lib/caf\xc3\xa9 et th\xc3\xa9.ahk".encode(): b"\tx = \xf0\x9f\x98\x80 ; emoji\r\nx = caf\xe9\r\n",
+    b"lib/odd \xff%#?.ahk": b"x = \"quote\" \\ \x01\n" + b"y" * 300 + b" = 1\n",
+    "clean.ahk": b"x := 1\n",
+}
+
+failures = []
+
+
+def run(args, cwd, stdin=b""):
+    return subprocess.run([cli] + args, cwd=cwd, input=stdin, capture_output=True)
+
+
+def check(name, args, cwd, stdin=b"", expect_results=None):
+    sarif = run(["--format", "sarif"] + args, cwd, stdin)
+    gcc = run(["--format", "gcc"] + args, cwd, stdin)
+    if sarif.returncode != gcc.returncode or sarif.stderr:
+        failures.append(f"{name}: status {sarif.returncode}, stderr {sarif.stderr!r}")
+    path = os.path.join(logs, name + ".sarif")
+    with open(path, "wb") as f:
+        f.write(sarif.stdout)
+    log = json.loads(sarif.stdout)
+    for error in validator.iter_errors(log):
+        failures.append(f"{name}: {error.json_path}: {error.message}")
+    results = log["runs"][0]["results"]
+    found = [(r["ruleId"], r["locations"][0]["physicalLocation"]["region"]["startLine"])
+             for r in results]
+    expected = []
+    for line in gcc.stdout.splitlines():
+        head, _, rest = line.partition(b": warning: ")
+        number = int(head.rsplit(b":", 1)[1])
+        rule = rest.split(b"[pitfall-")[1][0] - ord("0")
+        expected.append((f"pitfall-{rule}", number))
+    if found != expected:
+        failures.append(f"{name}: results {found}, gcc findings {expected}")
+    if expect_results is not None and len(results) != expect_results:
+        failures.append(f"{name}: {len(results)} results, expected {expect_results}")
+    return path
+
+
+with tempfile.TemporaryDirectory() as work:
+    tree = os.path.join(work, "tree")
+    logs = os.path.join(work, "logs")
+    os.makedirs(os.path.join(tree, "lib"))
+    os.makedirs(logs)
+    for name, data in SCRIPTS.items():
+        with open(os.path.join(os.fsencode(tree), os.fsencode(name)), "wb") as f:
+            f.write(data)
+    paths = [
+        check("walk", ["."], tree, expect_results=11),
+        check("stdin", ["-"], tree, stdin=SCRIPTS["main.ahk"], expect_results=7),
+        check("outside", [os.path.join(tree, "main.ahk")], logs, expect_results=7),
+        check("clean", ["clean.ahk"], tree, expect_results=0),
+        check("disabled", ["--disable", "1,2,3,4,5,6", "."], tree, expect_results=0),
+    ]
+    if multitool:
+        env = dict(os.environ, DOTNET_SYSTEM_GLOBALIZATION_INVARIANT="1", DOTNET_CLI_TELEMETRY_OPTOUT="1")
+        done = subprocess.run([multitool, "validate"] + paths, capture_output=True, env=env, text=True)
+        errors = [line for line in done.stdout.splitlines() if ": error " in line]
+        if done.returncode != 0 or errors:
+            failures.append(f"multitool: status {done.returncode}\n{done.stdout}{done.stderr}")
+
+for failure in failures:
+    print(failure)
+sys.exit(1 if failures else 0)
