@@ -3,6 +3,7 @@
 BUILD ?= build
 WINDOWS_BUILD = $(BUILD)-windows
 JOBS ?= $(shell nproc)
+VERSION = $(shell awk '/^project.ahk-pitfalls VERSION/ { print $$3 }' CMakeLists.txt)
 LINUX_PACKAGES = cmake make g++ qt6-base-dev qt6-qpa-plugins libgtest-dev fonts-liberation \
   libcli11-dev nlohmann-json3-dev
 # The editor test runs the language server under Neovim's own client; SARIF
@@ -15,7 +16,7 @@ SARIF_TOOLS = $(abspath $(BUILD))/sarif-tools
 WINDOWS_PACKAGES = cmake make g++ g++-mingw-w64-x86-64-posix googletest libcli11-dev \
   nlohmann-json3-dev wine wine64 xvfb
 
-.PHONY: all setup build run test sarif-tools windows windows-build bench fuzz clean
+.PHONY: all setup build run test sarif-tools package windows windows-build bench fuzz clean
 
 all: build
 
@@ -34,6 +35,14 @@ windows-build:
 	  -DCMAKE_BUILD_TYPE=Release
 	cmake --build $(WINDOWS_BUILD) -j $(JOBS)
 
+# `make package` writes dist/ahk-pitfalls_VERSION_amd64.deb and checks it
+# with lintian: an error fails, warnings are shown.
+PACKAGE_PACKAGES = dpkg-dev file lintian
+package: build
+	@sh scripts/setup-deps $(PACKAGE_PACKAGES)
+	cd $(BUILD) && cpack -G DEB
+	lintian --fail-on error dist/ahk-pitfalls_$(VERSION)_amd64.deb
+
 # `make windows` writes dist/ahk-pitfalls-VERSION-windows-x64.zip.
 windows:
 	@sh scripts/setup-deps $(WINDOWS_PACKAGES)
@@ -46,11 +55,13 @@ windows:
 # AddressSanitizer and UndefinedBehaviorSanitizer, and the Windows build's
 # tests under Wine.
 test:
-	@sh scripts/setup-deps $(LINUX_PACKAGES) $(TEST_PACKAGES) $(WINDOWS_PACKAGES)
+	@sh scripts/setup-deps $(LINUX_PACKAGES) $(TEST_PACKAGES) $(PACKAGE_PACKAGES) $(WINDOWS_PACKAGES)
 	$(MAKE) sarif-tools
 	cmake -S . -B $(BUILD) -DAHK_SARIF_TOOLS=$(SARIF_TOOLS)
 	$(MAKE) build
 	QT_QPA_PLATFORM=offscreen ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	$(MAKE) package
+	sh scripts/package-test $(BUILD) dist/ahk-pitfalls_$(VERSION)_amd64.deb
 	cmake -S . -B $(BUILD)-asan -DAHK_NO_WINDOW=ON -DAHK_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
 	cmake --build $(BUILD)-asan -j $(JOBS)
 	ctest --test-dir $(BUILD)-asan --output-on-failure -j $(JOBS)

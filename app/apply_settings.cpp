@@ -5,8 +5,9 @@
 
 #include "start_up.h"
 
-void ApplySettings(TMyForm& form, const std::string& settingsPath) {
-  const StartUp startUp = ReadStartUp(settingsPath);
+void ApplySettings(TMyForm& form, const std::string& settingsPath,
+                   const std::optional<std::string>& givenPath) {
+  const StartUp startUp = ReadStartUp(settingsPath, givenPath);
   form.TNome->setText(QFile::decodeName(QByteArray::fromStdString(startUp.path)));
   form.setTabWidth(startUp.tabWidth);
 }

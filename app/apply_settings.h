@@ -1,9 +1,12 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "my_form.h"
 
-// Puts what the settings file at `settingsPath` gives into the window: the
-// saved script path when it names something that exists, and the tab width.
-void ApplySettings(TMyForm& form, const std::string& settingsPath);
+// Puts the start-up values into the window: the path it was started with, or
+// else the saved script path of the settings file at `settingsPath` when it
+// names something that exists; and the tab width.
+void ApplySettings(TMyForm& form, const std::string& settingsPath,
+                   const std::optional<std::string>& givenPath = std::nullopt);

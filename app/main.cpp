@@ -1,5 +1,7 @@
-// ahk-pitfalls: the window.
+// ahk-pitfalls [PATH]: the window, with PATH in its path field when given.
 #include <QApplication>
+#include <optional>
+#include <string>
 
 #include "apply_settings.h"
 #include "my_form.h"
@@ -7,9 +9,11 @@
 #include "settings_file.h"
 
 int main(int argc, char** argv) {
-  QApplication app(argc, argv);
+  QApplication app(argc, argv);  // takes Qt's own options out of argv
+  std::optional<std::string> givenPath;
+  if (argc > 1) givenPath = argv[1];
   TMyForm MyForm;
-  ApplySettings(MyForm, SettingsPath(ExecutablePath()));
+  ApplySettings(MyForm, SettingsFileToRead(ExecutablePath(), UserConfigDirectory()), givenPath);
   MyForm.showMaximized();
   return app.exec();
 }

@@ -31,6 +31,13 @@ std::string SettingsPath(const std::string& executablePath) {
   return path + ".INI";
 }
 
+std::string SettingsFileToRead(const std::string& executablePath,
+                               const std::string& userConfigDirectory, ScriptFiles& files) {
+  std::string own = SettingsPath(executablePath);
+  if (userConfigDirectory.empty() || files.IsRegularFile(own)) return own;
+  return JoinPath(JoinPath(userConfigDirectory, "ahk-pitfalls"), "ahk-pitfalls.INI");
+}
+
 std::optional<std::int32_t> ParseWholeNumber(const std::string& text) {
   std::size_t i = 0;
   bool negative = false;

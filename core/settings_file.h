@@ -18,6 +18,15 @@ struct Settings {
 // file name without a final ".exe" (any case), then ".INI".
 std::string SettingsPath(const std::string& executablePath);
 
+// The settings file a window reads: the one next to the program when it
+// exists (a portable copy keeps its settings beside itself), otherwise
+// ahk-pitfalls/ahk-pitfalls.INI in the user's configuration directory, as
+// an installed program cannot keep a file per user beside itself. Without
+// a configuration directory, the one next to the program.
+std::string SettingsFileToRead(const std::string& executablePath,
+                               const std::string& userConfigDirectory,
+                               ScriptFiles& files = SystemFiles());
+
 // Reads the settings file; one that cannot be opened gives the defaults.
 Settings LoadSettings(const std::string& settingsPath, ScriptFiles& files = SystemFiles());
 

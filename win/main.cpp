@@ -1,18 +1,39 @@
-// ahk-pitfalls.exe: the window, for Windows.
+// ahk-pitfalls.exe [PATH]: the window, for Windows, with PATH in its path
+// field when given.
 #include <windows.h>
 #include <commctrl.h>
+#include <shellapi.h>
+
+#include <optional>
+#include <string>
 
 #include "apply_settings.h"
 #include "my_form.h"
 #include "platform.h"
 #include "settings_file.h"
+#include "win32_text.h"
+
+namespace {
+
+// The first argument, split from the command line as the C runtime does.
+std::optional<std::string> GivenPath() {
+  int argc = 0;
+  LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &argc);
+  if (!argv) return std::nullopt;
+  std::optional<std::string> path;
+  if (argc > 1) path = Narrow(argv[1]);
+  LocalFree(argv);
+  return path;
+}
+
+}  // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES};
   InitCommonControlsEx(&controls);
 
   TMyForm MyForm;
-  ApplySettings(MyForm, SettingsPath(ExecutablePath()));
+  ApplySettings(MyForm, SettingsFileToRead(ExecutablePath(), UserConfigDirectory()), GivenPath());
   ShowWindow(MyForm.Handle(), SW_SHOWMAXIMIZED);
   SetFocus(MyForm.TNome);
 

@@ -255,6 +255,15 @@ TEST_F(MyFormTest, SettingsFillThePathAndTheTabWidth) {
   ApplySettings(none, (dir_ / "absent.INI").string());
   EXPECT_EQ(none.TNome->text(), "");
   EXPECT_EQ(none.tabWidth(), 4);
+
+  // A path the window is started with comes first, as given.
+  const QString ini = Write("ahk-pitfalls.INI", script.toStdString() + "\n8\n");
+  for (const std::string& given : {folder.toStdString(), std::string("not there.ahk")}) {
+    TMyForm form;
+    ApplySettings(form, ini.toStdString(), given);
+    EXPECT_EQ(form.TNome->text().toStdString(), given);
+    EXPECT_EQ(form.tabWidth(), 8);
+  }
 }
 
 }  // namespace

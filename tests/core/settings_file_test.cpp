@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 namespace {
 
 TEST(SettingsPath, SitsNextToTheProgram) {
@@ -22,6 +25,44 @@ TEST(SettingsPath, SitsNextToTheProgram) {
   };
   for (const auto& [program, settings] : windows) EXPECT_EQ(SettingsPath(program), settings);
 #endif
+}
+
+// Only the files named exist; nothing is opened.
+class ExistingFiles : public ScriptFiles {
+ public:
+  explicit ExistingFiles(std::vector<std::string> paths) : paths_(std::move(paths)) {}
+  bool IsRegularFile(const std::string& path) override {
+    return std::find(paths_.begin(), paths_.end(), path) != paths_.end();
+  }
+  std::unique_ptr<ByteSource> Open(const std::string&) override { return nullptr; }
+
+ private:
+  std::vector<std::string> paths_;
+};
+
+TEST(SettingsFileToRead, BesideTheProgramFirstThenTheUsersOwn) {
+  struct Case {
+    std::vector<std::string> existing;
+    std::string configDirectory;
+    std::string read;
+  };
+  const Case cases[] = {
+      {{"/opt/a/ahk-pitfalls.INI"}, "/home/u/.config", "/opt/a/ahk-pitfalls.INI"},
+      {{"/home/u/.config/ahk-pitfalls/ahk-pitfalls.INI"}, "/home/u/.config",
+       "/home/u/.config/ahk-pitfalls/ahk-pitfalls.INI"},
+      // Read whether it exists or not: it gives the defaults then.
+      {{}, "/home/u/.config", "/home/u/.config/ahk-pitfalls/ahk-pitfalls.INI"},
+      {{}, "", "/opt/a/ahk-pitfalls.INI"},
+  };
+  for (const Case& c : cases) {
+    ExistingFiles files(c.existing);
+    std::string read = SettingsFileToRead("/opt/a/ahk-pitfalls", c.configDirectory, files);
+#ifdef _WIN32
+    for (char& ch : read)
+      if (ch == '\\') ch = '/';
+#endif
+    EXPECT_EQ(read, c.read) << c.configDirectory;
+  }
 }
 
 TEST(ReadSettings, PathLineThenTheTabWidth) {

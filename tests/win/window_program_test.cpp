@@ -59,6 +59,34 @@ void SaveScreenshot(HWND window, const fs::path& file) {
   fs::copy_file(BuiltFile(screen), file, fs::copy_options::overwrite_existing, ignored);
 }
 
+// Starts the window program in `dir` and finds its window; null when none
+// came up.
+HWND StartWindow(const fs::path& program, const std::wstring& arguments, const fs::path& dir,
+                 PROCESS_INFORMATION& pi) {
+  STARTUPINFOW si{sizeof si};
+  std::wstring commandLine = L"\"" + program.wstring() + L"\"" + arguments;
+  if (!CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                      dir.c_str(), &si, &pi))
+    return nullptr;
+  WaitForInputIdle(pi.hProcess, 20000);
+  Found found{pi.dwProcessId};
+  for (int i = 0; i < 200 && !found.window; ++i) {
+    EnumWindows(FindFormOf, reinterpret_cast<LPARAM>(&found));
+    if (!found.window) Sleep(50);
+  }
+  return found.window;
+}
+
+void EndWindow(HWND form, PROCESS_INFORMATION& pi) {
+  SendMessageW(GetDlgItem(form, kBFim), BM_CLICK, 0, 0);
+  EXPECT_EQ(WaitForSingleObject(pi.hProcess, 20000), WAIT_OBJECT_0);
+  DWORD status = 1;
+  GetExitCodeProcess(pi.hProcess, &status);
+  EXPECT_EQ(status, 0u);
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
+}
+
 TEST(WindowProgram, StartsMaximizedChecksTheSavedScriptAndEnds) {
   ScratchDir scratch;
   const fs::path program = scratch.path() / "ahk-pitfalls.exe";
@@ -69,19 +97,9 @@ TEST(WindowProgram, StartsMaximizedChecksTheSavedScriptAndEnds) {
       "x := 1\r\ncount = 0\r\nif count > 3\r\n    MsgBox, big\r\nLoop, 3\r\n{\r\n}\r\n");
   scratch.Write("ahk-pitfalls.INI", script + "\r\n8\r\n");
 
-  STARTUPINFOW si{sizeof si};
   PROCESS_INFORMATION pi{};
-  std::wstring commandLine = L"\"" + program.wstring() + L"\"";
-  ASSERT_TRUE(CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0,
-                             nullptr, scratch.path().c_str(), &si, &pi));
-  WaitForInputIdle(pi.hProcess, 20000);
-  Found found{pi.dwProcessId};
-  for (int i = 0; i < 200 && !found.window; ++i) {
-    EnumWindows(FindFormOf, reinterpret_cast<LPARAM>(&found));
-    if (!found.window) Sleep(50);
-  }
-  ASSERT_NE(found.window, nullptr);
-  const HWND form = found.window;
+  const HWND form = StartWindow(program, L"", scratch.path(), pi);
+  ASSERT_NE(form, nullptr);
   EXPECT_TRUE(IsZoomed(form));
   EXPECT_EQ(TextOf(GetDlgItem(form, kTNome)), Widen(script));
 
@@ -97,13 +115,21 @@ TEST(WindowProgram, StartsMaximizedChecksTheSavedScriptAndEnds) {
   GetModuleFileNameW(nullptr, self, MAX_PATH);
   SaveScreenshot(form, fs::path(self).parent_path() / "ahk-pitfalls-window.xwd");
 
-  SendMessageW(GetDlgItem(form, kBFim), BM_CLICK, 0, 0);
-  EXPECT_EQ(WaitForSingleObject(pi.hProcess, 20000), WAIT_OBJECT_0);
-  DWORD status = 1;
-  GetExitCodeProcess(pi.hProcess, &status);
-  EXPECT_EQ(status, 0u);
-  CloseHandle(pi.hThread);
-  CloseHandle(pi.hProcess);
+  EndWindow(form, pi);
+}
+
+// As "Open with" starts it: the path given comes before the saved one.
+TEST(WindowProgram, APathGivenFillsThePathField) {
+  ScratchDir scratch;
+  const fs::path program = scratch.path() / "ahk-pitfalls.exe";
+  fs::copy_file(BuiltFile(AHK_WINDOW_PATH), program);
+  const std::string saved = scratch.Write("saved.ahk", "x := 1\r\n");
+  scratch.Write("ahk-pitfalls.INI", saved + "\r\n");
+  PROCESS_INFORMATION pi{};
+  const HWND form = StartWindow(program, L" \"caf\u00e9 script.ahk\" ignored", scratch.path(), pi);
+  ASSERT_NE(form, nullptr);
+  EXPECT_EQ(TextOf(GetDlgItem(form, kTNome)), L"caf\u00e9 script.ahk");
+  EndWindow(form, pi);
 }
 
 }  // namespace
