@@ -8,11 +8,13 @@ add_custom_command(
   COMMAND ${AHK_HOST_CXX} -std=c++20 -O2 ${PROJECT_SOURCE_DIR}/icon/make_icon.cpp -o ${AHK_MAKE_ICON}
   DEPENDS ${PROJECT_SOURCE_DIR}/icon/make_icon.cpp
   COMMENT "Building the icon's drawing program")
+add_custom_target(ahk_make_icon DEPENDS ${AHK_MAKE_ICON})
 
 function(ahk_icon out kind)
   add_custom_command(
     OUTPUT ${out}
     COMMAND ${AHK_MAKE_ICON} ${kind} ${ARGN} ${out}
-    DEPENDS ${AHK_MAKE_ICON}
+    # The target orders the build across folders; the source redraws.
+    DEPENDS ahk_make_icon ${PROJECT_SOURCE_DIR}/icon/make_icon.cpp
     COMMENT "Drawing ${out}")
 endfunction()
