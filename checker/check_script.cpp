@@ -1,33 +1,122 @@
 #include "check_script.h"
 
+#include <bit>
+#include <cstring>
 #include <string_view>
 
 #include "line_scan.h"
 
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
-// Whether `word`, upper-cased, is `keyword` (given in upper case).
-bool IsWord(std::string_view word, std::string_view keyword) {
-  if (word.size() != keyword.size()) return false;
-  for (std::size_t i = 0; i < word.size(); ++i) {
-    char c = word[i];
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    if (c != keyword[i]) return false;
+enum class Run { Blank, Ident };
+
+#if defined(__SSE2__) || defined(_M_X64)
+// Bits of the 16 bytes at p that belong to the run's set.
+template <Run kind>
+unsigned Members(const char* p) {
+  const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  if constexpr (kind == Run::Blank) {
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(
+        _mm_cmpeq_epi8(x, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(x, _mm_set1_epi8('\t')))));
+  } else {
+    // Signed compares: bytes from 0x80 up are negative, below every range.
+    auto in = [&](const __m128i& v, char lo, char hi) {
+      return _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8(static_cast<char>(lo - 1))),
+                           _mm_cmplt_epi8(v, _mm_set1_epi8(static_cast<char>(hi + 1))));
+    };
+    const __m128i lower = _mm_or_si128(x, _mm_set1_epi8(0x20));
+    const __m128i members = _mm_or_si128(
+        _mm_or_si128(in(lower, 'a', 'z'), in(x, '0', '9')),
+        _mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8('_')), _mm_cmpeq_epi8(x, _mm_set1_epi8('%'))));
+    return static_cast<unsigned>(_mm_movemask_epi8(members));
   }
-  return true;
 }
 
-// The keyword that `word` is among `keywords`, or empty.
-template <std::size_t N>
-std::string_view KeywordAmong(std::string_view word, const std::string_view (&keywords)[N]) {
-  for (std::string_view k : keywords)
-    if (IsWord(word, k)) return k;
+// How many of the `n` bytes at p belong to the set; p[n, n + 16) must be
+// readable. Sixteen bytes at a time: no branch per byte to mispredict.
+template <Run kind>
+[[gnu::always_inline]] inline std::size_t RunLength(const char* p, std::size_t n) {
+  for (std::size_t i = 0;; i += 16) {
+    const unsigned outside = ~Members<kind>(p + i) & 0xFFFFu;
+    if (outside) return std::min(n, i + static_cast<std::size_t>(__builtin_ctz(outside)));
+    if (i + 16 >= n) return n;
+  }
+}
+#else
+template <Run kind>
+[[gnu::always_inline]] inline std::size_t RunLength(const char* p, std::size_t n) {
+  const CharSet& set = kind == Run::Blank ? BlankChars : IdentChars;
+  std::size_t i = 0;
+  while (i < n && set.Has(p[i])) ++i;
+  return i;
+}
+#endif
+
+// TakeRun for the two sets the rules use, on a line that is followed by
+// kLinePadding readable bytes.
+template <Run kind>
+[[gnu::always_inline]] inline std::string_view TakeLineRun(Cursor& cursor, std::string_view line) {
+  const auto len = static_cast<Cursor>(line.size());
+  if (cursor <= 0 || cursor > len) {
+    cursor = 0;
+    return {};
+  }
+  const char* const start = line.data() + (cursor - 1);
+  const std::size_t left = static_cast<std::size_t>(len - (cursor - 1));
+  const std::size_t run = RunLength<kind>(start, left);
+  if (run < left) {
+    cursor += static_cast<Cursor>(run);
+    return {start, run};
+  }
+  cursor = 0;
+  return {start, std::min(run, kMaxRunAtEnd)};
+}
+
+static_assert(std::endian::native == std::endian::little, "keys pack bytes from the low end");
+
+// A word of up to 7 bytes upper-cased and packed into an integer with its
+// length; 0 for longer words. Comparing keys compares words without regard
+// to case: words are runs of letters, digits, '_' and '%', and clearing bit
+// 5 makes a letter upper-case and any other of these bytes no letter.
+constexpr std::uint64_t KeyOf(std::string_view word, std::uint64_t bytes) {
+  if (word.size() > 7) return 0;
+  const std::uint64_t used = (std::uint64_t{1} << (8 * word.size())) - 1;
+  return (bytes & used & 0xDFDFDFDFDFDFDFDFull) | (std::uint64_t{word.size()} << 56);
+}
+constexpr std::uint64_t KeyOf(std::string_view keyword) {
+  std::uint64_t bytes = 0;
+  for (std::size_t i = keyword.size(); i-- > 0;) bytes = bytes << 8 | static_cast<unsigned char>(keyword[i]);
+  return KeyOf(keyword, bytes);
+}
+// For a word of a line ReadLine gave: 8 bytes from its start are readable.
+std::uint64_t KeyOfWord(std::string_view word) {
+  if (word.empty()) return KeyOf(std::string_view());
+  std::uint64_t bytes;
+  std::memcpy(&bytes, word.data(), sizeof bytes);
+  return KeyOf(word, bytes);
+}
+
+constexpr std::uint64_t kIf = KeyOf("IF"), kElse = KeyOf("ELSE"), kFor = KeyOf("FOR"),
+                        kLoop = KeyOf("LOOP"), kWhile = KeyOf("WHILE"), kIs = KeyOf("IS");
+
+// The block keyword a line's first word is, or empty.
+std::string_view BlockOpener(std::uint64_t key) {
+  if (key == kIf) return "IF";
+  if (key == kElse) return "ELSE";
+  if (key == kFor) return "FOR";
+  if (key == kLoop) return "LOOP";
+  if (key == kWhile) return "WHILE";
   return {};
 }
 
-constexpr std::string_view kBlockOpeners[] = {"IF", "ELSE", "FOR", "LOOP", "WHILE"};
 // A line that starts with one of these is not taken as the body of a block.
-constexpr std::string_view kBodyBreakers[] = {"IF", "FOR", "LOOP", "WHILE"};
+bool IsBodyBreaker(std::uint64_t key) {
+  return (key == kIf) | (key == kFor) | (key == kLoop) | (key == kWhile);
+}
 
 char CharAt(std::string_view line, Cursor pos) { return line[pos - 1]; }
 
@@ -45,7 +134,7 @@ std::int64_t CheckScript(ScriptReader& script, ReportSink& report, std::int32_t 
   while (!script.AtEnd()) {
     const std::string_view raw = script.ReadLine();
     ++lineNo;
-    const std::string_view line = NormaliseLine(raw);
+    const std::string_view line = NormaliseLineAt(raw, script.Semicolon());
     if (line.empty()) continue;
 
     auto reportRule = [&](int rule, std::string_view keyword = {}) {
@@ -59,12 +148,12 @@ std::int64_t CheckScript(ScriptReader& script, ReportSink& report, std::int32_t 
     };
 
     Cursor cursor = 1;
-    TakeRun(cursor, line, BlankChars);
+    TakeLineRun<Run::Blank>(cursor, line);
     if (cursor == 0) continue;
     const std::int64_t indentCount = cursor - 1;
     const char firstChar = CharAt(line, cursor);
-    const std::string_view firstWord = TakeRun(cursor, line, IdentChars);
-    const bool isIf = IsWord(firstWord, "IF");
+    const std::uint64_t firstWord = KeyOfWord(TakeLineRun<Run::Ident>(cursor, line));
+    const bool isIf = firstWord == kIf;
 
     // Watch for an unbraced block whose body seems to run over two lines.
     if (bodyPending) {
@@ -72,7 +161,7 @@ std::int64_t CheckScript(ScriptReader& script, ReportSink& report, std::int32_t 
       bodyPending = false;
       blockKeyword = {};
     } else if (!blockKeyword.empty()) {
-      if (KeywordAmong(firstWord, kBodyBreakers).empty() && firstChar != '{') {
+      if (!IsBodyBreaker(firstWord) && firstChar != '{') {
         bodyPending = true;
         bodyIndent = IndentWidth(line, indentCount, tabWidth);
       } else {
@@ -80,10 +169,10 @@ std::int64_t CheckScript(ScriptReader& script, ReportSink& report, std::int32_t 
       }
     }
     if (blockKeyword.empty() && line.back() != '{')
-      blockKeyword = KeywordAmong(firstWord, kBlockOpeners);
+      blockKeyword = BlockOpener(firstWord);
 
     if (cursor == 0) continue;
-    TakeRun(cursor, line, BlankChars);
+    TakeLineRun<Run::Blank>(cursor, line);
     if (cursor == 0) continue;
     const char follower = CharAt(line, cursor);
 
@@ -92,19 +181,19 @@ std::int64_t CheckScript(ScriptReader& script, ReportSink& report, std::int32_t 
     if (isIf && follower != '(') {
       // IF var IS type is the one form allowed without parentheses.
       Cursor c = cursor;
-      TakeRun(c, line, IdentChars);
-      TakeRun(c, line, BlankChars);
-      if (!IsWord(TakeRun(c, line, IdentChars), "IS")) reportRule(3);
+      TakeLineRun<Run::Ident>(c, line);
+      TakeLineRun<Run::Blank>(c, line);
+      if (KeyOfWord(TakeLineRun<Run::Ident>(c, line)) != kIs) reportRule(3);
     }
 
-    if (IsWord(firstWord, "LOOP") && !IsCharAt(cursor, line, LoopFollowers)) reportRule(4);
+    if (firstWord == kLoop && !IsCharAt(cursor, line, LoopFollowers)) reportRule(4);
 
-    if (IsWord(firstWord, "ELSE")) {
+    if (firstWord == kElse) {
       Cursor c = cursor;
-      const std::string_view nextWord = TakeRun(c, line, IdentChars);
-      TakeRun(c, line, BlankChars);
+      const std::uint64_t nextWord = KeyOfWord(TakeLineRun<Run::Ident>(c, line));
+      TakeLineRun<Run::Blank>(c, line);
       if (c == 0) continue;
-      if (IsWord(nextWord, "IF") && CharAt(line, c) != '(') reportRule(5);
+      if (nextWord == kIf && CharAt(line, c) != '(') reportRule(5);
     }
 
     if (!isIf) continue;
@@ -119,7 +208,7 @@ std::int64_t CheckScript(ScriptReader& script, ReportSink& report, std::int32_t 
       else if (c == ')') --depth;
       ++cursor;
     }
-    TakeRun(cursor, line, BlankChars);
+    TakeLineRun<Run::Blank>(cursor, line);
     if (cursor == 0 || CharAt(line, cursor) == '{') continue;
     reportRule(6);
   }

@@ -8,13 +8,6 @@ bool IsBelow33(char c) { return static_cast<unsigned char>(c) < 33; }
 
 }  // namespace
 
-std::string_view NormaliseLine(std::string_view raw) {
-  std::string_view line = raw.substr(0, raw.find(';'));
-  std::size_t len = line.size();
-  while (len > 0 && IsBelow33(line[len - 1])) --len;
-  return line.substr(0, len);
-}
-
 std::string_view SnippetOf(std::string_view normalised) {
   std::size_t start = 0;
   while (start < normalised.size() && IsBelow33(normalised[start])) ++start;

@@ -17,7 +17,16 @@ inline constexpr std::size_t kMaxRunAtEnd = 255;
 inline constexpr std::size_t kMaxSnippet = 200;
 
 // Cuts the line at its first semicolon, then drops trailing bytes below 33.
-std::string_view NormaliseLine(std::string_view raw);
+// Inline, with the semicolon's place when it is known already: the checker
+// does this for every line.
+inline std::string_view NormaliseLineAt(std::string_view raw, std::size_t semicolon) {
+  std::size_t len = std::min(semicolon, raw.size());
+  while (len > 0 && static_cast<unsigned char>(raw[len - 1]) < 33) --len;
+  return raw.substr(0, len);
+}
+inline std::string_view NormaliseLine(std::string_view raw) {
+  return NormaliseLineAt(raw, raw.find(';'));
+}
 
 // The normalised line without its leading bytes below 33, at most 200 bytes.
 std::string_view SnippetOf(std::string_view normalised);

@@ -3,9 +3,40 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 constexpr char kCtrlZ = '\x1a';
+constexpr std::size_t kBlock = 64;
+
+#if defined(__SSE2__) || defined(_M_X64)
+// Bits of the bytes at p[0, 64) that end a line, and of the semicolons.
+void Masks(const char* p, std::uint64_t& breaks, std::uint64_t& semicolons) {
+  const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r'), eof = _mm_set1_epi8(kCtrlZ),
+                semi = _mm_set1_epi8(';');
+  breaks = semicolons = 0;
+  for (int i = 0; i < 4; ++i) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
+    const __m128i any = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, lf), _mm_cmpeq_epi8(x, cr)),
+                                     _mm_cmpeq_epi8(x, eof));
+    breaks |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(any))} << (16 * i);
+    semicolons |=
+        std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, semi)))}
+        << (16 * i);
+  }
+}
+#else
+void Masks(const char* p, std::uint64_t& breaks, std::uint64_t& semicolons) {
+  breaks = semicolons = 0;
+  for (std::size_t i = 0; i < kBlock; ++i) {
+    breaks |= std::uint64_t{p[i] == '\n' || p[i] == '\r' || p[i] == kCtrlZ} << i;
+    semicolons |= std::uint64_t{p[i] == ';'} << i;
+  }
+}
+#endif
 
 }  // namespace
 
@@ -16,44 +47,55 @@ std::size_t MemorySource::Read(char* buffer, std::size_t size) {
   return n;
 }
 
+// The buffer has a block's worth of room past its end, so that its last
+// block can be loaded whole and a line in it has its padding.
 ScriptReader::ScriptReader(ByteSource& source, std::size_t bufferSize)
-    : source_(source), buffer_(std::max<std::size_t>(bufferSize, 1)) {}
+    : source_(source),
+      buffer_(std::max<std::size_t>(bufferSize, 1) + kBlock),
+      breaks_(buffer_.size() / kBlock + 2),
+      semicolons_(buffer_.size() / kBlock + 2) {
+  breaks_[0] = 1;  // the empty buffer's end
+}
 
 bool ScriptReader::Fill() {
   if (sourceDone_) return false;
-  const std::size_t n = source_.Read(buffer_.data(), buffer_.size());
-  if (n == 0) {
-    sourceDone_ = true;
-    pos_ = end_ = 0;
-    return false;
-  }
+  const std::size_t n = source_.Read(buffer_.data(), buffer_.size() - kBlock);
   pos_ = 0;
   end_ = n;
-  nextLf_ = nextCr_ = nextEof_ = -1;
+  std::fill(breaks_.begin(), breaks_.end(), 0);
+  std::fill(semicolons_.begin(), semicolons_.end(), 0);
+  if (n == 0) {
+    sourceDone_ = true;
+    breaks_[0] = 1;
+    return false;
+  }
+  for (std::size_t base = 0; base < n; base += kBlock) {
+    std::uint64_t b, s;
+    Masks(buffer_.data() + base, b, s);
+    if (n - base < kBlock) {
+      const std::uint64_t inside = (std::uint64_t{1} << (n - base)) - 1;
+      b &= inside;
+      s &= inside;
+    }
+    breaks_[base / kBlock] = b;
+    semicolons_[base / kBlock] = s;
+  }
+  breaks_[n / kBlock] |= std::uint64_t{1} << (n % kBlock);
   return true;
 }
 
-std::size_t ScriptReader::NextOf(char c, std::ptrdiff_t& cache) {
-  if (cache < static_cast<std::ptrdiff_t>(pos_)) {
-    const void* hit = std::memchr(buffer_.data() + pos_, c, end_ - pos_);
-    cache = hit ? static_cast<const char*>(hit) - buffer_.data() : end_;
-  }
-  return static_cast<std::size_t>(cache);
-}
-
-bool ScriptReader::AtEnd() {
-  if (textEnded_) return true;
-  if (pos_ == end_ && !Fill()) return true;
-  if (buffer_[pos_] == kCtrlZ) textEnded_ = true;
-  return textEnded_;
-}
-
-std::string_view ScriptReader::ReadLine() {
+// A line that reaches the end of the buffer, or ends at a Ctrl-Z or at a CR
+// that the buffer's last byte: it may go on after a refill.
+std::string_view ScriptReader::ReadLineSlowly() {
   carry_.clear();
+  semicolon_ = std::string_view::npos;
   for (;;) {
-    if (textEnded_ || (pos_ == end_ && !Fill())) return carry_;
-    const std::size_t stop =
-        std::min({NextOf('\n', nextLf_), NextOf('\r', nextCr_), NextOf(kCtrlZ, nextEof_)});
+    if (textEnded_ || (pos_ == end_ && !Fill())) return Carried();
+    const std::size_t stop = NextBreak(pos_);
+    if (semicolon_ == std::string_view::npos) {
+      const std::size_t at = SemicolonIn(pos_, stop);
+      if (at != std::string_view::npos) semicolon_ = carry_.size() + at;
+    }
     const std::string_view piece(buffer_.data() + pos_, stop - pos_);
     if (stop == end_) {
       carry_.append(piece);
@@ -72,13 +114,20 @@ std::string_view ScriptReader::ReadLine() {
         if (pos_ == end_) {
           carry_.append(piece);
           if (Fill() && buffer_[pos_] == '\n') ++pos_;
-          return carry_;
+          return Carried();
         }
         if (buffer_[pos_] == '\n') ++pos_;
       }
     }
     if (carry_.empty()) return piece;
     carry_.append(piece);
-    return carry_;
+    return Carried();
   }
+}
+
+// The carried line, with its padding after it.
+std::string_view ScriptReader::Carried() {
+  const std::size_t size = carry_.size();
+  carry_.append(kLinePadding, '\0');
+  return std::string_view(carry_).substr(0, size);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,6 +27,10 @@ class MemorySource : public ByteSource {
 // The script is read through a buffer of this size and never held whole.
 inline constexpr std::size_t kScriptBufferSize = 50000;
 
+// Every line ReadLine gives is followed in memory by at least this many
+// readable bytes, so that the checker may load 16 bytes at a time.
+inline constexpr std::size_t kLinePadding = 16;
+
 // Splits a byte stream into lines: a line ends at LF, CR or CR LF, and the
 // byte 0x1A (Ctrl-Z) ends the text, also inside a line.
 class ScriptReader {
@@ -33,11 +38,34 @@ class ScriptReader {
   explicit ScriptReader(ByteSource& source, std::size_t bufferSize = kScriptBufferSize);
 
   // True when no byte is left before the end of the data or a Ctrl-Z.
-  bool AtEnd();
+  bool AtEnd() {
+    if (textEnded_) return true;
+    if (pos_ == end_ && !Fill()) return true;
+    if (buffer_[pos_] == '\x1a') textEnded_ = true;
+    return textEnded_;
+  }
 
   // The next line without its line end; empty at the end. The view stays
-  // valid until the next call.
-  std::string_view ReadLine();
+  // valid until the next call, and kLinePadding readable bytes follow it.
+  // Inline for the common case, a line that ends inside the buffer.
+  std::string_view ReadLine() {
+    if (!textEnded_ && pos_ < end_) {
+      const std::size_t stop = NextBreak(pos_);
+      const char brk = buffer_[stop];
+      if (stop < end_ && brk != '\x1a' && (brk == '\n' || stop + 1 < end_)) {
+        const std::string_view line(buffer_.data() + pos_, stop - pos_);
+        semicolon_ = SemicolonIn(pos_, stop);
+        pos_ = stop + 1;
+        if (brk == '\r' && buffer_[pos_] == '\n') ++pos_;
+        return line;
+      }
+    }
+    return ReadLineSlowly();
+  }
+
+  // Where the first ';' of the line ReadLine gave last is, or npos: found
+  // in the same pass that finds the line ends.
+  std::size_t Semicolon() const { return semicolon_; }
 
   // The next byte, or -1 at the end of the text; Advance steps over it.
   int Peek() { return AtEnd() ? -1 : static_cast<unsigned char>(buffer_[pos_]); }
@@ -45,7 +73,33 @@ class ScriptReader {
 
  private:
   bool Fill();
-  std::size_t NextOf(char c, std::ptrdiff_t& cache);
+  std::string_view ReadLineSlowly();
+  std::string_view Carried();
+  // The 64 bits of `masks` from bit `from` on.
+  static std::uint64_t Window(const std::uint64_t* masks, std::size_t from) {
+    const std::size_t word = from >> 6;
+    const unsigned shift = from & 63;
+    return (masks[word] >> shift) | ((masks[word + 1] << (63 - shift)) << 1);
+  }
+  // The first line end at or after `from`: end_ when there is none, as
+  // end_ has a bit of its own.
+  std::size_t NextBreak(std::size_t from) const {
+    for (;;) {
+      const std::uint64_t m = Window(breaks_.data(), from);
+      if (m) return from + static_cast<std::size_t>(__builtin_ctzll(m));
+      from += 64;
+    }
+  }
+  // The offset in [from, stop) of the first ';' there, or npos.
+  std::size_t SemicolonIn(std::size_t from, std::size_t stop) const {
+    for (std::size_t at = from;; at += 64) {
+      const std::uint64_t m = Window(semicolons_.data(), at);
+      const std::size_t first = at + static_cast<std::size_t>(__builtin_ctzll(m | kTopBit));
+      if (first >= stop) return std::string_view::npos;
+      if (m) return first - from;
+    }
+  }
+  static constexpr std::uint64_t kTopBit = std::uint64_t{1} << 63;
 
   ByteSource& source_;
   std::vector<char> buffer_;
@@ -54,8 +108,10 @@ class ScriptReader {
   bool sourceDone_ = false;
   bool textEnded_ = false;
   std::string carry_;  // a line that runs across refills of the buffer
-  // Next LF, CR and Ctrl-Z at or after pos_ (end_ when none; -1 when not yet
-  // searched), so that each byte of the buffer is searched once whatever the
-  // line ends are.
-  std::ptrdiff_t nextLf_ = -1, nextCr_ = -1, nextEof_ = -1;
+  std::size_t semicolon_ = std::string_view::npos;
+  // One bit per byte of the buffer that ends a line (LF, CR, Ctrl-Z) and
+  // per ';', 64 bytes a word, made for the whole buffer at each refill, so
+  // that a line costs no search of its own. end_ has a line-end bit, and a
+  // clear word follows the last.
+  std::vector<std::uint64_t> breaks_, semicolons_;
 };
