@@ -6,10 +6,11 @@
 #include <charconv>
 #include <optional>
 #include <string_view>
+#include <thread>
 
 namespace {
 
-constexpr std::string_view kValueOptions[] = {"format", "tab-width", "disable"};
+constexpr std::string_view kValueOptions[] = {"format", "tab-width", "disable", "jobs"};
 constexpr std::string_view kFlags[] = {"help", "version", "lsp"};
 constexpr std::string_view kShortFlags = "hv";
 
@@ -103,6 +104,7 @@ std::string ParseArguments(const std::vector<std::string>& args, CliOptions& opt
   CLI::App app;
   app.set_help_flag();
   std::string tabWidth = "4";
+  std::string jobs;
   std::vector<std::string> disable;
   app.add_flag("-h,--help", options.help);
   app.add_flag("-v,--version", options.version);
@@ -112,6 +114,8 @@ std::string ParseArguments(const std::vector<std::string>& args, CliOptions& opt
   // --disable counts.
   app.add_option("--format", options.format)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
   app.add_option("--tab-width", tabWidth)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+  CLI::Option* jobsOption =
+      app.add_option("--jobs", jobs)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
   app.add_option("--disable", disable)
       ->expected(1)
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
@@ -131,6 +135,14 @@ std::string ParseArguments(const std::vector<std::string>& args, CliOptions& opt
   const auto width = WholeNumber(tabWidth);
   if (!width) return "--tab-width takes a whole number";
   options.tabWidth = *width;
+
+  if (jobsOption->count() == 0) {
+    options.jobs = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  } else {
+    const auto count = WholeNumber(jobs);
+    if (!count || *count < 1) return "--jobs takes a whole number from 1 up";
+    options.jobs = *count;
+  }
 
   // Each --disable holds a comma-separated list; empty items are skipped.
   for (const std::string& list : disable) {
@@ -165,6 +177,8 @@ std::string HelpText(const std::string& program) {
          "                     (SARIF 2.1.0) or github (GitHub Actions annotations).\n"
          "  --tab-width <N>    Columns one tab counts for (default 4).\n"
          "  --disable <LIST>   Comma-separated rule numbers not to report.\n"
+         "  --jobs <N>         Scripts checked side by side (default: the number of\n"
+         "                     cores). The output is the same for any N.\n"
          "  --lsp              Serves the Language Server Protocol on standard input\n"
          "                     and output, for editors.\n"
          "\n"

@@ -14,6 +14,7 @@ struct CliOptions {
   std::string format = "report";
   std::int32_t tabWidth = 4;
   RuleSet rules = kAllRules;
+  int jobs = 1;  // scripts checked side by side; the number of cores unless given
   std::vector<std::string> paths;  // the bytes as given
 };
 

@@ -7,6 +7,7 @@
 #include "arguments.h"
 #include "lsp_server.h"
 #include "output_formats.h"
+#include "parallel_check.h"
 #include "platform.h"
 #include "run_check.h"
 #include "sarif_output.h"
@@ -94,10 +95,13 @@ int RunCli(std::vector<std::string> args) {
   for (const std::string& walkError : walkErrors) messages.ShowMessage(walkError);
 
   output->BeginAll();
-  for (const std::string& script : scripts) {
-    output->BeginScript(script, scripts.size() > 1);
-    switch (RunCheck(script, *output, options.tabWidth, decimalSeparator, messages, files,
-                     options.rules)) {
+  const CheckOne check = [&](const std::string& script, ReportSink& report,
+                             CheckMessages& scriptMessages) {
+    return RunCheck(script, report, options.tabWidth, decimalSeparator, scriptMessages, files,
+                    options.rules);
+  };
+  for (const CheckOutcome outcome : CheckAll(scripts, options.jobs, *output, messages, check)) {
+    switch (outcome) {
       case CheckOutcome::Clean: break;
       case CheckOutcome::Findings: anyFound = true; break;
       default: anyFailed = true; break;

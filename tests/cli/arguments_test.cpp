@@ -27,6 +27,9 @@ TEST(ParseArguments, UsageErrors) {
       {{"--disable", "7", "a.ahk"}, "--disable takes rule numbers from 1 to 6"},
       {{"--disable", "x", "a.ahk"}, "--disable takes rule numbers from 1 to 6"},
       {{"--disable", "1, ,2", "a.ahk"}, "--disable takes rule numbers from 1 to 6"},
+      {{"--jobs", "0", "a.ahk"}, "--jobs takes a whole number from 1 up"},
+      {{"--jobs=", "a.ahk"}, "--jobs takes a whole number from 1 up"},
+      {{"--jobs", "two", "a.ahk"}, "--jobs takes a whole number from 1 up"},
       {{"--format", "gcc"}, "no PATH given"},
   };
   for (const auto& [args, error] : cases) {
@@ -51,6 +54,11 @@ TEST(ParseArguments, OptionsAndPaths) {
   EXPECT_EQ(negative.tabWidth, -3);
   EXPECT_EQ(negative.rules, kAllRules);
   EXPECT_EQ(negative.paths, std::vector<std::string>{"b\xff.ahk"});
+  EXPECT_GE(negative.jobs, 1);  // the number of cores
+
+  CliOptions jobs;
+  ASSERT_EQ(ParseArguments({"--jobs", "3", "--jobs=2", "a.ahk"}, jobs), "");
+  EXPECT_EQ(jobs.jobs, 2);
 
   CliOptions flags;
   EXPECT_EQ(ParseArguments({"-vh"}, flags), "");

@@ -1,0 +1,76 @@
+#include "parallel_check.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <thread>
+
+namespace {
+
+// Messages go into the same file as the output, so that the test sees
+// their order relative to it.
+class FileMessages : public CheckMessages {
+ public:
+  explicit FileMessages(std::FILE* out) : out_(out) {}
+  void ShowMessage(const std::string& text) override { std::fprintf(out_, "message: %s\n", text.c_str()); }
+
+ private:
+  std::FILE* out_;
+};
+
+// A check that writes lines, findings and messages, and takes a time that
+// varies from script to script, so that later scripts often finish first.
+CheckOutcome FakeCheck(const std::string& path, ReportSink& report, CheckMessages& messages) {
+  const int n = std::stoi(path);
+  std::this_thread::sleep_for(std::chrono::microseconds((n * 7919) % 13 * 300));
+  if (n % 5 == 0) {
+    messages.ShowMessage("File " + path + " does not exist");
+    return CheckOutcome::Message;
+  }
+  for (int i = 0; i < n % 4; ++i) {
+    const std::string statement = "   x = " + std::to_string(n * 100 + i) + "  ";
+    report.AddFinding(Finding{i + 1, 2, {}, std::string_view(statement).substr(3, 8), false,
+                              std::string_view(statement).substr(0, 11)});
+  }
+  report.AddLine("summary of " + path);
+  return n % 4 ? CheckOutcome::Findings : CheckOutcome::Clean;
+}
+
+std::string CheckInto(const std::vector<std::string>& scripts, int jobs, const std::string& format,
+                std::vector<CheckOutcome>& outcomes) {
+  std::FILE* file = std::tmpfile();
+  std::unique_ptr<Output> output;
+  if (format == "json") output = std::make_unique<JsonOutput>(file);
+  else if (format == "gcc") output = std::make_unique<GccOutput>(file);
+  else output = std::make_unique<ReportOutput>(file);
+  FileMessages messages(file);
+  output->BeginAll();
+  outcomes = CheckAll(scripts, jobs, *output, messages, FakeCheck);
+  output->EndAll();
+  std::fflush(file);
+  std::string text(static_cast<std::size_t>(std::ftell(file)), '\0');
+  std::rewind(file);
+  text.resize(std::fread(text.data(), 1, text.size(), file));
+  std::fclose(file);
+  return text;
+}
+
+TEST(CheckAll, ManyJobsWriteWhatOneJobWrites) {
+  std::vector<std::string> scripts;
+  for (int i = 1; i <= 60; ++i) scripts.push_back(std::to_string(i));
+  for (const char* format : {"report", "gcc", "json"}) {
+    std::vector<CheckOutcome> one, many;
+    const std::string serial = CheckInto(scripts, 1, format, one);
+    ASSERT_NE(serial.find("message: File 5 does not exist\n"), std::string::npos);
+    for (int jobs : {2, 3, 8}) {
+      EXPECT_EQ(CheckInto(scripts, jobs, format, many), serial) << format << " with " << jobs << " jobs";
+      EXPECT_EQ(many, one);
+    }
+  }
+  std::vector<CheckOutcome> single;
+  EXPECT_EQ(CheckInto({"7"}, 4, "gcc", single), CheckInto({"7"}, 1, "gcc", single));
+}
+
+}  // namespace
