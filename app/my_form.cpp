@@ -90,6 +90,9 @@ TMyForm::TMyForm(QWidget* parent) : QWidget(parent) {
 }
 
 void TMyForm::bOKClick() {
+  // A large script takes a moment: the busy cursor says so until the report
+  // is up, and is gone before any message box.
+  QApplication::setOverrideCursor(Qt::WaitCursor);
   const WindowCheck check = CheckForWindow(QFile::encodeName(TNome->text()).toStdString(), Tag,
                                            QLocale().decimalPoint().toStdString(), *files);
   if (check.showReport) {
@@ -98,6 +101,7 @@ void TMyForm::bOKClick() {
     for (const std::string& line : check.lines) lines.push_back(QString::fromStdString(line));
     MSaida->setPlainText(lines.join('\n'));
   }
+  QApplication::restoreOverrideCursor();
   for (const std::string& text : check.messages) showMessage(QString::fromStdString(text));
 }
 

@@ -1,5 +1,6 @@
-// Time from pressing OK to the memo showing a report of 100,000 findings,
-// painted, on the platform Qt was started on (offscreen in the benchmark).
+// window_bench [FINDINGS]: time from pressing OK to the memo showing a
+// report of that many findings (100,000 unless given), painted, on the
+// platform Qt was started on (offscreen in the benchmark).
 #include <unistd.h>
 
 #include <QApplication>
@@ -8,19 +9,21 @@
 #include <QPushButton>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 
 #include "my_form.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
+  const long findings = argc > 1 ? std::atol(argv[1]) : 100000;
   char path[] = "/tmp/ahk-window-bench-XXXXXX";
   const int fd = ::mkstemp(path);
   if (fd < 0) return 1;
   ::close(fd);
   {
     std::ofstream script(path, std::ios::binary);
-    for (int i = 0; i < 100000; ++i) script << "    total = total + " << i << "\r\n";
+    for (long i = 0; i < findings; ++i) script << "    total = total + " << i << "\r\n";
   }
 
   TMyForm form;

@@ -149,9 +149,13 @@ HWND TMyForm::AddControl(const wchar_t* className, const wchar_t* text, DWORD st
 }
 
 void TMyForm::bOKClick() {
+  // A large script takes a moment: the busy cursor says so until the report
+  // is up, and is gone before any message box.
+  const HCURSOR previous = SetCursor(LoadCursorW(nullptr, IDC_WAIT));
   const WindowCheck check =
       CheckForWindow(Narrow(WindowText(TNome)), Tag, UserDecimalSeparator(), *files);
   if (check.showReport) SetWindowTextW(MSaida, MemoText(check.lines).c_str());
+  SetCursor(previous);
   for (const std::string& text : check.messages) showMessage(Widen(text));
 }
 

@@ -27,7 +27,11 @@ namespace fs = std::filesystem;
 class MyFormTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    form_.showMessage = [this](const QString& text) { messages_ << text; };
+    // A message box comes up with the normal cursor, the busy one gone.
+    form_.showMessage = [this](const QString& text) {
+      EXPECT_EQ(QApplication::overrideCursor(), nullptr) << qPrintable(text);
+      messages_ << text;
+    };
   }
 
   QString Write(const std::string& name, const std::string& bytes) {
@@ -37,6 +41,7 @@ class MyFormTest : public ::testing::Test {
   QString Check(const QString& path) {
     form_.TNome->setText(path);
     form_.bOK->click();
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     return form_.MSaida->toPlainText();
   }
 
