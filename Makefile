@@ -75,7 +75,8 @@ sarif-tools:
 	    $(SARIF_MULTITOOL) && \
 	  chmod u+x $(SARIF_TOOLS)/node_modules/@microsoft/sarif-multitool-linux/Sarif.Multitool; }
 
-# `make bench` generates a script of BENCH_MB megabytes (200 by default).
+# `make bench` generates its inputs once (BENCH_MB, BENCH_LONG_MB and
+# BENCH_SCRIPTS set their sizes) and prints the table.
 bench: setup
 	@sh scripts/setup-deps libbenchmark-dev time
 	cmake -S . -B $(BUILD)-bench -DAHK_BENCH=ON -DAHK_BUILD_TESTS=OFF -DCMAKE_BUILD_TYPE=Release

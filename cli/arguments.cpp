@@ -11,7 +11,7 @@
 namespace {
 
 constexpr std::string_view kValueOptions[] = {"format", "tab-width", "disable", "jobs"};
-constexpr std::string_view kFlags[] = {"help", "version", "lsp"};
+constexpr std::string_view kFlags[] = {"help", "version", "lsp", "include-v2"};
 constexpr std::string_view kShortFlags = "hv";
 
 template <std::size_t N>
@@ -109,6 +109,7 @@ std::string ParseArguments(const std::vector<std::string>& args, CliOptions& opt
   app.add_flag("-h,--help", options.help);
   app.add_flag("-v,--version", options.version);
   app.add_flag("--lsp", options.lsp);
+  app.add_flag("--include-v2", options.includeV2);
   // An option's value is the argument after it, whatever it looks like; a
   // repeated --format or --tab-width counts with its last value, and every
   // --disable counts.
@@ -179,6 +180,9 @@ std::string HelpText(const std::string& program) {
          "  --disable <LIST>   Comma-separated rule numbers not to report.\n"
          "  --jobs <N>         Scripts checked side by side (default: the number of\n"
          "                     cores). The output is the same for any N.\n"
+         "  --include-v2       Also checks the scripts of a directory that declare\n"
+         "                     AutoHotkey v2 (#Requires AutoHotkey v2), which are\n"
+         "                     left alone otherwise.\n"
          "  --lsp              Serves the Language Server Protocol on standard input\n"
          "                     and output, for editors.\n"
          "\n"

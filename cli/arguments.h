@@ -11,6 +11,7 @@ struct CliOptions {
   bool help = false;
   bool version = false;
   bool lsp = false;  // serve the Language Server Protocol instead
+  bool includeV2 = false;  // also check walked scripts that declare AutoHotkey v2
   std::string format = "report";
   std::int32_t tabWidth = 4;
   RuleSet rules = kAllRules;

@@ -4,6 +4,7 @@
 
 #include "check_script.h"
 #include "line_scan.h"
+#include "v2_declaration.h"
 
 using nlohmann::json;
 
@@ -235,14 +236,16 @@ void LspServer::Initialize(const json& id, const json& params) {
                {"serverInfo", {{"name", "ahk-pitfalls"}, {"version", AHK_VERSION}}}});
 }
 
-// {"ahkPitfalls": {"tabWidth": N, "disable": [rules]}}: what is missing or
-// not valid keeps the command line's default. Settings without ours change
-// nothing.
+// {"ahkPitfalls": {"tabWidth": N, "disable": [rules], "includeV2": B}}:
+// what is missing or not valid keeps the command line's default. Settings
+// without ours change nothing.
 bool LspServer::ReadSettings(const json& settings) {
   const json* ours = Member(settings, "ahkPitfalls", json::value_t::object);
   if (!ours) return false;
   tabWidth_ = 4;
   rules_ = kAllRules;
+  const json* includeV2 = Member(*ours, "includeV2", json::value_t::boolean);
+  includeV2_ = includeV2 && includeV2->get<bool>();
   if (const auto width = IntegerMember(*ours, "tabWidth"); width && *width >= INT32_MIN && *width <= INT32_MAX)
     tabWidth_ = static_cast<std::int32_t>(*width);
   if (const json* disable = Member(*ours, "disable", json::value_t::array)) {
@@ -297,7 +300,9 @@ void LspServer::CheckPending() {
   for (auto& [uri, document] : documents_) {
     if (document.checked) continue;
     document.checked = true;
-    Publish(uri, DiagnosticsJson(document.text, tabWidth_, rules_, encoding_));
+    // The pitfalls are those of v1: a document that declares v2 has none.
+    if (!includeV2_ && DeclaresV2(std::string_view(document.text))) Publish(uri, "[]");
+    else Publish(uri, DiagnosticsJson(document.text, tabWidth_, rules_, encoding_));
   }
 }
 

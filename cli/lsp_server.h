@@ -55,6 +55,7 @@ class LspServer {
   PositionEncoding encoding_ = PositionEncoding::Utf16;
   std::int32_t tabWidth_ = 4;
   RuleSet rules_ = kAllRules;
+  bool includeV2_ = false;  // also check documents that declare AutoHotkey v2
   bool initialized_ = false;
   bool shutdown_ = false;
   bool exit_ = false;

@@ -1,4 +1,5 @@
 // ahk-pitfalls-cli: the window's check for editors and CI.
+#include <atomic>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -10,6 +11,7 @@
 #include "parallel_check.h"
 #include "platform.h"
 #include "run_check.h"
+#include "script_head.h"
 #include "sarif_output.h"
 #include "script_paths.h"
 
@@ -83,7 +85,8 @@ int RunCli(std::vector<std::string> args) {
   else output = std::make_unique<ReportOutput>(stdout);
 
   std::vector<std::string> walkErrors;
-  const std::vector<std::string> scripts = ExpandScriptPaths(options.paths, walkErrors);
+  std::vector<bool> walked;
+  const std::vector<std::string> scripts = ExpandScriptPaths(options.paths, walkErrors, &walked);
 
   // Large writes: a report can have millions of lines.
   std::setvbuf(stdout, nullptr, _IOFBF, 1 << 16);
@@ -95,10 +98,21 @@ int RunCli(std::vector<std::string> args) {
   for (const std::string& walkError : walkErrors) messages.ShowMessage(walkError);
 
   output->BeginAll();
-  const CheckOne check = [&](const std::string& script, ReportSink& report,
-                             CheckMessages& scriptMessages) {
-    return RunCheck(script, report, options.tabWidth, decimalSeparator, scriptMessages, files,
-                    options.rules);
+  // A script found by a walk that declares AutoHotkey v2 is left alone:
+  // the pitfalls are those of v1. One named on the command line is checked.
+  std::atomic<long> skipped{0};
+  const CheckOne check = [&](std::size_t index, ScriptSink& sink) {
+    const std::string& script = scripts[index];
+    if (!walked[index] || options.includeV2)
+      return RunCheck(script, sink, options.tabWidth, decimalSeparator, sink, files, options.rules);
+    ScriptHead head = ReadScriptHead(script, files);
+    if (head.declaresV2) {
+      sink.Skipped();
+      ++skipped;
+      return CheckOutcome::Clean;
+    }
+    OpenedOnce once(files, script, std::move(head.again));
+    return RunCheck(script, sink, options.tabWidth, decimalSeparator, sink, once, options.rules);
   };
   for (const CheckOutcome outcome : CheckAll(scripts, options.jobs, *output, messages, check)) {
     switch (outcome) {
@@ -107,8 +121,13 @@ int RunCli(std::vector<std::string> args) {
       default: anyFailed = true; break;
     }
   }
+  output->allChecked = !anyFailed;
   output->EndAll();
   std::fflush(stdout);
+  if (skipped > 0) {
+    messages.ShowMessage("ahk-pitfalls-cli: skipped " + std::to_string(skipped.load()) +
+                         " scripts that declare AutoHotkey v2 (--include-v2 checks them)");
+  }
   if (std::ferror(stdout)) return 2;
   return anyFailed ? 2 : anyFound ? 1 : 0;
 }

@@ -110,3 +110,12 @@ void JsonOutput::AddFinding(const Finding& finding) {
   Write(line_);
   any_ = true;
 }
+
+// An entry of its own among the findings, in the script's place.
+void JsonOutput::SkipScript(const std::string& path) {
+  line_.assign(any_ ? ",\n" : "\n");
+  line_ += "{\"file\":" + nlohmann::json(DisplayText(path)).dump() +
+           ",\"skipped\":\"declares AutoHotkey v2\"}";
+  Write(line_);
+  any_ = true;
+}

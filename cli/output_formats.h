@@ -19,7 +19,11 @@ class Output : public ReportSink {
     (void)path, (void)severalScripts;
   }
   virtual void EndAll() {}
+  // In place of a script's findings: the script was left alone, as it
+  // declares AutoHotkey v2.
+  virtual void SkipScript(const std::string& path) { (void)path; }
   void Clear() override {}
+  bool allChecked = true;  // false once a script could not be checked; set before EndAll
 
  protected:
   void Write(std::string_view text) { std::fwrite(text.data(), 1, text.size(), out_); }
@@ -85,6 +89,7 @@ class JsonOutput : public Output {
   void BeginScript(const std::string& path, bool) override;
   void AddLine(const std::string&) override {}
   void AddFinding(const Finding& finding) override;
+  void SkipScript(const std::string& path) override;
   void EndAll() override { Write(any_ ? "\n]\n" : "]\n"); }
 
  private:

@@ -10,7 +10,7 @@ namespace {
 
 // What a check wrote before its turn came, to be written in order.
 struct Held {
-  enum Kind { kLine, kFinding, kMessage } kind;
+  enum Kind { kLine, kFinding, kMessage, kSkipped } kind;
   std::string text;  // the line, the message, or the finding's statement
   Finding finding;   // its views are remade over `text` when written
   std::size_t snippetOffset = 0;
@@ -18,9 +18,10 @@ struct Held {
 
 // One script: its check writes through here, which holds what comes
 // before the script's turn and passes the rest on.
-class Job : public ReportSink, public CheckMessages {
+class Job : public ScriptSink {
  public:
-  Job(Output& output, CheckMessages& messages) : output_(output), messages_(messages) {}
+  Job(const std::string& path, Output& output, CheckMessages& messages)
+      : path_(path), output_(output), messages_(messages) {}
 
   void Clear() override {}
   void AddLine(const std::string& line) override {
@@ -43,6 +44,11 @@ class Job : public ReportSink, public CheckMessages {
     if (current_) messages_.ShowMessage(text);
     else held_.push_back({Held::kMessage, text, {}});
   }
+  void Skipped() override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (current_) output_.SkipScript(path_);
+    else held_.push_back({Held::kSkipped, {}, {}});
+  }
 
   // The script's turn: what was held is written, what comes is passed on.
   // Returns the outcome once the check is done.
@@ -52,6 +58,7 @@ class Job : public ReportSink, public CheckMessages {
       switch (held.kind) {
         case Held::kLine: output_.AddLine(held.text); break;
         case Held::kMessage: messages_.ShowMessage(held.text); break;
+        case Held::kSkipped: output_.SkipScript(path_); break;
         case Held::kFinding: {
           Finding finding = held.finding;
           finding.statement = held.text;
@@ -76,6 +83,7 @@ class Job : public ReportSink, public CheckMessages {
   }
 
  private:
+  const std::string& path_;
   Output& output_;
   CheckMessages& messages_;
   std::mutex mutex_;
@@ -86,6 +94,22 @@ class Job : public ReportSink, public CheckMessages {
   CheckOutcome outcome_ = CheckOutcome::Clean;
 };
 
+// Writes straight through, for one script after the other.
+class Direct : public ScriptSink {
+ public:
+  Direct(Output& output, CheckMessages& messages) : output_(output), messages_(messages) {}
+  void Clear() override {}
+  void AddLine(const std::string& line) override { output_.AddLine(line); }
+  void AddFinding(const Finding& finding) override { output_.AddFinding(finding); }
+  void ShowMessage(const std::string& text) override { messages_.ShowMessage(text); }
+  void Skipped() override { output_.SkipScript(*path); }
+  const std::string* path = nullptr;
+
+ private:
+  Output& output_;
+  CheckMessages& messages_;
+};
+
 }  // namespace
 
 std::vector<CheckOutcome> CheckAll(const std::vector<std::string>& scripts, int jobs,
@@ -94,9 +118,11 @@ std::vector<CheckOutcome> CheckAll(const std::vector<std::string>& scripts, int 
   std::vector<CheckOutcome> outcomes;
   const bool several = scripts.size() > 1;
   auto oneAfterTheOther = [&] {
-    for (const std::string& script : scripts) {
-      output.BeginScript(script, several);
-      outcomes.push_back(check(script, output, messages));
+    Direct direct(output, messages);
+    for (std::size_t i = 0; i < scripts.size(); ++i) {
+      direct.path = &scripts[i];
+      output.BeginScript(scripts[i], several);
+      outcomes.push_back(check(i, direct));
     }
     return outcomes;
   };
@@ -104,7 +130,8 @@ std::vector<CheckOutcome> CheckAll(const std::vector<std::string>& scripts, int 
 
   const std::size_t ahead = 4 * static_cast<std::size_t>(jobs);  // scripts a thread may run ahead
   std::vector<std::unique_ptr<Job>> slots(scripts.size());
-  for (auto& slot : slots) slot = std::make_unique<Job>(output, messages);
+  for (std::size_t i = 0; i < scripts.size(); ++i)
+    slots[i] = std::make_unique<Job>(scripts[i], output, messages);
   std::mutex queue;
   std::condition_variable moved;
   std::size_t next = 0, written = 0;
@@ -119,7 +146,7 @@ std::vector<CheckOutcome> CheckAll(const std::vector<std::string>& scripts, int 
         index = next++;
       }
       Job& job = *slots[index];
-      job.Finish(check(scripts[index], job, job));
+      job.Finish(check(index, job));
     }
   };
   std::vector<std::thread> threads;

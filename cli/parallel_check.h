@@ -7,10 +7,15 @@
 #include "output_formats.h"
 #include "run_check.h"
 
-// Checks one script into a report and messages; RunCheck with the options
-// bound.
-using CheckOne = std::function<CheckOutcome(const std::string& path, ReportSink& report,
-                                            CheckMessages& messages)>;
+// Where the check of one script writes: its report and its messages, or
+// that it left the script alone.
+class ScriptSink : public ReportSink, public CheckMessages {
+ public:
+  virtual void Skipped() = 0;
+};
+
+// Checks the script `index` of the list into `sink`.
+using CheckOne = std::function<CheckOutcome(std::size_t index, ScriptSink& sink)>;
 
 // Checks `scripts` in order into `output` and `messages`, and returns each
 // one's outcome. With more than one job and script, `jobs` threads check

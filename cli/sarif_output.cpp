@@ -221,17 +221,22 @@ void SarifOutput::BeginAll() {
 }
 
 void SarifOutput::BeginScript(const std::string& path, bool) {
-  location_ = ",\"locations\":[{\"physicalLocation\":{\"artifactLocation\":{\"uri\":";
+  artifact_ = "{\"uri\":";
   if (path == "-") {
-    location_ += "\"-\"";  // standard input has no URI of its own
+    artifact_ += "\"-\"";  // standard input has no URI of its own
   } else {
     bool relative = false;
-    location_ += Quoted(ArtifactUri(path, workingDirectory_, relative));
+    artifact_ += Quoted(ArtifactUri(path, workingDirectory_, relative));
     if (relative && !workingDirectory_.empty())
-      location_ += ",\"uriBaseId\":\"" + std::string(kBaseId) + "\"";
+      artifact_ += ",\"uriBaseId\":\"" + std::string(kBaseId) + "\"";
   }
-  location_ += "},\"region\":{\"startLine\":";
+  artifact_ += '}';
+  location_ = ",\"locations\":[{\"physicalLocation\":{\"artifactLocation\":" + artifact_ +
+              ",\"region\":{\"startLine\":";
 }
+
+// Told in the run's invocation, as a note for each script.
+void SarifOutput::SkipScript(const std::string&) { skipped_.push_back(artifact_); }
 
 void SarifOutput::AddFinding(const Finding& finding) {
   std::string& message = messages_[finding.rule - 1];
@@ -268,5 +273,20 @@ void SarifOutput::AddFinding(const Finding& finding) {
 }
 
 void SarifOutput::EndAll() {
-  Write(any_ ? "\n      ]\n    }\n  ]\n}\n" : "]\n    }\n  ]\n}\n");
+  std::string tail = any_ ? "\n      ],\n" : "],\n";
+  tail += "      \"invocations\": [\n        {\"executionSuccessful\": ";
+  tail += allChecked ? "true" : "false";
+  if (!skipped_.empty()) {
+    tail += ", \"toolExecutionNotifications\": [";
+    for (std::size_t i = 0; i < skipped_.size(); ++i) {
+      tail += i ? ",\n          " : "\n          ";
+      tail += "{\"descriptor\":{\"id\":\"skipped-v2\"},\"level\":\"note\",\"message\":{\"text\":"
+              "\"Not checked: the script declares AutoHotkey v2 (--include-v2 checks it)\"},"
+              "\"locations\":[{\"physicalLocation\":{\"artifactLocation\":" +
+              skipped_[i] + "}}]}";
+    }
+    tail += "\n        ]";
+  }
+  tail += "}\n      ]\n    }\n  ]\n}\n";
+  Write(tail);
 }

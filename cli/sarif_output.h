@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "output_formats.h"
 
@@ -15,11 +16,14 @@ class SarifOutput : public Output {
   void BeginScript(const std::string& path, bool) override;
   void AddLine(const std::string&) override {}
   void AddFinding(const Finding& finding) override;
+  void SkipScript(const std::string& path) override;
   void EndAll() override;
 
  private:
   std::string workingDirectory_;
-  std::string location_;  // ,"locations":[{"physicalLocation":{"artifactLocation":{...}
+  std::string location_;
+  std::string artifact_;  // the script's artifactLocation
+  std::vector<std::string> skipped_;  // their artifactLocations  // ,"locations":[{"physicalLocation":{"artifactLocation":{...}
   std::string messages_[6];  // each rule's message, as JSON, by rule; rule 1's per keyword
   std::string keyword_;      // the keyword messages_[0] was made for
   nlohmann::json snippet_;

@@ -49,13 +49,14 @@ void AddScriptsBelow(const std::string& top, std::vector<std::string>& out,
 }  // namespace
 
 std::vector<std::string> ExpandScriptPaths(const std::vector<std::string>& args,
-                                           std::vector<std::string>& errors) {
+                                           std::vector<std::string>& errors,
+                                           std::vector<bool>* walked) {
   std::vector<std::string> paths;
   for (const std::string& arg : args) {
-    if (arg != "-" && IsDirectory(arg))
-      AddScriptsBelow(arg, paths, errors);
-    else
-      paths.push_back(arg);
+    const bool directory = arg != "-" && IsDirectory(arg);
+    if (directory) AddScriptsBelow(arg, paths, errors);
+    else paths.push_back(arg);
+    if (walked) walked->resize(paths.size(), directory);
   }
   return paths;
 }

@@ -7,5 +7,7 @@
 // standard input, and a directory for every file below it whose name ends in
 // ".ahk" (any case), in byte order of their paths. Links to directories are
 // not followed. Problems met while walking a directory are added to `errors`.
+// `walked`, when given, tells for each script whether a walk found it.
 std::vector<std::string> ExpandScriptPaths(const std::vector<std::string>& args,
-                                           std::vector<std::string>& errors);
+                                           std::vector<std::string>& errors,
+                                           std::vector<bool>* walked = nullptr);

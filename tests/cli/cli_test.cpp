@@ -156,14 +156,55 @@ TEST_F(CliTest, SarifResultsLocateTheStatement) {
       rule2 + location + R"(3,"startColumn":1,"endColumn":9,"snippet":{"text":"x = café"}}}}]},)" "\n        " +
       R"({"ruleId":"pitfall-1","ruleIndex":0,"level":"warning","message":{"text":"\"LOOP\" with at least 2 lines with same indent without \"{}\""})" +
       location + R"(4,"startColumn":1,"endColumn":255}}}]},)" "\n        " +
-      rule2 + location + R"(4,"startColumn":1,"endColumn":255}}}]})" "\n      ]\n    }\n  ]\n}\n";
+      rule2 + location + R"(4,"startColumn":1,"endColumn":255}}}]})" "\n      ],\n"
+      "      \"invocations\": [\n        {\"executionSuccessful\": true}\n      ]\n    }\n  ]\n}\n";
   ASSERT_GE(run.out.size(), expected.size());
   EXPECT_EQ(run.out.substr(run.out.size() - expected.size()), expected);
   EXPECT_EQ(run.out.rfind("{\n  \"$schema\": ", 0), 0u);
   EXPECT_NE(run.out.find(R"("originalUriBaseIds": {"%SRCROOT%": {"uri": "file:///)"), std::string::npos);
 
   const std::string empty = Cli({"--format", "sarif", "lib/deep/clean.ahk"}).out;
-  EXPECT_NE(empty.find("      \"results\": []\n    }\n  ]\n}\n"), std::string::npos);
+  EXPECT_NE(empty.find("      \"results\": [],\n"), std::string::npos);
+  // A script that could not be checked is no successful run.
+  EXPECT_NE(Cli({"--format", "sarif", "missing.ahk"}).out.find("\"executionSuccessful\": false"),
+            std::string::npos);
+}
+
+// The pitfalls are those of v1: a walk leaves scripts that declare v2
+// alone and says so; one named on the command line is checked.
+TEST_F(CliTest, WalksLeaveScriptsThatDeclareV2Alone) {
+  fs::create_directory(dir_ / "mixed");
+  Write("mixed/a1.ahk", "x = 1\n");
+  Write("mixed/b2.ahk", "; a v2 library\r\n#Requires AutoHotkey v2.0\r\nif InStr(x, \"D\") {\r\n}\r\n");
+  Write("mixed/c1.ahk", "#Requires AutoHotkey v1.1.33+\nif x\n");
+  Write("mixed/d2.ahk", "#requires autohotkey >=2\nget => this.size\n");
+  const std::string skipLine =
+      "ahk-pitfalls-cli: skipped 2 scripts that declare AutoHotkey v2 (--include-v2 checks them)\n";
+  const std::string v1 = Walked("mixed/a1.ahk") + ":1: warning: \"=\" usage as assignment [pitfall-2] ==> x = 1\n" +
+                         Walked("mixed/c1.ahk") + ":2: warning: \"IF\" should be followed by \"(\" [pitfall-3] ==> if x\n";
+  for (const char* jobs : {"1", "3"}) {
+    const ProgramRun run = Cli({"--jobs", jobs, "--format", "gcc", "mixed"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, v1);
+    EXPECT_EQ(run.err, skipLine);
+  }
+  const ProgramRun all = Cli({"--format", "gcc", "--include-v2", "mixed"});
+  EXPECT_EQ(all.err, "");
+  EXPECT_NE(all.out.find(Walked("mixed/b2.ahk") + ":3: warning: \"IF\" should be followed"), std::string::npos);
+  EXPECT_NE(all.out.find(Walked("mixed/d2.ahk") + ":2: warning: \"=\" usage"), std::string::npos);
+
+  const ProgramRun named = Cli({"--format", "gcc", "mixed/b2.ahk"});
+  EXPECT_EQ(named.status, 1);
+  EXPECT_EQ(named.err, "");
+  // Skipped scripts change no exit status.
+  EXPECT_EQ(Cli({"--format", "gcc", "mixed", "--disable", "2,3"}).status, 0);
+  const ProgramRun json = Cli({"--format", "json", "mixed"});
+  EXPECT_NE(json.out.find("{\"file\":\"" + Walked("mixed/b2.ahk") + "\",\"skipped\":\"declares AutoHotkey v2\"}"),
+            std::string::npos) << json.out;
+  const ProgramRun sarif = Cli({"--format", "sarif", "mixed"});
+  EXPECT_NE(sarif.out.find(R"("toolExecutionNotifications": [)"), std::string::npos);
+  EXPECT_NE(sarif.out.find(R"("artifactLocation":{"uri":"mixed/d2.ahk","uriBaseId":"%SRCROOT%"})"),
+            std::string::npos);
 }
 
 TEST_F(CliTest, StandardInputIsNamedDash) {

@@ -235,6 +235,27 @@ TEST(LspServer, SettingsReachTheChecks) {
   EXPECT_EQ(d[1]["diagnostics"][0]["code"], "pitfall-1");
 }
 
+// A document that declares v2 has no v1 pitfalls, until the declaration
+// goes or the setting asks for them.
+TEST(LspServer, DocumentsThatDeclareV2HaveNoFindings) {
+  const std::string text = "#Requires AutoHotkey v2.0\nget => this.size\n";
+  const std::string check = Framed(Request(2, "x/y"));
+  const json dropDeclaration = Change("file:///v2.ahk", json::array({Edit(0, 0, 1, 0, "")}));
+  const json include = Notification("workspace/didChangeConfiguration",
+                                    {{"settings", {{"ahkPitfalls", {{"includeV2", true}}}}}});
+  const Session s = Serve(kInit + Framed(Open("file:///v2.ahk", text)) + check + Framed(dropDeclaration) +
+                          check + Framed(Change("file:///v2.ahk", json::array({{{"text", text}}}))) + check +
+                          Framed(include) + kEnd);
+  const std::vector<json> d = s.Diagnostics();
+  ASSERT_EQ(d.size(), 4u);
+  EXPECT_TRUE(d[0]["diagnostics"].empty());
+  ASSERT_EQ(d[1]["diagnostics"].size(), 1u);  // get => this.size
+  EXPECT_EQ(d[1]["diagnostics"][0]["code"], "pitfall-2");
+  EXPECT_TRUE(d[2]["diagnostics"].empty());   // declared again
+  ASSERT_EQ(d[3]["diagnostics"].size(), 1u);  // includeV2
+  EXPECT_EQ(d[3]["diagnostics"][0]["range"]["start"]["line"], 1);
+}
+
 TEST(LspServer, BadInputKeepsItAlive) {
   const std::string garbage = "Content-Length: 12x\r\n\r\n" +                        // malformed header
                               std::string("Content-Length: 5\r\n\r\n{oops") +       // not JSON

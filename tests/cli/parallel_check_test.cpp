@@ -22,8 +22,15 @@ class FileMessages : public CheckMessages {
 
 // A check that writes lines, findings and messages, and takes a time that
 // varies from script to script, so that later scripts often finish first.
-CheckOutcome FakeCheck(const std::string& path, ReportSink& report, CheckMessages& messages) {
-  const int n = std::stoi(path);
+CheckOutcome FakeCheck(std::size_t index, ScriptSink& sink) {
+  const std::string path = std::to_string(index + 1);
+  ReportSink& report = sink;
+  CheckMessages& messages = sink;
+  const int n = static_cast<int>(index) + 1;
+  if (n % 7 == 0) {
+    sink.Skipped();
+    return CheckOutcome::Clean;
+  }
   std::this_thread::sleep_for(std::chrono::microseconds((n * 7919) % 13 * 300));
   if (n % 5 == 0) {
     messages.ShowMessage("File " + path + " does not exist");
@@ -64,13 +71,16 @@ TEST(CheckAll, ManyJobsWriteWhatOneJobWrites) {
     std::vector<CheckOutcome> one, many;
     const std::string serial = CheckInto(scripts, 1, format, one);
     ASSERT_NE(serial.find("message: File 5 does not exist\n"), std::string::npos);
+    if (std::string(format) == "json") {
+      ASSERT_NE(serial.find("{\"file\":\"7\",\"skipped\""), std::string::npos);
+    }
     for (int jobs : {2, 3, 8}) {
       EXPECT_EQ(CheckInto(scripts, jobs, format, many), serial) << format << " with " << jobs << " jobs";
       EXPECT_EQ(many, one);
     }
   }
   std::vector<CheckOutcome> single;
-  EXPECT_EQ(CheckInto({"7"}, 4, "gcc", single), CheckInto({"7"}, 1, "gcc", single));
+  EXPECT_EQ(CheckInto({"3"}, 4, "gcc", single), CheckInto({"3"}, 1, "gcc", single));
 }
 
 }  // namespace

@@ -28,6 +28,7 @@ SCRIPTS = {
     "lib/caf\xc3\xa9 et th\xc3\xa9.ahk".encode(): b"\tx = \xf0\x9f\x98\x80 ; emoji\r\nx = caf\xe9\r\n",
     b"lib/odd \xff%#?.ahk": b"x = \"quote\" \\ \x01\n" + b"y" * 300 + b" = 1\n",
     "clean.ahk": b"x := 1\n",
+    "lib/v2.ahk": b"#Requires AutoHotkey v2.0\nif InStr(x, 1) {\n}\n",
 }
 
 failures = []
@@ -37,10 +38,10 @@ def run(args, cwd, stdin=b""):
     return subprocess.run([cli] + args, cwd=cwd, input=stdin, capture_output=True)
 
 
-def check(name, args, cwd, stdin=b"", expect_results=None):
+def check(name, args, cwd, stdin=b"", expect_results=None, stderr_ok=False):
     sarif = run(["--format", "sarif"] + args, cwd, stdin)
     gcc = run(["--format", "gcc"] + args, cwd, stdin)
-    if sarif.returncode != gcc.returncode or sarif.stderr:
+    if sarif.returncode != gcc.returncode or (sarif.stderr and not stderr_ok):
         failures.append(f"{name}: status {sarif.returncode}, stderr {sarif.stderr!r}")
     path = os.path.join(logs, name + ".sarif")
     with open(path, "wb") as f:
@@ -49,6 +50,11 @@ def check(name, args, cwd, stdin=b"", expect_results=None):
     for error in validator.iter_errors(log):
         failures.append(f"{name}: {error.json_path}: {error.message}")
     results = log["runs"][0]["results"]
+    if name == "walk":
+        notes = log["runs"][0]["invocations"][0].get("toolExecutionNotifications", [])
+        uris = [n["locations"][0]["physicalLocation"]["artifactLocation"]["uri"] for n in notes]
+        if uris != ["lib/v2.ahk"]:
+            failures.append(f"walk: skipped scripts told as {uris}")
     found = [(r["ruleId"], r["locations"][0]["physicalLocation"]["region"]["startLine"])
              for r in results]
     expected = []
@@ -73,11 +79,12 @@ with tempfile.TemporaryDirectory() as work:
         with open(os.path.join(os.fsencode(tree), os.fsencode(name)), "wb") as f:
             f.write(data)
     paths = [
-        check("walk", ["."], tree, expect_results=11),
+        check("walk", ["."], tree, expect_results=11, stderr_ok=True),
         check("stdin", ["-"], tree, stdin=SCRIPTS["main.ahk"], expect_results=7),
         check("outside", [os.path.join(tree, "main.ahk")], logs, expect_results=7),
         check("clean", ["clean.ahk"], tree, expect_results=0),
-        check("disabled", ["--disable", "1,2,3,4,5,6", "."], tree, expect_results=0),
+        check("disabled", ["--disable", "1,2,3,4,5,6", "."], tree, expect_results=0, stderr_ok=True),
+        check("failed", ["missing.ahk", "main.ahk"], tree, expect_results=7, stderr_ok=True),
     ]
     if multitool:
         env = dict(os.environ, DOTNET_SYSTEM_GLOBALIZATION_INVARIANT="1", DOTNET_CLI_TELEMETRY_OPTOUT="1")

@@ -1,0 +1,68 @@
+#include "script_head.h"
+
+#include <algorithm>
+#include <cstring>
+#include <exception>
+
+#include "v2_declaration.h"
+
+namespace {
+
+// A head longer than this is not kept; the check reads the file anew.
+constexpr std::size_t kMaxKept = 1 << 20;
+
+// Reads `source` and keeps what it gave, up to kMaxKept bytes.
+class Keeping : public ByteSource {
+ public:
+  explicit Keeping(std::unique_ptr<ByteSource> source) : source_(std::move(source)) {}
+  std::size_t Read(char* buffer, std::size_t size) override {
+    const std::size_t n = source_->Read(buffer, size);
+    if (!tooLong_ && kept_.size() + n <= kMaxKept) kept_.append(buffer, n);
+    else tooLong_ = true;
+    return n;
+  }
+  bool tooLong_ = false;
+  std::string kept_;
+  std::unique_ptr<ByteSource> source_;
+};
+
+// The kept bytes, then the rest of the source.
+class Replaying : public ByteSource {
+ public:
+  Replaying(std::string kept, std::unique_ptr<ByteSource> rest)
+      : kept_(std::move(kept)), rest_(std::move(rest)) {}
+  std::size_t Read(char* buffer, std::size_t size) override {
+    if (at_ < kept_.size()) {
+      const std::size_t n = std::min(size, kept_.size() - at_);
+      std::memcpy(buffer, kept_.data() + at_, n);
+      at_ += n;
+      if (at_ == kept_.size()) std::string().swap(kept_), at_ = 0;
+      return n;
+    }
+    return rest_->Read(buffer, size);
+  }
+
+ private:
+  std::string kept_;
+  std::size_t at_ = 0;
+  std::unique_ptr<ByteSource> rest_;
+};
+
+}  // namespace
+
+ScriptHead ReadScriptHead(const std::string& path, ScriptFiles& files) {
+  ScriptHead head;
+  if (!files.IsRegularFile(path)) return head;
+  std::unique_ptr<ByteSource> opened = files.Open(path);
+  if (!opened) return head;
+  Keeping keeping(std::move(opened));
+  try {
+    ScriptReader reader(keeping);
+    head.declaresV2 = DeclaresV2(reader);
+  } catch (const std::exception&) {
+    return head;  // the check meets the same error and tells it
+  }
+  if (!head.declaresV2 && !keeping.tooLong_)
+    head.again = std::make_unique<Replaying>(std::move(keeping.kept_), std::move(keeping.source_));
+  return head;
+}
