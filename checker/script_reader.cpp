@@ -51,27 +51,31 @@ std::size_t MemorySource::Read(char* buffer, std::size_t size) {
 // block can be loaded whole and a line in it has its padding.
 ScriptReader::ScriptReader(ByteSource& source, std::size_t bufferSize)
     : source_(source),
-      buffer_(std::max<std::size_t>(bufferSize, 1) + kBlock),
-      breaks_(buffer_.size() / kBlock + 2),
-      semicolons_(buffer_.size() / kBlock + 2) {
+      size_(std::max<std::size_t>(bufferSize, 1) + kBlock),
+      buffer_(new char[size_]),
+      breaks_(size_ / kBlock + 2),
+      semicolons_(size_ / kBlock + 2) {
   breaks_[0] = 1;  // the empty buffer's end
 }
 
 bool ScriptReader::Fill() {
   if (sourceDone_) return false;
-  const std::size_t n = source_.Read(buffer_.data(), buffer_.size() - kBlock);
+  const std::size_t n = source_.Read(buffer_.get(), size_ - kBlock);
   pos_ = 0;
   end_ = n;
-  std::fill(breaks_.begin(), breaks_.end(), 0);
-  std::fill(semicolons_.begin(), semicolons_.end(), 0);
+  // Only the words this refill uses, and the clear one after them.
+  std::fill_n(breaks_.begin(), n / kBlock + 2, 0);
+  std::fill_n(semicolons_.begin(), n / kBlock + 2, 0);
   if (n == 0) {
     sourceDone_ = true;
     breaks_[0] = 1;
     return false;
   }
+  // The block after the data is loaded too, and pads the last line.
+  std::fill_n(buffer_.get() + n, kBlock, '\0');
   for (std::size_t base = 0; base < n; base += kBlock) {
     std::uint64_t b, s;
-    Masks(buffer_.data() + base, b, s);
+    Masks(buffer_.get() + base, b, s);
     if (n - base < kBlock) {
       const std::uint64_t inside = (std::uint64_t{1} << (n - base)) - 1;
       b &= inside;
@@ -96,7 +100,7 @@ std::string_view ScriptReader::ReadLineSlowly() {
       const std::size_t at = SemicolonIn(pos_, stop);
       if (at != std::string_view::npos) semicolon_ = carry_.size() + at;
     }
-    const std::string_view piece(buffer_.data() + pos_, stop - pos_);
+    const std::string_view piece(buffer_.get() + pos_, stop - pos_);
     if (stop == end_) {
       carry_.append(piece);
       pos_ = end_;

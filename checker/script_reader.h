@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -53,7 +54,7 @@ class ScriptReader {
       const std::size_t stop = NextBreak(pos_);
       const char brk = buffer_[stop];
       if (stop < end_ && brk != '\x1a' && (brk == '\n' || stop + 1 < end_)) {
-        const std::string_view line(buffer_.data() + pos_, stop - pos_);
+        const std::string_view line(buffer_.get() + pos_, stop - pos_);
         semicolon_ = SemicolonIn(pos_, stop);
         pos_ = stop + 1;
         if (brk == '\r' && buffer_[pos_] == '\n') ++pos_;
@@ -102,7 +103,8 @@ class ScriptReader {
   static constexpr std::uint64_t kTopBit = std::uint64_t{1} << 63;
 
   ByteSource& source_;
-  std::vector<char> buffer_;
+  std::size_t size_;                 // of the buffer, its block of room included
+  std::unique_ptr<char[]> buffer_;  // not cleared first: only what is read counts
   std::size_t pos_ = 0;
   std::size_t end_ = 0;
   bool sourceDone_ = false;

@@ -1,5 +1,6 @@
 #include "parallel_check.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -16,8 +17,8 @@ struct Held {
   std::size_t snippetOffset = 0;
 };
 
-// One script: its check writes through here, which holds what comes
-// before the script's turn and passes the rest on.
+// One script: its check writes through here, which holds what comes before
+// the script's turn and passes the rest on.
 class Job : public ScriptSink {
  public:
   Job(const std::string& path, Output& output, CheckMessages& messages)
@@ -50,10 +51,11 @@ class Job : public ScriptSink {
     else held_.push_back({Held::kSkipped, {}, {}});
   }
 
-  // The script's turn: what was held is written, what comes is passed on.
-  // Returns the outcome once the check is done.
-  CheckOutcome TakeTurn() {
-    std::unique_lock<std::mutex> lock(mutex_);
+  // The script's turn: what was held is written, what comes from now on is
+  // passed on. Returns whether its check is done already.
+  bool TakeTurn(bool several) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    output_.BeginScript(path_, several);
     for (Held& held : held_) {
       switch (held.kind) {
         case Held::kLine: output_.AddLine(held.text); break;
@@ -68,26 +70,27 @@ class Job : public ScriptSink {
         }
       }
     }
-    held_.clear();
-    held_.shrink_to_fit();
+    std::vector<Held>().swap(held_);
     current_ = true;
-    done_.wait(lock, [&] { return finished_; });
-    return outcome_;
+    return finished_;
   }
 
-  void Finish(CheckOutcome outcome) {
+  // The check is done. Returns whether it was the script's turn, so that
+  // the caller hands the turn on.
+  bool Finish(CheckOutcome outcome) {
     std::lock_guard<std::mutex> lock(mutex_);
     outcome_ = outcome;
     finished_ = true;
-    done_.notify_all();
+    return current_;
   }
+
+  CheckOutcome outcome() const { return outcome_; }
 
  private:
   const std::string& path_;
   Output& output_;
   CheckMessages& messages_;
   std::mutex mutex_;
-  std::condition_variable done_;
   std::vector<Held> held_;
   bool current_ = false;
   bool finished_ = false;
@@ -112,12 +115,15 @@ class Direct : public ScriptSink {
 
 }  // namespace
 
+// No thread waits for another's output: the thread that finishes the
+// script whose turn it is hands the turn to the next script, writing it
+// whole when it is done already, and so on.
 std::vector<CheckOutcome> CheckAll(const std::vector<std::string>& scripts, int jobs,
                                    Output& output, CheckMessages& messages,
                                    const CheckOne& check) {
   std::vector<CheckOutcome> outcomes;
   const bool several = scripts.size() > 1;
-  auto oneAfterTheOther = [&] {
+  if (jobs <= 1 || !several) {
     Direct direct(output, messages);
     for (std::size_t i = 0; i < scripts.size(); ++i) {
       direct.path = &scripts[i];
@@ -125,49 +131,53 @@ std::vector<CheckOutcome> CheckAll(const std::vector<std::string>& scripts, int 
       outcomes.push_back(check(i, direct));
     }
     return outcomes;
-  };
-  if (jobs <= 1 || !several) return oneAfterTheOther();
+  }
 
-  const std::size_t ahead = 4 * static_cast<std::size_t>(jobs);  // scripts a thread may run ahead
   std::vector<std::unique_ptr<Job>> slots(scripts.size());
   for (std::size_t i = 0; i < scripts.size(); ++i)
     slots[i] = std::make_unique<Job>(scripts[i], output, messages);
+  const std::size_t ahead = 4 * static_cast<std::size_t>(jobs);  // scripts a thread may run ahead
   std::mutex queue;
   std::condition_variable moved;
-  std::size_t next = 0, written = 0;
+  std::size_t next = 0;     // the next script to check
+  std::size_t turn = 0;     // the script whose turn it is
+  std::size_t waiting = 0;  // threads waiting for the turn to move on
 
+  auto handOn = [&](std::size_t from) {
+    std::size_t k = from;
+    while (k < scripts.size() && slots[k]->TakeTurn(several)) ++k;
+    std::lock_guard<std::mutex> lock(queue);
+    turn = k;
+    if (waiting > 0) moved.notify_all();
+  };
   auto work = [&] {
     for (;;) {
       std::size_t index;
       {
         std::unique_lock<std::mutex> lock(queue);
-        moved.wait(lock, [&] { return next >= scripts.size() || next < written + ahead; });
+        while (next < scripts.size() && next >= turn + ahead) {
+          ++waiting;
+          moved.wait(lock);
+          --waiting;
+        }
         if (next >= scripts.size()) return;
         index = next++;
       }
       Job& job = *slots[index];
-      job.Finish(check(index, job));
+      if (job.Finish(check(index, job))) handOn(index + 1);
     }
   };
+
+  slots[0]->TakeTurn(several);
   std::vector<std::thread> threads;
-  const std::size_t count = std::min<std::size_t>(static_cast<std::size_t>(jobs), scripts.size());
+  const std::size_t others = std::min<std::size_t>(static_cast<std::size_t>(jobs), scripts.size()) - 1;
   try {
-    for (std::size_t i = 0; i < count; ++i) threads.emplace_back(work);
+    for (std::size_t i = 0; i < others; ++i) threads.emplace_back(work);
   } catch (const std::system_error&) {
     // The system would not start so many: go on with those started.
   }
-  if (threads.empty()) return oneAfterTheOther();
-
-  for (std::size_t i = 0; i < scripts.size(); ++i) {
-    output.BeginScript(scripts[i], several);
-    outcomes.push_back(slots[i]->TakeTurn());
-    slots[i].reset();
-    {
-      std::lock_guard<std::mutex> lock(queue);
-      written = i + 1;
-    }
-    moved.notify_all();
-  }
+  work();  // this thread checks too
   for (std::thread& t : threads) t.join();
+  for (const auto& slot : slots) outcomes.push_back(slot->outcome());
   return outcomes;
 }

@@ -10,6 +10,7 @@ namespace {
 
 // A head longer than this is not kept; the check reads the file anew.
 constexpr std::size_t kMaxKept = 1 << 20;
+constexpr std::size_t kHeadBuffer = 4096;
 
 // Reads `source` and keeps what it gave, up to kMaxKept bytes.
 class Keeping : public ByteSource {
@@ -52,12 +53,13 @@ class Replaying : public ByteSource {
 
 ScriptHead ReadScriptHead(const std::string& path, ScriptFiles& files) {
   ScriptHead head;
-  if (!files.IsRegularFile(path)) return head;
+  // Opening tells whether it is a regular file; the check tells the rest.
   std::unique_ptr<ByteSource> opened = files.Open(path);
   if (!opened) return head;
   Keeping keeping(std::move(opened));
   try {
-    ScriptReader reader(keeping);
+    // Heads are short: a small buffer reads little more than the head.
+    ScriptReader reader(keeping, kHeadBuffer);
     head.declaresV2 = DeclaresV2(reader);
   } catch (const std::exception&) {
     return head;  // the check meets the same error and tells it

@@ -22,7 +22,10 @@ class OpenedOnce : public ScriptFiles {
  public:
   OpenedOnce(ScriptFiles& files, std::string path, std::unique_ptr<ByteSource> opened)
       : files_(files), path_(std::move(path)), opened_(std::move(opened)) {}
-  bool IsRegularFile(const std::string& path) override { return files_.IsRegularFile(path); }
+  // The file was opened as a regular file already.
+  bool IsRegularFile(const std::string& path) override {
+    return (opened_ && path == path_) || files_.IsRegularFile(path);
+  }
   std::unique_ptr<ByteSource> Open(const std::string& path) override {
     if (opened_ && path == path_) return std::move(opened_);
     return files_.Open(path);

@@ -56,8 +56,7 @@ bool IsRegularDiskFile(const std::string& path) {
 
 std::unique_ptr<ByteSource> OpenRegularFile(const std::string& path) {
   // Non-blocking, so that a FIFO swapped in after the path check cannot hang
-  // the open; the descriptor is made blocking again once it is known to be
-  // a regular file.
+  // the open. On a regular file the flag changes nothing, so it stays.
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return nullptr;
   struct stat st {};
@@ -65,8 +64,6 @@ std::unique_ptr<ByteSource> OpenRegularFile(const std::string& path) {
     ::close(fd);
     return nullptr;
   }
-  const int flags = ::fcntl(fd, F_GETFL);
-  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
   ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
   return std::make_unique<FdSource>(fd, true);
 }
