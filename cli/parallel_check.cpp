@@ -9,12 +9,15 @@
 
 namespace {
 
-// What a check wrote before its turn came, to be written in order.
+// What a check wrote before its turn came, to be written in order. The
+// texts of all of a script's events go into one string, so that holding an
+// event costs no allocation of its own.
 struct Held {
   enum Kind { kLine, kFinding, kMessage, kSkipped } kind;
-  std::string text;  // the line, the message, or the finding's statement
-  Finding finding;   // its views are remade over `text` when written
-  std::size_t snippetOffset = 0;
+  std::size_t at, size;  // the text in the script's string: the line, the
+                         // message, or the finding's statement
+  Finding finding;       // its views are remade over the text when written
+  std::size_t snippetAt = 0;
 };
 
 // One script: its check writes through here, which holds what comes before
@@ -26,29 +29,30 @@ class Job : public ScriptSink {
 
   void Clear() override {}
   void AddLine(const std::string& line) override {
+    if (Current()) return output_.AddLine(line);
     std::lock_guard<std::mutex> lock(mutex_);
     if (current_) output_.AddLine(line);
-    else held_.push_back({Held::kLine, line, {}});
+    else Hold(Held::kLine, line);
   }
   void AddFinding(const Finding& finding) override {
+    if (Current()) return output_.AddFinding(finding);
     std::lock_guard<std::mutex> lock(mutex_);
-    if (current_) {
-      output_.AddFinding(finding);
-      return;
-    }
-    Held held{Held::kFinding, std::string(finding.statement), finding};
-    held.snippetOffset = static_cast<std::size_t>(finding.snippet.data() - finding.statement.data());
-    held_.push_back(std::move(held));
+    if (current_) return output_.AddFinding(finding);
+    Held& held = Hold(Held::kFinding, finding.statement);
+    held.finding = finding;
+    held.snippetAt = static_cast<std::size_t>(finding.snippet.data() - finding.statement.data());
   }
   void ShowMessage(const std::string& text) override {
+    if (Current()) return messages_.ShowMessage(text);
     std::lock_guard<std::mutex> lock(mutex_);
     if (current_) messages_.ShowMessage(text);
-    else held_.push_back({Held::kMessage, text, {}});
+    else Hold(Held::kMessage, text);
   }
   void Skipped() override {
+    if (Current()) return output_.SkipScript(path_);
     std::lock_guard<std::mutex> lock(mutex_);
     if (current_) output_.SkipScript(path_);
-    else held_.push_back({Held::kSkipped, {}, {}});
+    else Hold(Held::kSkipped, {});
   }
 
   // The script's turn: what was held is written, what comes from now on is
@@ -56,22 +60,26 @@ class Job : public ScriptSink {
   bool TakeTurn(bool several) {
     std::lock_guard<std::mutex> lock(mutex_);
     output_.BeginScript(path_, several);
-    for (Held& held : held_) {
+    for (const Held& held : held_) {
+      const std::string_view text = std::string_view(texts_).substr(held.at, held.size);
       switch (held.kind) {
-        case Held::kLine: output_.AddLine(held.text); break;
-        case Held::kMessage: messages_.ShowMessage(held.text); break;
+        case Held::kLine: output_.AddLine(std::string(text)); break;
+        case Held::kMessage: messages_.ShowMessage(std::string(text)); break;
         case Held::kSkipped: output_.SkipScript(path_); break;
         case Held::kFinding: {
           Finding finding = held.finding;
-          finding.statement = held.text;
-          finding.snippet = std::string_view(held.text).substr(held.snippetOffset, finding.snippet.size());
+          finding.statement = text;
+          finding.snippet = text.substr(held.snippetAt, finding.snippet.size());
           output_.AddFinding(finding);
           break;
         }
       }
     }
     std::vector<Held>().swap(held_);
-    current_ = true;
+    std::string().swap(texts_);
+    // Set last, so that the check, which reads it without the lock, writes
+    // straight through only once what was held is out.
+    current_.store(true, std::memory_order_release);
     return finished_;
   }
 
@@ -87,12 +95,22 @@ class Job : public ScriptSink {
   CheckOutcome outcome() const { return outcome_; }
 
  private:
+  // Once set, current_ stays set: the check's thread may then write
+  // without taking the lock.
+  bool Current() const { return current_.load(std::memory_order_acquire); }
+  Held& Hold(Held::Kind kind, std::string_view text) {
+    held_.push_back({kind, texts_.size(), text.size(), {}});
+    texts_.append(text);
+    return held_.back();
+  }
+
   const std::string& path_;
   Output& output_;
   CheckMessages& messages_;
   std::mutex mutex_;
   std::vector<Held> held_;
-  bool current_ = false;
+  std::string texts_;
+  std::atomic<bool> current_{false};
   bool finished_ = false;
   CheckOutcome outcome_ = CheckOutcome::Clean;
 };

@@ -196,6 +196,15 @@ TEST_F(CliTest, WalksLeaveScriptsThatDeclareV2Alone) {
   const ProgramRun named = Cli({"--format", "gcc", "mixed/b2.ahk"});
   EXPECT_EQ(named.status, 1);
   EXPECT_EQ(named.err, "");
+  // Heads longer than what is kept for the check: the file is read again.
+  fs::create_directory(dir_ / "long");
+  const std::string block = "/*\n" + std::string(1 << 20, 'c') + "\n*/\n";
+  Write("long/v1.ahk", block + "x = 1\n");
+  Write("long/v2.ahk", block + "#Requires AutoHotkey v2\nx = 1\n");
+  const ProgramRun longHeads = Cli({"--format", "gcc", "long"});
+  EXPECT_EQ(longHeads.out, Walked("long/v1.ahk") + ":4: warning: \"=\" usage as assignment [pitfall-2] ==> x = 1\n");
+  EXPECT_EQ(longHeads.err, "ahk-pitfalls-cli: skipped 1 scripts that declare AutoHotkey v2 (--include-v2 checks them)\n");
+
   // Skipped scripts change no exit status.
   EXPECT_EQ(Cli({"--format", "gcc", "mixed", "--disable", "2,3"}).status, 0);
   const ProgramRun json = Cli({"--format", "json", "mixed"});
