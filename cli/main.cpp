@@ -84,26 +84,19 @@ int RunCli(std::vector<std::string> args) {
     output = std::make_unique<SarifOutput>(stdout, CurrentDirectory());
   else output = std::make_unique<ReportOutput>(stdout);
 
-  std::vector<std::string> walkErrors;
-  std::vector<bool> walked;
-  const std::vector<std::string> scripts = ExpandScriptPaths(options.paths, walkErrors, &walked);
-
   // Large writes: a report can have millions of lines.
   std::setvbuf(stdout, nullptr, _IOFBF, 1 << 16);
   StderrMessages messages;
   FilesOrStdin files;
   const std::string decimalSeparator = UserDecimalSeparator();
   bool anyFound = false;
-  bool anyFailed = !walkErrors.empty();
-  for (const std::string& walkError : walkErrors) messages.ShowMessage(walkError);
+  std::vector<std::string> walkErrors;
 
-  output->BeginAll();
   // A script found by a walk that declares AutoHotkey v2 is left alone:
   // the pitfalls are those of v1. One named on the command line is checked.
   std::atomic<long> skipped{0};
-  const CheckOne check = [&](std::size_t index, ScriptSink& sink) {
-    const std::string& script = scripts[index];
-    if (!walked[index] || options.includeV2)
+  const CheckOne check = [&](const std::string& script, bool walked, ScriptSink& sink) {
+    if (!walked || options.includeV2)
       return RunCheck(script, sink, options.tabWidth, decimalSeparator, sink, files, options.rules);
     ScriptHead head = ReadScriptHead(script, files);
     if (head.declaresV2) {
@@ -114,13 +107,27 @@ int RunCli(std::vector<std::string> args) {
     OpenedOnce once(files, script, std::move(head.again));
     return RunCheck(script, sink, options.tabWidth, decimalSeparator, sink, once, options.rules);
   };
-  for (const CheckOutcome outcome : CheckAll(scripts, options.jobs, *output, messages, check)) {
+  const FindScripts find = [&](const std::function<void(std::string, bool)>& add) {
+    WalkScriptPaths(options.paths, walkErrors, add);
+  };
+  // What the walk could not read is told first.
+  const auto start = [&] {
+    for (const std::string& walkError : walkErrors) messages.ShowMessage(walkError);
+    output->BeginAll();
+  };
+  bool anyFailed = false;
+  // One script named alone is checked in this thread.
+  const bool one = options.paths.size() == 1 &&
+                   (options.paths[0] == "-" || !IsDirectory(options.paths[0]));
+  const int jobs = one ? 1 : options.jobs;
+  for (const CheckOutcome outcome : CheckAll(find, start, jobs, *output, messages, check)) {
     switch (outcome) {
       case CheckOutcome::Clean: break;
       case CheckOutcome::Findings: anyFound = true; break;
       default: anyFailed = true; break;
     }
   }
+  anyFailed = anyFailed || !walkErrors.empty();
   output->allChecked = !anyFailed;
   output->EndAll();
   std::fflush(stdout);

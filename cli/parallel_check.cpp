@@ -2,12 +2,17 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <system_error>
 #include <thread>
 
 namespace {
+
+// While less than this is held, threads may run further ahead of the
+// script being written.
+constexpr std::size_t kHeldBudget = 4 << 20;
 
 // What a check wrote before its turn came, to be written in order. The
 // texts of all of a script's events go into one string, so that holding an
@@ -24,8 +29,9 @@ struct Held {
 // the script's turn and passes the rest on.
 class Job : public ScriptSink {
  public:
-  Job(const std::string& path, Output& output, CheckMessages& messages)
-      : path_(path), output_(output), messages_(messages) {}
+  Job(const std::string& path, Output& output, CheckMessages& messages,
+      std::atomic<std::size_t>& heldBytes)
+      : path_(path), output_(output), messages_(messages), heldBytes_(heldBytes) {}
 
   void Clear() override {}
   void AddLine(const std::string& line) override {
@@ -75,6 +81,7 @@ class Job : public ScriptSink {
         }
       }
     }
+    heldBytes_ -= texts_.size() + held_.size() * sizeof(Held);
     std::vector<Held>().swap(held_);
     std::string().swap(texts_);
     // Set last, so that the check, which reads it without the lock, writes
@@ -101,12 +108,14 @@ class Job : public ScriptSink {
   Held& Hold(Held::Kind kind, std::string_view text) {
     held_.push_back({kind, texts_.size(), text.size(), {}});
     texts_.append(text);
+    heldBytes_ += text.size() + sizeof(Held);
     return held_.back();
   }
 
   const std::string& path_;
   Output& output_;
   CheckMessages& messages_;
+  std::atomic<std::size_t>& heldBytes_;
   std::mutex mutex_;
   std::vector<Held> held_;
   std::string texts_;
@@ -135,35 +144,48 @@ class Direct : public ScriptSink {
 
 // No thread waits for another's output: the thread that finishes the
 // script whose turn it is hands the turn to the next script, writing it
-// whole when it is done already, and so on.
-std::vector<CheckOutcome> CheckAll(const std::vector<std::string>& scripts, int jobs,
-                                   Output& output, CheckMessages& messages,
+// whole when it is done already, and so on. This thread finds the scripts
+// while the others check them, then checks too.
+std::vector<CheckOutcome> CheckAll(const FindScripts& find, const std::function<void()>& start,
+                                   int jobs, Output& output, CheckMessages& messages,
                                    const CheckOne& check) {
   std::vector<CheckOutcome> outcomes;
-  const bool several = scripts.size() > 1;
-  if (jobs <= 1 || !several) {
+  if (jobs <= 1) {
+    std::vector<std::pair<std::string, bool>> scripts;
+    find([&](std::string path, bool walked) { scripts.emplace_back(std::move(path), walked); });
+    start();
+    const bool several = scripts.size() > 1;
     Direct direct(output, messages);
-    for (std::size_t i = 0; i < scripts.size(); ++i) {
-      direct.path = &scripts[i];
-      output.BeginScript(scripts[i], several);
-      outcomes.push_back(check(i, direct));
+    for (const auto& [path, walked] : scripts) {
+      direct.path = &path;
+      output.BeginScript(path, several);
+      outcomes.push_back(check(path, walked, direct));
     }
     return outcomes;
   }
 
-  std::vector<std::unique_ptr<Job>> slots(scripts.size());
-  for (std::size_t i = 0; i < scripts.size(); ++i)
-    slots[i] = std::make_unique<Job>(scripts[i], output, messages);
-  const std::size_t ahead = 4 * static_cast<std::size_t>(jobs);  // scripts a thread may run ahead
+  // Scripts and their jobs, as they are found; a deque keeps them in place.
+  struct Script {
+    std::string path;
+    bool walked;
+    std::unique_ptr<Job> job;
+  };
+  std::deque<Script> scripts;
+  std::atomic<std::size_t> heldBytes{0};
+  const std::size_t ahead = 4 * static_cast<std::size_t>(jobs);  // scripts ahead, whatever is held
   std::mutex queue;
   std::condition_variable moved;
+  std::size_t found = 0;    // scripts found so far
+  bool allFound = false;
   std::size_t next = 0;     // the next script to check
-  std::size_t turn = 0;     // the script whose turn it is
-  std::size_t waiting = 0;  // threads waiting for the turn to move on
+  std::size_t turn = 0;     // the script whose turn it is; found + 1 until all are found
+  std::size_t waiting = 0;  // threads waiting for a script or for the turn to move on
+  bool several = false;
 
+  // Runs only once all are found: nothing is added to `scripts` any more.
   auto handOn = [&](std::size_t from) {
     std::size_t k = from;
-    while (k < scripts.size() && slots[k]->TakeTurn(several)) ++k;
+    while (k < found && scripts[k].job->TakeTurn(several)) ++k;
     std::lock_guard<std::mutex> lock(queue);
     turn = k;
     if (waiting > 0) moved.notify_all();
@@ -171,31 +193,49 @@ std::vector<CheckOutcome> CheckAll(const std::vector<std::string>& scripts, int 
   auto work = [&] {
     for (;;) {
       std::size_t index;
+      Script* script;  // stays in place: the deque only grows at its end
       {
         std::unique_lock<std::mutex> lock(queue);
-        while (next < scripts.size() && next >= turn + ahead) {
+        for (;;) {
+          if (allFound && next >= found) return;
+          const bool room = next < turn + ahead || heldBytes.load() < kHeldBudget;
+          if (next < found && room) break;
           ++waiting;
           moved.wait(lock);
           --waiting;
         }
-        if (next >= scripts.size()) return;
         index = next++;
+        script = &scripts[index];
       }
-      Job& job = *slots[index];
-      if (job.Finish(check(index, job))) handOn(index + 1);
+      if (script->job->Finish(check(script->path, script->walked, *script->job))) handOn(index + 1);
     }
   };
 
-  slots[0]->TakeTurn(several);
   std::vector<std::thread> threads;
-  const std::size_t others = std::min<std::size_t>(static_cast<std::size_t>(jobs), scripts.size()) - 1;
   try {
-    for (std::size_t i = 0; i < others; ++i) threads.emplace_back(work);
+    for (int i = 1; i < jobs; ++i) threads.emplace_back(work);
   } catch (const std::system_error&) {
     // The system would not start so many: go on with those started.
   }
+  find([&](std::string path, bool walked) {
+    std::lock_guard<std::mutex> lock(queue);
+    scripts.push_back({std::move(path), walked, nullptr});
+    scripts.back().job = std::make_unique<Job>(scripts.back().path, output, messages, heldBytes);
+    ++found;
+    if (waiting > 0) moved.notify_all();
+  });
+  start();
+  {
+    std::lock_guard<std::mutex> lock(queue);
+    allFound = true;
+    several = found > 1;
+    if (waiting > 0) moved.notify_all();
+  }
+  if (found > 0) {
+    if (scripts[0].job->TakeTurn(several)) handOn(1);
+  }
   work();  // this thread checks too
   for (std::thread& t : threads) t.join();
-  for (const auto& slot : slots) outcomes.push_back(slot->outcome());
+  for (const Script& script : scripts) outcomes.push_back(script.job->outcome());
   return outcomes;
 }

@@ -14,15 +14,23 @@ class ScriptSink : public ReportSink, public CheckMessages {
   virtual void Skipped() = 0;
 };
 
-// Checks the script `index` of the list into `sink`.
-using CheckOne = std::function<CheckOutcome(std::size_t index, ScriptSink& sink)>;
+// Checks one script into `sink`; `walked` tells whether a directory walk
+// found it.
+using CheckOne =
+    std::function<CheckOutcome(const std::string& path, bool walked, ScriptSink& sink)>;
 
-// Checks `scripts` in order into `output` and `messages`, and returns each
-// one's outcome. With more than one job and script, `jobs` threads check
-// scripts side by side, and what each gives is written in the scripts'
-// order, byte for byte as with one job: the script whose turn it is writes
-// as it goes, a later one is held until its turn. Threads run at most a few
-// scripts ahead of the one being written, so little is ever held.
-std::vector<CheckOutcome> CheckAll(const std::vector<std::string>& scripts, int jobs,
-                                   Output& output, CheckMessages& messages,
+// Gives the scripts to check in their order, each with whether a walk found
+// it, through `add`.
+using FindScripts = std::function<void(const std::function<void(std::string, bool)>& add)>;
+
+// Finds the scripts and checks them in order into `output` and `messages`;
+// `start` runs once they are all found, before anything is written.
+// Returns each one's outcome. With more than one job and script, `jobs`
+// threads check scripts side by side, also while more are being found, and
+// what each gives is written in the scripts' order, byte for byte as with
+// one job: the script whose turn it is writes as it goes, a later one is
+// held until its turn. Threads run ahead of the script being written only
+// while little is held.
+std::vector<CheckOutcome> CheckAll(const FindScripts& find, const std::function<void()>& start,
+                                   int jobs, Output& output, CheckMessages& messages,
                                    const CheckOne& check);

@@ -23,42 +23,56 @@ bool PathBefore(const std::string& a, const std::string& b) {
                                       [&](char x, char y) { return key(x) < key(y); });
 }
 
-void AddScriptsBelow(const std::string& top, std::vector<std::string>& out,
-                     std::vector<std::string>& errors) {
-  std::vector<std::string> found;
-  std::vector<std::string> pending{top};
-  std::vector<DirEntry> entries;
-  while (!pending.empty()) {
-    const std::string dir = pending.back();
-    pending.pop_back();
-    entries.clear();
-    std::string error;
-    const bool complete = ListDirectory(dir, entries, error);
-    for (const DirEntry& entry : entries) {
-      // A link to a directory is neither walked nor checked.
-      if (entry.isLinkToDirectory) continue;
-      if (entry.isDirectory)
-        pending.push_back(JoinPath(dir, entry.name));
-      else if (HasAhkExtension(entry.name))
-        found.push_back(JoinPath(dir, entry.name));
-    }
-    if (!complete) errors.push_back("Could not read the directory " + dir + ": " + error);
+// Walks `dir` depth first with the entries of each directory in order, a
+// directory's name taken with its separator: that is the order of the whole
+// paths, so each script can be given as soon as it is found.
+void AddScriptsBelow(const std::string& dir, std::vector<std::string>& errors,
+                     const std::function<void(std::string, bool)>& add) {
+  struct Entry {
+    std::string key;  // the name, with "/" after a directory's
+    bool isDirectory;
+  };
+  std::vector<DirEntry> listed;
+  std::string error;
+  const bool complete = ListDirectory(dir, listed, error);
+  std::vector<Entry> entries;
+  for (const DirEntry& entry : listed) {
+    // A link to a directory is neither walked nor checked.
+    if (entry.isLinkToDirectory) continue;
+    if (entry.isDirectory) entries.push_back({entry.name + "/", true});
+    else if (HasAhkExtension(entry.name)) entries.push_back({entry.name, false});
   }
-  std::sort(found.begin(), found.end(), PathBefore);
-  out.insert(out.end(), found.begin(), found.end());
+  if (!complete) errors.push_back("Could not read the directory " + dir + ": " + error);
+  listed.clear();
+  std::sort(entries.begin(), entries.end(),
+            [](const Entry& a, const Entry& b) { return PathBefore(a.key, b.key); });
+  for (Entry& entry : entries) {
+    if (entry.isDirectory) {
+      entry.key.pop_back();
+      AddScriptsBelow(JoinPath(dir, entry.key), errors, add);
+    } else {
+      add(JoinPath(dir, entry.key), true);
+    }
+  }
 }
 
 }  // namespace
+
+void WalkScriptPaths(const std::vector<std::string>& args, std::vector<std::string>& errors,
+                     const std::function<void(std::string, bool)>& add) {
+  for (const std::string& arg : args) {
+    if (arg != "-" && IsDirectory(arg)) AddScriptsBelow(arg, errors, add);
+    else add(arg, false);
+  }
+}
 
 std::vector<std::string> ExpandScriptPaths(const std::vector<std::string>& args,
                                            std::vector<std::string>& errors,
                                            std::vector<bool>* walked) {
   std::vector<std::string> paths;
-  for (const std::string& arg : args) {
-    const bool directory = arg != "-" && IsDirectory(arg);
-    if (directory) AddScriptsBelow(arg, paths, errors);
-    else paths.push_back(arg);
-    if (walked) walked->resize(paths.size(), directory);
-  }
+  WalkScriptPaths(args, errors, [&](std::string path, bool fromWalk) {
+    paths.push_back(std::move(path));
+    if (walked) walked->push_back(fromWalk);
+  });
   return paths;
 }

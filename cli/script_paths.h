@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -11,3 +12,8 @@
 std::vector<std::string> ExpandScriptPaths(const std::vector<std::string>& args,
                                            std::vector<std::string>& errors,
                                            std::vector<bool>* walked = nullptr);
+
+// The same, script by script as they are found, already in their order:
+// `add` takes each path and whether a walk found it.
+void WalkScriptPaths(const std::vector<std::string>& args, std::vector<std::string>& errors,
+                     const std::function<void(std::string path, bool walked)>& add);

@@ -22,11 +22,10 @@ class FileMessages : public CheckMessages {
 
 // A check that writes lines, findings and messages, and takes a time that
 // varies from script to script, so that later scripts often finish first.
-CheckOutcome FakeCheck(std::size_t index, ScriptSink& sink) {
-  const std::string path = std::to_string(index + 1);
+CheckOutcome FakeCheck(const std::string& path, bool, ScriptSink& sink) {
   ReportSink& report = sink;
   CheckMessages& messages = sink;
-  const int n = static_cast<int>(index) + 1;
+  const int n = std::stoi(path);
   if (n % 7 == 0) {
     sink.Skipped();
     return CheckOutcome::Clean;
@@ -53,8 +52,14 @@ std::string CheckInto(const std::vector<std::string>& scripts, int jobs, const s
   else if (format == "gcc") output = std::make_unique<GccOutput>(file);
   else output = std::make_unique<ReportOutput>(file);
   FileMessages messages(file);
-  output->BeginAll();
-  outcomes = CheckAll(scripts, jobs, *output, messages, FakeCheck);
+  // Found slowly, so that checks run while more are being found.
+  const FindScripts find = [&](const std::function<void(std::string, bool)>& add) {
+    for (const std::string& script : scripts) {
+      if (std::stoi(script) % 9 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      add(script, true);
+    }
+  };
+  outcomes = CheckAll(find, [&] { output->BeginAll(); }, jobs, *output, messages, FakeCheck);
   output->EndAll();
   std::fflush(file);
   std::string text(static_cast<std::size_t>(std::ftell(file)), '\0');
@@ -81,6 +86,8 @@ TEST(CheckAll, ManyJobsWriteWhatOneJobWrites) {
   }
   std::vector<CheckOutcome> single;
   EXPECT_EQ(CheckInto({"3"}, 4, "gcc", single), CheckInto({"3"}, 1, "gcc", single));
+  EXPECT_EQ(CheckInto({}, 4, "json", single), "[]\n");
+  EXPECT_TRUE(single.empty());
 }
 
 }  // namespace
