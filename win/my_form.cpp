@@ -151,7 +151,7 @@ HWND TMyForm::AddControl(const wchar_t* className, const wchar_t* text, DWORD st
 void TMyForm::bOKClick() {
   // A large script takes a moment: the busy cursor says so until the report
   // is up, and is gone before any message box.
-  const HCURSOR previous = SetCursor(LoadCursorW(nullptr, IDC_WAIT));
+  const HCURSOR previous = SetCursor(LoadCursorW(nullptr, MAKEINTRESOURCEW(32514)));  // IDC_WAIT
   const WindowCheck check =
       CheckForWindow(Narrow(WindowText(TNome)), Tag, UserDecimalSeparator(), *files);
   if (check.showReport) SetWindowTextW(MSaida, MemoText(check.lines).c_str());

@@ -208,8 +208,8 @@ TEST_F(CliTest, WalksLeaveScriptsThatDeclareV2Alone) {
   // Skipped scripts change no exit status.
   EXPECT_EQ(Cli({"--format", "gcc", "mixed", "--disable", "2,3"}).status, 0);
   const ProgramRun json = Cli({"--format", "json", "mixed"});
-  EXPECT_NE(json.out.find("{\"file\":\"" + Walked("mixed/b2.ahk") + "\",\"skipped\":\"declares AutoHotkey v2\"}"),
-            std::string::npos) << json.out;
+  EXPECT_NE(json.out.find("b2.ahk\",\"skipped\":\"declares AutoHotkey v2\"},\n{\"file\":"), std::string::npos)
+      << json.out;
   const ProgramRun sarif = Cli({"--format", "sarif", "mixed"});
   EXPECT_NE(sarif.out.find(R"("toolExecutionNotifications": [)"), std::string::npos);
   EXPECT_NE(sarif.out.find(R"("artifactLocation":{"uri":"mixed/d2.ahk","uriBaseId":"%SRCROOT%"})"),
