@@ -96,16 +96,10 @@ void TMyForm::bOKClick() {
   const WindowCheck check = CheckForWindow(QFile::encodeName(TNome->text()).toStdString(), Tag,
                                            QLocale().decimalPoint().toStdString(), *files);
   if (check.showReport) {
-    // One conversion of the joined report, not one per line.
-    std::string joined;
-    std::size_t size = 0;
-    for (const std::string& line : check.lines) size += line.size() + 1;
-    joined.reserve(size);
-    for (std::size_t i = 0; i < check.lines.size(); ++i) {
-      if (i > 0) joined += '\n';
-      joined += check.lines[i];
-    }
-    MSaida->setPlainText(QString::fromStdString(joined));
+    QStringList lines;
+    lines.reserve(static_cast<qsizetype>(check.lines.size()));
+    for (const std::string& line : check.lines) lines.push_back(QString::fromStdString(line));
+    MSaida->setPlainText(lines.join('\n'));
   }
   QApplication::restoreOverrideCursor();
   for (const std::string& text : check.messages) showMessage(QString::fromStdString(text));
