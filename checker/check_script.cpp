@@ -127,7 +127,7 @@ std::int64_t CheckScript(ScriptReader& script, ReportSink& report, std::int32_t 
   report.Clear();
   std::int64_t lineNo = 0;
   std::int64_t count = 0;
-  std::string_view blockKeyword;  // always one of kBlockOpeners when set
+  std::string_view blockKeyword;  // always one of BlockOpener's words when set
   bool bodyPending = false;
   std::int64_t bodyIndent = 0;
 
