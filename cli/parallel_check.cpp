@@ -178,7 +178,7 @@ std::vector<CheckOutcome> CheckAll(const FindScripts& find, const std::function<
   std::size_t found = 0;    // scripts found so far
   bool allFound = false;
   std::size_t next = 0;     // the next script to check
-  std::size_t turn = 0;     // the script whose turn it is; found + 1 until all are found
+  std::size_t turn = 0;     // the script whose turn it is; the first one comes once all are found
   std::size_t waiting = 0;  // threads waiting for a script or for the turn to move on
   bool several = false;
 
