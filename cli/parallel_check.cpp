@@ -211,18 +211,25 @@ std::vector<CheckOutcome> CheckAll(const FindScripts& find, const std::function<
     }
   };
 
+  // Threads are started as scripts are found, so that a large --jobs costs
+  // nothing for a few scripts.
   std::vector<std::thread> threads;
-  try {
-    for (int i = 1; i < jobs; ++i) threads.emplace_back(work);
-  } catch (const std::system_error&) {
-    // The system would not start so many: go on with those started.
-  }
+  bool canStart = true;
   find([&](std::string path, bool walked) {
-    std::lock_guard<std::mutex> lock(queue);
-    scripts.push_back({std::move(path), walked, nullptr});
-    scripts.back().job = std::make_unique<Job>(scripts.back().path, output, messages, heldBytes);
-    ++found;
-    if (waiting > 0) moved.notify_all();
+    {
+      std::lock_guard<std::mutex> lock(queue);
+      scripts.push_back({std::move(path), walked, nullptr});
+      scripts.back().job = std::make_unique<Job>(scripts.back().path, output, messages, heldBytes);
+      ++found;
+      if (waiting > 0) moved.notify_all();
+    }
+    if (canStart && threads.size() + 1 < static_cast<std::size_t>(jobs)) {
+      try {
+        threads.emplace_back(work);
+      } catch (const std::system_error&) {
+        canStart = false;  // the system would not start more: go on with those started
+      }
+    }
   });
   start();
   {
