@@ -36,28 +36,28 @@ class Job : public ScriptSink {
   void Clear() override {}
   void AddLine(const std::string& line) override {
     if (Current()) return output_.AddLine(line);
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (current_) output_.AddLine(line);
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (PassOn(lock)) output_.AddLine(line);
     else Hold(Held::kLine, line);
   }
   void AddFinding(const Finding& finding) override {
     if (Current()) return output_.AddFinding(finding);
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (current_) return output_.AddFinding(finding);
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (PassOn(lock)) return output_.AddFinding(finding);
     Held& held = Hold(Held::kFinding, finding.statement);
     held.finding = finding;
     held.snippetAt = static_cast<std::size_t>(finding.snippet.data() - finding.statement.data());
   }
   void ShowMessage(const std::string& text) override {
     if (Current()) return messages_.ShowMessage(text);
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (current_) messages_.ShowMessage(text);
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (PassOn(lock)) messages_.ShowMessage(text);
     else Hold(Held::kMessage, text);
   }
   void Skipped() override {
     if (Current()) return output_.SkipScript(path_);
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (current_) output_.SkipScript(path_);
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (PassOn(lock)) output_.SkipScript(path_);
     else Hold(Held::kSkipped, {});
   }
 
@@ -87,6 +87,7 @@ class Job : public ScriptSink {
     // Set last, so that the check, which reads it without the lock, writes
     // straight through only once what was held is out.
     current_.store(true, std::memory_order_release);
+    turnCame_.notify_all();
     return finished_;
   }
 
@@ -105,6 +106,13 @@ class Job : public ScriptSink {
   // Once set, current_ stays set: the check's thread may then write
   // without taking the lock.
   bool Current() const { return current_.load(std::memory_order_acquire); }
+  // Under the lock: whether to pass on what comes rather than hold it.
+  // While too much is held by all scripts, the check waits for its turn
+  // instead of holding more, so memory stays bounded whatever the scripts.
+  bool PassOn(std::unique_lock<std::mutex>& lock) {
+    if (!Current() && heldBytes_.load() >= kHeldBudget) turnCame_.wait(lock, [&] { return Current(); });
+    return Current();
+  }
   Held& Hold(Held::Kind kind, std::string_view text) {
     held_.push_back({kind, texts_.size(), text.size(), {}});
     texts_.append(text);
@@ -117,6 +125,7 @@ class Job : public ScriptSink {
   CheckMessages& messages_;
   std::atomic<std::size_t>& heldBytes_;
   std::mutex mutex_;
+  std::condition_variable turnCame_;
   std::vector<Held> held_;
   std::string texts_;
   std::atomic<bool> current_{false};

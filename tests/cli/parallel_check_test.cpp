@@ -44,6 +44,16 @@ CheckOutcome FakeCheck(const std::string& path, bool, ScriptSink& sink) {
   return n % 4 ? CheckOutcome::Findings : CheckOutcome::Clean;
 }
 
+// What was written to `file`, which is closed.
+std::string Contents(std::FILE* file) {
+  std::fflush(file);
+  std::string text(static_cast<std::size_t>(std::ftell(file)), '\0');
+  std::rewind(file);
+  text.resize(std::fread(text.data(), 1, text.size(), file));
+  std::fclose(file);
+  return text;
+}
+
 std::string CheckInto(const std::vector<std::string>& scripts, int jobs, const std::string& format,
                 std::vector<CheckOutcome>& outcomes) {
   std::FILE* file = std::tmpfile();
@@ -61,12 +71,7 @@ std::string CheckInto(const std::vector<std::string>& scripts, int jobs, const s
   };
   outcomes = CheckAll(find, [&] { output->BeginAll(); }, jobs, *output, messages, FakeCheck);
   output->EndAll();
-  std::fflush(file);
-  std::string text(static_cast<std::size_t>(std::ftell(file)), '\0');
-  std::rewind(file);
-  text.resize(std::fread(text.data(), 1, text.size(), file));
-  std::fclose(file);
-  return text;
+  return Contents(file);
 }
 
 TEST(CheckAll, ManyJobsWriteWhatOneJobWrites) {
@@ -88,6 +93,30 @@ TEST(CheckAll, ManyJobsWriteWhatOneJobWrites) {
   EXPECT_EQ(CheckInto({"3"}, 4, "gcc", single), CheckInto({"3"}, 1, "gcc", single));
   EXPECT_EQ(CheckInto({}, 4, "json", single), "[]\n");
   EXPECT_TRUE(single.empty());
+}
+
+// A later script gives far more than may be held while an earlier one is
+// still being checked: it waits for its turn, and nothing changes.
+TEST(CheckAll, MoreThanMayBeHeldWaitsForItsTurn) {
+  const std::string statement = "x = " + std::string(1000, 'y');
+  auto check = [&](const std::string& path, bool, ScriptSink& sink) {
+    if (path == "1") std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const int findings = path == "2" ? 8000 : 3;
+    for (int i = 0; i < findings; ++i)
+      sink.AddFinding(Finding{i + 1, 2, {}, std::string_view(statement).substr(0, 200), false, statement});
+    return CheckOutcome::Findings;
+  };
+  auto run = [&](int jobs) {
+    std::FILE* file = std::tmpfile();
+    GccOutput output(file);
+    FileMessages messages(file);
+    const FindScripts find = [](const std::function<void(std::string, bool)>& add) {
+      for (const char* path : {"1", "2", "3"}) add(path, true);
+    };
+    CheckAll(find, [] {}, jobs, output, messages, check);
+    return Contents(file);
+  };
+  EXPECT_EQ(run(3), run(1));
 }
 
 }  // namespace
