@@ -39,14 +39,6 @@ constexpr const char* kBaseId = "%SRCROOT%";
 
 std::string Quoted(std::string_view text) { return nlohmann::json(DisplayText(text)).dump(); }
 
-bool IsSeparator(char c) {
-#ifdef _WIN32
-  return c == '/' || c == '\\';
-#else
-  return c == '/';
-#endif
-}
-
 bool SameByte(char a, char b) {
 #ifdef _WIN32
   // Windows paths ignore ASCII case.
@@ -60,16 +52,16 @@ bool SameByte(char a, char b) {
 // separators as "/"; empty for a relative path.
 std::string RootOf(const std::string& path, std::size_t& rest) {
 #ifdef _WIN32
-  if (path.size() >= 3 && path[1] == ':' && IsSeparator(path[2])) {
+  if (path.size() >= 3 && path[1] == ':' && IsPathSeparator(path[2])) {
     rest = 3;
     return path.substr(0, 2) + "/";
   }
-  if (path.size() >= 2 && IsSeparator(path[0]) && IsSeparator(path[1])) {
+  if (path.size() >= 2 && IsPathSeparator(path[0]) && IsPathSeparator(path[1])) {
     rest = 2;
     return "//";
   }
 #endif
-  if (!path.empty() && IsSeparator(path[0])) {
+  if (!path.empty() && IsPathSeparator(path[0])) {
     rest = 1;
     return "/";
   }
@@ -83,7 +75,7 @@ void AddSegments(std::vector<std::string>& segments, const std::string& path, st
   std::size_t start = from;
   while (start <= path.size()) {
     std::size_t end = start;
-    while (end < path.size() && !IsSeparator(path[end])) ++end;
+    while (end < path.size() && !IsPathSeparator(path[end])) ++end;
     const std::string segment = path.substr(start, end - start);
     if (segment == "..") {
       if (!segments.empty()) segments.pop_back();
@@ -94,14 +86,14 @@ void AddSegments(std::vector<std::string>& segments, const std::string& path, st
   }
 }
 
-void AppendEncoded(std::string& out, std::string_view bytes, bool keepColon) {
+void AppendEncoded(std::string& out, std::string_view bytes) {
   static const char kHex[] = "0123456789ABCDEF";
   for (const char ch : bytes) {
     const auto b = static_cast<unsigned char>(ch);
     const bool unreserved = (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') ||
                             (b >= '0' && b <= '9') || b == '-' || b == '.' || b == '_' ||
                             b == '~';
-    if (unreserved || (keepColon && b == ':')) {
+    if (unreserved) {
       out += ch;
     } else {
       out += '%';
@@ -111,25 +103,25 @@ void AppendEncoded(std::string& out, std::string_view bytes, bool keepColon) {
   }
 }
 
-std::string Join(const std::vector<std::string>& segments, std::size_t from, bool keepColon) {
+std::string Join(const std::vector<std::string>& segments, std::size_t from) {
   std::string out;
   for (std::size_t i = from; i < segments.size(); ++i) {
     if (i > from) out += '/';
-    // A drive's colon stays as it is: file:///C:/...
-    AppendEncoded(out, segments[i], keepColon && i == 0);
+    AppendEncoded(out, segments[i]);
   }
   return out;
 }
 
-// A file: URI from an absolute path's root and segments.
+// A file: URI from an absolute path's root and segments; a drive's colon
+// stays as it is (file:///C:/...).
 std::string FileUri(const std::string& root, const std::vector<std::string>& segments) {
-  if (root == "//") return "file://" + Join(segments, 0, false);  // \\server\share
+  if (root == "//") return "file://" + Join(segments, 0);  // \\server\share
   std::string uri = "file:///";
   if (root.size() == 3) {
     uri += root.substr(0, 2);
     if (!segments.empty()) uri += '/';
   }
-  return uri + Join(segments, 0, false);
+  return uri + Join(segments, 0);
 }
 
 }  // namespace
@@ -149,7 +141,7 @@ std::string ArtifactUri(const std::string& path, const std::string& workingDirec
       std::vector<std::string> own;
       AddSegments(own, path, 0);
       relative = true;
-      return Join(own, 0, false);
+      return Join(own, 0);
     }
     root = baseRoot;
     segments = base;
@@ -166,7 +158,7 @@ std::string ArtifactUri(const std::string& path, const std::string& workingDirec
   }
   if (below) {
     relative = true;
-    return Join(segments, base.size(), false);
+    return Join(segments, base.size());
   }
   return FileUri(root, segments);
 }

@@ -15,9 +15,7 @@ bool HasAhkExtension(const std::string& name) {
 // order is the same on every system.
 bool PathBefore(const std::string& a, const std::string& b) {
   auto key = [](char c) -> unsigned char {
-    for (const char* s = kPathSeparators; *s; ++s)
-      if (c == *s) return '/';
-    return static_cast<unsigned char>(c);
+    return IsPathSeparator(c) ? '/' : static_cast<unsigned char>(c);
   };
   return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
                                       [&](char x, char y) { return key(x) < key(y); });

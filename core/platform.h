@@ -17,6 +17,12 @@ inline constexpr char kPathSeparators[] = "\\/";
 inline constexpr char kPathSeparators[] = "/";
 #endif
 
+constexpr bool IsPathSeparator(char c) {
+  for (const char* s = kPathSeparators; *s; ++s)
+    if (c == *s) return true;
+  return false;
+}
+
 // Whether anything exists at `path`: a file, a directory or a device.
 bool PathExists(const std::string& path);
 
