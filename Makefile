@@ -9,7 +9,8 @@ LINUX_PACKAGES = cmake make g++ qt6-base-dev qt6-qpa-plugins libgtest-dev fonts-
 # The editor test runs the language server under Neovim's own client; SARIF
 # logs are validated with Python's JSON Schema validator and the SARIF
 # multitool, which comes from npm (with Debian's npm when there is none).
-TEST_PACKAGES = neovim python3-jsonschema $(if $(shell command -v npm),,npm)
+# The window's label is tried with DejaVu alone as well.
+TEST_PACKAGES = neovim python3-jsonschema fonts-dejavu-core $(if $(shell command -v npm),,npm)
 SARIF_MULTITOOL = @microsoft/sarif-multitool@5.7.0
 SARIF_TOOLS = $(abspath $(BUILD))/sarif-tools
 # The Windows programs are cross-built with mingw-w64 and tested under Wine.

@@ -10,46 +10,47 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
+#include "form_design.h"
 #include "window_check.h"
 
 namespace {
 
-QFont DesignFont(const QString& family, int pixelSize) {
-  QFont font(family);
-  font.setPixelSize(pixelSize);
+QFont Font(const DesignFont& design) {
+  QFont font(QString::fromLatin1(design.face));
+  font.setPixelSize(design.pixelHeight);
   font.setStyleHint(QFont::SansSerif);
   font.setFixedPitch(false);
   return font;
 }
 
+QRect Rect(const Bounds& b) { return QRect(b.left, b.top, b.width, b.height); }
+
 }  // namespace
 
 TMyForm::TMyForm(QWidget* parent) : QWidget(parent) {
   setObjectName("MyForm");
-  setWindowTitle("Additional syntax checking in AutoHotkey");
-  move(339, 116);
-  resize(670, 516);
-  setFont(DesignFont("Arial", 16));
-  const QFont narrow = DesignFont("Arial Narrow", 16);
+  setWindowTitle(kFormCaption);
+  move(kRestoredBounds.left, kRestoredBounds.top);
+  resize(kRestoredBounds.width, kRestoredBounds.height);
+  // Qt scales logical pixels to the screen itself: the design's pixels are ours.
+  setMinimumSize(MinimumClientWidth(96), MinimumClientHeight(96));
+  setFont(Font(kWindowFont));
+  const QFont narrow = Font(kNarrowFont);
 
   bOK = new QPushButton("OK", this);
   bOK->setObjectName("bOK");
-  bOK->setGeometry(1128, 48, 75, 25);
   bOK->setFont(narrow);
 
   bFim = new QPushButton("End", this);
   bFim->setObjectName("bFim");
-  bFim->setGeometry(544, 656, 75, 25);
   bFim->setFont(narrow);
 
   bFile = new QPushButton("Select", this);
   bFile->setObjectName("bFile");
-  bFile->setGeometry(1204, 8, 75, 25);
 
   MSaida = new QPlainTextEdit(this);
   MSaida->setObjectName("MSaida");
-  MSaida->setGeometry(40, 80, 1182, 560);
-  MSaida->setFont(DesignFont("Arial", 13));
+  MSaida->setFont(Font(kMemoFont));
   MSaida->setReadOnly(true);
   MSaida->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
   MSaida->setLineWrapMode(QPlainTextEdit::WidgetWidth);
@@ -65,13 +66,20 @@ TMyForm::TMyForm(QWidget* parent) : QWidget(parent) {
 
   TNome = new QLineEdit(this);
   TNome->setObjectName("TNome");
-  TNome->setGeometry(176, 8, 1026, 28);
   TNome->setFont(narrow);
 
-  LNome = new QLabel("AutoHotkey Source", this);
+  LNome = new QLabel(kLabelText, this);
   LNome->setObjectName("LNome");
-  LNome->setGeometry(40, 13, 116, 20);
-  LNome->setFont(narrow);
+  // Without Arial Narrow the font put in its place may be wider: the label
+  // keeps its text on one line, in a smaller size if it must.
+  QFont labelFont = narrow;
+  labelFont.setPixelSize(LabelFontHeight(96, [&](int height) {
+    QFont font = narrow;
+    font.setPixelSize(height);
+    LNome->setFont(font);
+    return LNome->sizeHint().width();
+  }));
+  LNome->setFont(labelFont);
 
   setTabOrder(TNome, bFile);
   setTabOrder(bFile, bOK);
@@ -87,6 +95,22 @@ TMyForm::TMyForm(QWidget* parent) : QWidget(parent) {
     box.exec();
   };
   runOpenFile = [](QFileDialog& dialog) { return dialog.exec() == QDialog::Accepted; };
+  LayOut();
+}
+
+void TMyForm::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  LayOut();
+}
+
+void TMyForm::LayOut() {
+  const FormLayout l = LayOutForm(width(), height(), 96, LNome->sizeHint().width());
+  bOK->setGeometry(Rect(l.bOK));
+  bFim->setGeometry(Rect(l.bFim));
+  bFile->setGeometry(Rect(l.bFile));
+  MSaida->setGeometry(Rect(l.MSaida));
+  TNome->setGeometry(Rect(l.TNome));
+  LNome->setGeometry(Rect(l.LNome));
 }
 
 void TMyForm::bOKClick() {

@@ -42,6 +42,13 @@ class TMyForm : public QWidget {
   void bFileClick();
   void bFimClick();
 
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
  private:
+  // Puts the controls where the design has them, or where they still fit
+  // when the window is smaller.
+  void LayOut();
+
   std::int32_t Tag = 4;  // the tab width for indentation
 };

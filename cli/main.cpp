@@ -61,7 +61,7 @@ int RunCli(std::vector<std::string> args) {
     return 0;
   }
   if (options.version) {
-    std::fputs("ahk-pitfalls-cli " AHK_VERSION "\n", stdout);
+    std::fputs("ahk-pitfalls-cli " AHK_VERSION "\n" AHK_COPYRIGHT "\n", stdout);
     return 0;
   }
   if (options.lsp) {

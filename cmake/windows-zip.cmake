@@ -8,7 +8,7 @@ file(MAKE_DIRECTORY ${top}/docs)
 foreach(program ${PROGRAMS})
   file(COPY ${program} DESTINATION ${top})
 endforeach()
-file(COPY ${SOURCE}/README.md DESTINATION ${top})
+file(COPY ${SOURCE}/README.md ${SOURCE}/LICENSE DESTINATION ${top})
 file(COPY ${SOURCE}/docs/rules.md ${SOURCE}/docs/editors.md ${SOURCE}/docs/ci.md
      DESTINATION ${top}/docs)
 get_filename_component(outDir ${OUT} DIRECTORY)

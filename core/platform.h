@@ -42,7 +42,7 @@ std::unique_ptr<ByteSource> OpenRegularFile(const std::string& path);
 std::unique_ptr<ByteSource> OpenStandardInput();
 
 // Whether standard input has bytes to read without waiting (or is a file,
-// which never waits).
+// which never waits). False when that cannot be told.
 bool StandardInputWaiting();
 
 // Makes standard input and output binary, so that the bytes of scripts and

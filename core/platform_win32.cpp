@@ -111,12 +111,14 @@ bool StandardInputWaiting() {
   switch (GetFileType(in)) {
     case FILE_TYPE_PIPE: {
       DWORD available = 0;
-      // A pipe whose writer is gone has nothing more to wait for either.
-      if (!PeekNamedPipe(in, nullptr, 0, nullptr, &available, nullptr)) return true;
-      return available > 0;
+      // The peek fails on a pipe whose writer is gone, and under Wine on a
+      // pipe from a Unix process: then nobody can tell, and the answer is
+      // no, so that what came is checked at once rather than after the
+      // next message.
+      return PeekNamedPipe(in, nullptr, 0, nullptr, &available, nullptr) && available > 0;
     }
-    case FILE_TYPE_DISK: return true;
-    default: return false;
+    case FILE_TYPE_DISK: return true;  // a file's reads never wait
+    default: return false;             // a console, or a kind not known
   }
 }
 

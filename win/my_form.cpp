@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "form_design.h"
 #include "platform.h"
 #include "win32_text.h"
 #include "window_check.h"
@@ -11,18 +12,30 @@
 namespace {
 
 constexpr wchar_t kClassName[] = L"TMyForm";
-constexpr wchar_t kCaption[] = L"Additional syntax checking in AutoHotkey";
+const std::wstring kCaption = Widen(kFormCaption);
+constexpr DWORD kFormStyle = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
 
-// A font of the design: the height is the characters' height in pixels.
-HFONT DesignFont(const wchar_t* face, int pixelHeight) {
+// A font of the design at `pixelHeight`, the characters' height.
+HFONT CreateDesignFont(const DesignFont& design, int pixelHeight) {
   LOGFONTW lf{};
   lf.lfHeight = -pixelHeight;
   lf.lfWeight = FW_NORMAL;
   lf.lfCharSet = ANSI_CHARSET;
   lf.lfQuality = DRAFT_QUALITY;
   lf.lfPitchAndFamily = VARIABLE_PITCH | FF_SWISS;
-  lstrcpynW(lf.lfFaceName, face, LF_FACESIZE);
+  lstrcpynW(lf.lfFaceName, Widen(design.face).c_str(), LF_FACESIZE);
   return CreateFontIndirectW(&lf);
+}
+
+// How wide `text` is in `font`, in pixels.
+int TextWidth(HFONT font, const std::wstring& text) {
+  const HDC dc = GetDC(nullptr);
+  const HGDIOBJ old = SelectObject(dc, font);
+  SIZE size{};
+  GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+  SelectObject(dc, old);
+  ReleaseDC(nullptr, dc);
+  return size.cx;
 }
 
 // The screen's DPI, for a program that tells Windows it scales itself.
@@ -77,43 +90,47 @@ std::wstring WindowText(HWND hwnd) {
   return text;
 }
 
-int TMyForm::Scaled(int pixels) const { return MulDiv(pixels, dpi_, 96); }
+int TMyForm::Scaled(int pixels) const { return ScaledToDpi(pixels, dpi_); }
 
-TMyForm::TMyForm() : OpenFile{} {
+TMyForm::TMyForm(int dpi) : OpenFile{} {
   const HINSTANCE instance = GetModuleHandleW(nullptr);
   RegisterFormClass(instance, WindowProc);
-  dpi_ = ScreenDpi();
-  windowFont_ = DesignFont(L"Arial", Scaled(16));
-  narrowFont_ = DesignFont(L"Arial Narrow", Scaled(16));
-  memoFont_ = DesignFont(L"Arial", Scaled(13));
+  dpi_ = dpi > 0 ? dpi : ScreenDpi();
+  windowFont_ = CreateDesignFont(kWindowFont, Scaled(kWindowFont.pixelHeight));
+  narrowFont_ = CreateDesignFont(kNarrowFont, Scaled(kNarrowFont.pixelHeight));
+  memoFont_ = CreateDesignFont(kMemoFont, Scaled(kMemoFont.pixelHeight));
+  // Without Arial Narrow the font put in its place may be wider: the label
+  // keeps its text on one line, in a smaller size if it must.
+  const std::wstring label = Widen(kLabelText);
+  labelFont_ = CreateDesignFont(kNarrowFont, LabelFontHeight(dpi_, [&](int height) {
+                                  const HFONT font = CreateDesignFont(kNarrowFont, height);
+                                  const int width = TextWidth(font, label);
+                                  DeleteObject(font);
+                                  return width;
+                                }));
+  labelTextWidth_ = TextWidth(labelFont_, label);
 
-  // Restored at left 339, top 116 with a client area of 670 by 516; the
-  // controls are laid out for a maximized window and reach beyond it.
-  const DWORD style = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
-  RECT bounds{0, 0, Scaled(670), Scaled(516)};
-  AdjustWindowRectEx(&bounds, style, FALSE, 0);
-  hwnd_ = CreateWindowExW(0, kClassName, kCaption, style, Scaled(339), Scaled(116),
+  RECT bounds{0, 0, Scaled(kRestoredBounds.width), Scaled(kRestoredBounds.height)};
+  AdjustWindowRectEx(&bounds, kFormStyle, FALSE, 0);
+  hwnd_ = CreateWindowExW(0, kClassName, kCaption.c_str(), kFormStyle,
+                          Scaled(kRestoredBounds.left), Scaled(kRestoredBounds.top),
                           bounds.right - bounds.left, bounds.bottom - bounds.top, nullptr,
                           nullptr, instance, this);
 
   // Created in tab order: the path field, Select, OK, End, the report.
-  TNome = AddControl(L"EDIT", L"", WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL, kTNome,
-                     {176, 8, 1026, 28}, narrowFont_);
-  bFile = AddControl(L"BUTTON", L"Select", WS_TABSTOP | BS_PUSHBUTTON, kBFile, {1204, 8, 75, 25},
-                     windowFont_);
-  bOK = AddControl(L"BUTTON", L"OK", WS_TABSTOP | BS_PUSHBUTTON, kBOk, {1128, 48, 75, 25},
-                   narrowFont_);
-  bFim = AddControl(L"BUTTON", L"End", WS_TABSTOP | BS_PUSHBUTTON, kBFim, {544, 656, 75, 25},
-                    narrowFont_);
+  TNome = AddControl(L"EDIT", L"", WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL, kTNome, narrowFont_);
+  bFile = AddControl(L"BUTTON", L"Select", WS_TABSTOP | BS_PUSHBUTTON, kBFile, windowFont_);
+  bOK = AddControl(L"BUTTON", L"OK", WS_TABSTOP | BS_PUSHBUTTON, kBOk, narrowFont_);
+  bFim = AddControl(L"BUTTON", L"End", WS_TABSTOP | BS_PUSHBUTTON, kBFim, narrowFont_);
   // Read-only, lines wrap at its width, a vertical scroll bar only.
   MSaida = AddControl(L"EDIT", L"",
                       WS_TABSTOP | WS_BORDER | WS_VSCROLL | ES_MULTILINE | ES_READONLY |
                           ES_AUTOVSCROLL,
-                      kMSaida, {40, 80, 1182, 560}, memoFont_);
+                      kMSaida, memoFont_);
   SendMessageW(MSaida, EM_SETLIMITTEXT, 0, 0);  // no limit: a report can be very long
   SetWindowSubclass(MSaida, MemoProc, 0, 0);
-  LNome = AddControl(L"STATIC", L"AutoHotkey Source", SS_LEFT, kLNome, {40, 13, 116, 20},
-                     narrowFont_);
+  LNome = AddControl(L"STATIC", label.c_str(), SS_LEFTNOWORDWRAP, kLNome, labelFont_);
+  LayOut();
 
   openFileName_.assign(32768, L'\0');
   OpenFile.lStructSize = sizeof OpenFile;
@@ -123,7 +140,7 @@ TMyForm::TMyForm() : OpenFile{} {
   OpenFile.Flags = OFN_EXPLORER | OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR;
 
   showMessage = [this](const std::wstring& text) {
-    MessageBoxW(hwnd_, text.c_str(), kCaption, MB_OK);
+    MessageBoxW(hwnd_, text.c_str(), kCaption.c_str(), MB_OK);
   };
   runOpenFile = [](OPENFILENAMEW& dialog) { return GetOpenFileNameW(&dialog) != FALSE; };
 }
@@ -136,16 +153,32 @@ TMyForm::~TMyForm() {
   DeleteObject(windowFont_);
   DeleteObject(narrowFont_);
   DeleteObject(memoFont_);
+  DeleteObject(labelFont_);
 }
 
 HWND TMyForm::AddControl(const wchar_t* className, const wchar_t* text, DWORD style, int id,
-                         Bounds design, HFONT font) {
+                         HFONT font) {
+  // Placed by LayOut once all are there.
   const HWND control = CreateWindowExW(
-      0, className, text, WS_CHILD | WS_VISIBLE | style, Scaled(design.left), Scaled(design.top),
-      Scaled(design.width), Scaled(design.height), hwnd_,
+      0, className, text, WS_CHILD | WS_VISIBLE | style, 0, 0, 0, 0, hwnd_,
       reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleW(nullptr), nullptr);
   SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
   return control;
+}
+
+void TMyForm::LayOut() {
+  if (!LNome) return;  // WM_SIZE while the controls are being made
+  RECT client;
+  GetClientRect(hwnd_, &client);
+  const FormLayout l = LayOutForm(client.right, client.bottom, dpi_, labelTextWidth_);
+  const std::pair<HWND, Bounds> places[] = {{bOK, l.bOK},       {bFim, l.bFim},   {bFile, l.bFile},
+                                            {MSaida, l.MSaida}, {TNome, l.TNome}, {LNome, l.LNome}};
+  HDWP moves = BeginDeferWindowPos(6);
+  for (const auto& [control, b] : places)
+    if (moves)
+      moves = DeferWindowPos(moves, control, nullptr, b.left, b.top, b.width, b.height,
+                             SWP_NOZORDER | SWP_NOACTIVATE);
+  if (moves) EndDeferWindowPos(moves);
 }
 
 void TMyForm::bOKClick() {
@@ -178,6 +211,19 @@ LRESULT CALLBACK TMyForm::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPA
   }
   auto* form = reinterpret_cast<TMyForm*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
   switch (message) {
+    case WM_SIZE:
+      if (form) form->LayOut();
+      return 0;
+    case WM_GETMINMAXINFO:
+      // No smaller than the controls need to stay whole.
+      if (form) {
+        RECT least{0, 0, MinimumClientWidth(form->dpi_), MinimumClientHeight(form->dpi_)};
+        AdjustWindowRectEx(&least, kFormStyle, FALSE, 0);
+        auto* info = reinterpret_cast<MINMAXINFO*>(lParam);
+        info->ptMinTrackSize = {least.right - least.left, least.bottom - least.top};
+        return 0;
+      }
+      break;
     case WM_COMMAND:
       if (form && HIWORD(wParam) == BN_CLICKED) {
         switch (LOWORD(wParam)) {

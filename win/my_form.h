@@ -17,7 +17,8 @@ enum ControlId { kTNome = 101, kBFile, kBOk, kBFim, kMSaida, kLNome };
 // the report.
 class TMyForm {
  public:
-  TMyForm();
+  // `dpi` 0 takes the screen's.
+  explicit TMyForm(int dpi = 0);
   ~TMyForm();
   TMyForm(const TMyForm&) = delete;
   TMyForm& operator=(const TMyForm&) = delete;
@@ -26,13 +27,13 @@ class TMyForm {
   std::int32_t tabWidth() const { return Tag; }
   void setTabWidth(std::int32_t width) { Tag = width; }
 
-  HWND bOK;
-  HWND bFim;
-  HWND bFile;
-  HWND MSaida;
+  HWND bOK = nullptr;
+  HWND bFim = nullptr;
+  HWND bFile = nullptr;
+  HWND MSaida = nullptr;
   OPENFILENAMEW OpenFile;
-  HWND TNome;
-  HWND LNome;
+  HWND TNome = nullptr;
+  HWND LNome = nullptr;
 
   // How a message reaches the user: a modal box with an OK button. Tests
   // replace it, as they replace running the file-open dialog (true when the
@@ -46,13 +47,11 @@ class TMyForm {
   void bFimClick();
 
  private:
-  // A control's place in the design's pixels, before scaling to the screen.
-  struct Bounds {
-    int left, top, width, height;
-  };
   static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
-  HWND AddControl(const wchar_t* className, const wchar_t* text, DWORD style, int id,
-                  Bounds design, HFONT font);
+  HWND AddControl(const wchar_t* className, const wchar_t* text, DWORD style, int id, HFONT font);
+  // Puts the controls where the design has them, or where they still fit
+  // when the client area is smaller.
+  void LayOut();
   int Scaled(int pixels) const;
 
   HWND hwnd_ = nullptr;
@@ -60,6 +59,8 @@ class TMyForm {
   HFONT windowFont_ = nullptr;
   HFONT narrowFont_ = nullptr;
   HFONT memoFont_ = nullptr;
+  HFONT labelFont_ = nullptr;
+  int labelTextWidth_ = 0;
   std::vector<wchar_t> openFileName_;  // the dialog's file name buffer
   HWND focus_ = nullptr;               // the control to focus again on activation
   std::int32_t Tag = 4;                // the tab width for indentation

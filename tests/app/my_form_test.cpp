@@ -5,6 +5,8 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -12,7 +14,9 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTimer>
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <system_error>
@@ -45,6 +49,13 @@ class MyFormTest : public ::testing::Test {
     return form_.MSaida->toPlainText();
   }
 
+  // As the user resizes the window on the screen.
+  void Resize(int width, int height) {
+    form_.show();
+    form_.resize(width, height);
+    QApplication::processEvents();
+  }
+
   ScratchDir scratch_;
   const fs::path dir_ = scratch_.path();
   TMyForm form_;
@@ -55,6 +66,8 @@ TEST_F(MyFormTest, LayoutAsDesigned) {
   EXPECT_EQ(form_.objectName(), "MyForm");
   EXPECT_EQ(form_.windowTitle(), "Additional syntax checking in AutoHotkey");
   EXPECT_EQ(form_.geometry(), QRect(339, 116, 670, 516));
+  // Maximized on a 1920 x 1080 screen, the controls sit as designed.
+  Resize(1920, 1080);
   EXPECT_EQ(form_.font().family(), "Arial");
   EXPECT_EQ(form_.font().pixelSize(), 16);
 
@@ -96,6 +109,45 @@ TEST_F(MyFormTest, LayoutAsDesigned) {
   EXPECT_EQ(form_.MSaida->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
   EXPECT_EQ(form_.MSaida->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
   EXPECT_EQ(form_.tabWidth(), 4);
+}
+
+// Smaller client areas, in Qt's own pixels: 1920 x 1080 at 150 % and 175 %
+// above a taskbar, the restored window, and smaller than the window goes.
+// Every control stays whole and apart, and the label's text fits its box.
+TEST_F(MyFormTest, LayoutFollowsASmallerWindow) {
+  const QSize sizes[] = {{1280, 680}, {1097, 583}, {670, 516}, {100, 100}};
+  for (const QSize& size : sizes) {
+    Resize(size.width(), size.height());
+    const QRect client = form_.rect();
+    EXPECT_GE(client.width(), std::min(size.width(), 670));
+    const QWidget* controls[] = {form_.bOK, form_.bFim, form_.bFile, form_.MSaida, form_.TNome, form_.LNome};
+    for (const QWidget* c : controls) {
+      EXPECT_TRUE(client.contains(c->geometry())) << qPrintable(c->objectName()) << " in " << size.width();
+      for (const QWidget* other : controls)
+        if (other != c) EXPECT_FALSE(c->geometry().intersects(other->geometry()))
+            << qPrintable(c->objectName()) << " and " << qPrintable(other->objectName());
+    }
+    EXPECT_EQ(form_.MSaida->geometry().right() - form_.bOK->geometry().right(), 19);
+  }
+}
+
+// Whatever font stands in for Arial Narrow, the label shows its whole text
+// on one line: 116 pixels wide when that is enough, wider when not, and
+// never up to the path field. The fonts-only-DejaVu test runs this again.
+TEST_F(MyFormTest, TheLabelsTextFitsItsBox) {
+  Resize(1920, 1080);
+  const QLabel* label = form_.LNome;
+  EXPECT_FALSE(label->wordWrap());
+  EXPECT_LE(label->sizeHint().width(), label->width());
+  EXPECT_LE(QFontMetrics(label->font()).horizontalAdvance(label->text()), label->width());
+  EXPECT_EQ(label->width(), std::max(116, label->sizeHint().width()));
+  EXPECT_LT(label->geometry().right(), form_.TNome->geometry().left());
+  EXPECT_EQ(label->geometry().topLeft(), QPoint(40, 13));
+  EXPECT_LE(QFontMetrics(label->font()).height(), label->height());
+  const QString family = QFontInfo(label->font()).family();
+  std::printf("the label is drawn in %s, %d px, in a box %d px wide\n", qPrintable(family),
+              label->font().pixelSize(), label->width());
+  if (qEnvironmentVariableIsSet("AHK_EXPECT_NO_LIBERATION")) EXPECT_FALSE(family.startsWith("Liberation"));
 }
 
 TEST_F(MyFormTest, TabMovesThroughTheFieldTheButtonsAndTheReport) {

@@ -324,7 +324,8 @@ TEST_F(CliTest, WrongArgumentsAreAUsageError) {
   const ProgramRun help = Cli({"--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_NE(help.out.find("--format"), std::string::npos);
-  EXPECT_EQ(Cli({"--version"}).out, "ahk-pitfalls-cli 1.0.0\n");
+  EXPECT_EQ(Cli({"--version"}).out,
+            "ahk-pitfalls-cli 1.0.0\nCopyright (c) 2026 the ahk-pitfalls developers. MIT License.\n");
 }
 
 }  // namespace

@@ -6,6 +6,13 @@
 
 #include "scratch_dir.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -70,6 +77,86 @@ TEST(Platform, KnowsTheProgramsOwnPath) {
   EXPECT_EQ(name, "core_tests");
 #endif
   EXPECT_TRUE(IsRegularDiskFile(path));
+}
+
+// Standard input replaced for the test's length by a pipe or a file.
+class StandardInput {
+ public:
+  StandardInput() {
+#ifdef _WIN32
+    saved_ = GetStdHandle(STD_INPUT_HANDLE);
+#else
+    saved_ = ::dup(0);
+#endif
+  }
+  ~StandardInput() {
+#ifdef _WIN32
+    SetStdHandle(STD_INPUT_HANDLE, saved_);
+    if (read_) CloseHandle(read_);
+    if (write_) CloseHandle(write_);
+#else
+    ::dup2(saved_, 0);
+    ::close(saved_);
+    if (write_ >= 0) ::close(write_);
+#endif
+  }
+  StandardInput(const StandardInput&) = delete;
+  StandardInput& operator=(const StandardInput&) = delete;
+
+  void Pipe() {
+#ifdef _WIN32
+    ASSERT_TRUE(CreatePipe(&read_, &write_, nullptr, 0));
+    SetStdHandle(STD_INPUT_HANDLE, read_);
+#else
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    ::dup2(fds[0], 0);
+    ::close(fds[0]);
+    write_ = fds[1];
+#endif
+  }
+  void Send(const std::string& bytes) {
+#ifdef _WIN32
+    DWORD n = 0;
+    WriteFile(write_, bytes.data(), static_cast<DWORD>(bytes.size()), &n, nullptr);
+#else
+    ASSERT_EQ(::write(write_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+#endif
+  }
+  void File(const std::filesystem::path& file) {
+#ifdef _WIN32
+    read_ = CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    SetStdHandle(STD_INPUT_HANDLE, read_);
+#else
+    const int fd = ::open(file.c_str(), O_RDONLY);
+    ::dup2(fd, 0);
+    ::close(fd);
+#endif
+  }
+
+ private:
+#ifdef _WIN32
+  HANDLE saved_, read_ = nullptr, write_ = nullptr;
+#else
+  int saved_, write_ = -1;
+#endif
+};
+
+// The language server checks what came once no more input is waiting: an
+// empty pipe must say so, or no diagnostics go out until the next message.
+TEST(Platform, TellsWhetherStandardInputIsWaiting) {
+  {
+    StandardInput in;
+    in.Pipe();
+    EXPECT_FALSE(StandardInputWaiting());
+    in.Send("Content-Length: 2\r\n\r\n{}");
+    EXPECT_TRUE(StandardInputWaiting());
+  }
+  ScratchDir scratch;
+  scratch.Write("in", "Content-Length: 2\r\n\r\n{}");
+  StandardInput in;
+  in.File(scratch.path() / "in");
+  EXPECT_TRUE(StandardInputWaiting());  // a file's reads never wait
 }
 
 }  // namespace
