@@ -123,9 +123,12 @@ TEST_F(MyFormTest, LayoutFollowsASmallerWindow) {
     const QWidget* controls[] = {form_.bOK, form_.bFim, form_.bFile, form_.MSaida, form_.TNome, form_.LNome};
     for (const QWidget* c : controls) {
       EXPECT_TRUE(client.contains(c->geometry())) << qPrintable(c->objectName()) << " in " << size.width();
-      for (const QWidget* other : controls)
-        if (other != c) EXPECT_FALSE(c->geometry().intersects(other->geometry()))
-            << qPrintable(c->objectName()) << " and " << qPrintable(other->objectName());
+      for (const QWidget* other : controls) {
+        if (other != c) {
+          EXPECT_FALSE(c->geometry().intersects(other->geometry()))
+              << qPrintable(c->objectName()) << " and " << qPrintable(other->objectName());
+        }
+      }
     }
     EXPECT_EQ(form_.MSaida->geometry().right() - form_.bOK->geometry().right(), 19);
   }
@@ -147,7 +150,9 @@ TEST_F(MyFormTest, TheLabelsTextFitsItsBox) {
   const QString family = QFontInfo(label->font()).family();
   std::printf("the label is drawn in %s, %d px, in a box %d px wide\n", qPrintable(family),
               label->font().pixelSize(), label->width());
-  if (qEnvironmentVariableIsSet("AHK_EXPECT_NO_LIBERATION")) EXPECT_FALSE(family.startsWith("Liberation"));
+  if (qEnvironmentVariableIsSet("AHK_EXPECT_NO_LIBERATION")) {
+    EXPECT_FALSE(family.startsWith("Liberation"));
+  }
 }
 
 TEST_F(MyFormTest, TabMovesThroughTheFieldTheButtonsAndTheReport) {

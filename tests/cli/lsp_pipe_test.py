@@ -123,7 +123,7 @@ try:
                 break
         if times:
             print("didChange to diagnostics, %d changes: median %.1f ms, max %.1f ms"
-                  % (len(times), statistics.median(times), max(times)))
+                  % (len(times), statistics.median(times), max(times)), flush=True)
     else:
         server.send(change(2, sample + "x = 2\n"))
         found = server.diagnostics()

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -20,6 +23,21 @@ int Scaled(int pixels) {
   const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
   ReleaseDC(nullptr, screen);
   return MulDiv(pixels, dpi, 96);
+}
+
+// Gives `form` a client area of `width` by `height`.
+void SetClientSize(HWND form, int width, int height) {
+  RECT bounds{0, 0, width, height};
+  AdjustWindowRectEx(&bounds, static_cast<DWORD>(GetWindowLongPtrW(form, GWL_STYLE)), FALSE, 0);
+  SetWindowPos(form, nullptr, 0, 0, bounds.right - bounds.left, bounds.bottom - bounds.top,
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+RECT ClientBounds(HWND control) {
+  RECT r;
+  GetWindowRect(control, &r);
+  MapWindowPoints(nullptr, GetParent(control), reinterpret_cast<POINT*>(&r), 2);
+  return r;
 }
 
 class WinFormTest : public ::testing::Test {
@@ -57,6 +75,9 @@ TEST_F(WinFormTest, LayoutAsDesigned) {
   EXPECT_EQ(client.bottom, Scaled(516));
   const LONG_PTR formStyle = GetWindowLongPtrW(form, GWL_STYLE);
   EXPECT_FALSE(formStyle & (WS_HSCROLL | WS_VSCROLL));
+  // With room for the design, as maximized on a large screen, the controls
+  // sit as designed.
+  SetClientSize(form, Scaled(1279), Scaled(681));
 
   struct Control {
     HWND hwnd;
@@ -96,6 +117,88 @@ TEST_F(WinFormTest, LayoutAsDesigned) {
   EXPECT_TRUE(memo & ES_READONLY);
   EXPECT_TRUE(memo & WS_VSCROLL);
   EXPECT_FALSE(memo & (WS_HSCROLL | ES_AUTOHSCROLL));  // long lines wrap
+}
+
+// 150 % and 175 % maximized on the test's 1600 x 1000 desktop (smaller
+// than the design at those scales), and restored at 100 % and 150 %:
+// every control stays whole and apart, Select and OK at the memo's right
+// edge.
+TEST(WinFormLayout, FollowsASmallerClientArea) {
+  const auto expectWholeAndApart = [](const TMyForm& form, const char* what) {
+    RECT client;
+    GetClientRect(form.Handle(), &client);
+    const HWND controls[] = {form.bOK, form.bFim, form.bFile, form.MSaida, form.TNome, form.LNome};
+    for (const HWND control : controls) {
+      const RECT r = ClientBounds(control);
+      EXPECT_TRUE(r.left >= 0 && r.top >= 0 && r.right <= client.right && r.bottom <= client.bottom)
+          << GetDlgCtrlID(control) << " " << what;
+      for (const HWND other : controls) {
+        RECT both;
+        const RECT o = ClientBounds(other);
+        if (other != control) {
+          EXPECT_FALSE(IntersectRect(&both, &r, &o))
+              << GetDlgCtrlID(control) << " and " << GetDlgCtrlID(other) << " " << what;
+        }
+      }
+    }
+  };
+  struct Case {
+    int dpi;
+    bool maximized;
+    const char* what;
+  };
+  for (const Case c : {Case{144, true, "maximized at 144 dpi"}, Case{168, true, "maximized at 168 dpi"},
+                       Case{96, false, "restored at 96 dpi"}, Case{144, false, "restored at 144 dpi"}}) {
+    TMyForm form(c.dpi);
+    ShowWindow(form.Handle(), c.maximized ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL);
+    RECT client;
+    GetClientRect(form.Handle(), &client);
+    if (!c.maximized) {
+      EXPECT_EQ(client.right, MulDiv(670, c.dpi, 96));
+      EXPECT_EQ(client.bottom, MulDiv(516, c.dpi, 96));
+    } else {
+      EXPECT_LT(client.right, MulDiv(1279, c.dpi, 96));  // smaller than the design
+    }
+    expectWholeAndApart(form, c.what);
+    EXPECT_EQ(ClientBounds(form.MSaida).right - ClientBounds(form.bOK).right,
+              MulDiv(1222, c.dpi, 96) - MulDiv(1203, c.dpi, 96));
+    // Dragged smaller, the window stops where its controls would no longer fit.
+    ShowWindow(form.Handle(), SW_RESTORE);
+    SetWindowPos(form.Handle(), nullptr, 0, 0, 50, 50, SWP_NOMOVE | SWP_NOZORDER);
+    expectWholeAndApart(form, "at the least size");
+  }
+}
+
+// Whatever font stands in for Arial Narrow, the label shows its whole text
+// on one line: as designed when it fits, wider when not, never up to the
+// path field. A second run has no font put in Arial Narrow's place.
+TEST_F(WinFormTest, TheLabelsTextFitsItsBox) {
+  const HWND label = form_.LNome;
+  EXPECT_EQ(GetWindowLongPtrW(label, GWL_STYLE) & SS_TYPEMASK, SS_LEFTNOWORDWRAP);  // never wraps
+  const HDC dc = GetDC(label);
+  const HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(label, WM_GETFONT, 0, 0)));
+  const std::wstring text = WindowText(label);
+  SIZE size{};
+  GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+  wchar_t face[LF_FACESIZE] = {};
+  GetTextFaceW(dc, LF_FACESIZE, face);
+  TEXTMETRICW metrics{};
+  GetTextMetricsW(dc, &metrics);
+  SelectObject(dc, old);
+  ReleaseDC(label, dc);
+
+  const RECT r = ClientBounds(label);
+  std::printf("the label is drawn in %ls, in a box %ld px wide for %ld px of text\n", face,
+              r.right - r.left, size.cx);
+  EXPECT_EQ(r.right - r.left, std::max<LONG>(Scaled(116), size.cx));
+  EXPECT_LE(metrics.tmHeight, r.bottom - r.top);
+  EXPECT_EQ(r.left, Scaled(40));
+  EXPECT_EQ(r.top, Scaled(13));
+  EXPECT_LT(r.right, ClientBounds(form_.TNome).left);
+  // Wine names a replaced font by the name asked for.
+  if (std::getenv("AHK_EXPECT_NO_NARROW")) {
+    EXPECT_STRNE(face, L"Arial Narrow");
+  }
 }
 
 TEST_F(WinFormTest, TabMovesThroughTheFieldTheButtonsAndTheReport) {
