@@ -50,7 +50,7 @@ std::size_t MemorySource::Read(char* buffer, std::size_t size) {
 // The buffer has a block's worth of room past its end, so that its last
 // block can be loaded whole and a line in it has its padding.
 ScriptReader::ScriptReader(ByteSource& source, std::size_t bufferSize)
-    : source_(source),
+    : text_(source),
       size_(std::max<std::size_t>(bufferSize, 1) + kBlock),
       buffer_(new char[size_]),
       breaks_(size_ / kBlock + 2),
@@ -60,7 +60,7 @@ ScriptReader::ScriptReader(ByteSource& source, std::size_t bufferSize)
 
 bool ScriptReader::Fill() {
   if (sourceDone_) return false;
-  const std::size_t n = source_.Read(buffer_.get(), size_ - kBlock);
+  const std::size_t n = text_.Read(buffer_.get(), size_ - kBlock);
   pos_ = 0;
   end_ = n;
   // Only the words this refill uses, and the clear one after them.

@@ -7,23 +7,8 @@
 #include <string_view>
 #include <vector>
 
-// Where the bytes of a script come from. Read fills at most `size` bytes and
-// returns how many it gave, 0 at the end; it throws on a read error.
-class ByteSource {
- public:
-  virtual ~ByteSource() = default;
-  virtual std::size_t Read(char* buffer, std::size_t size) = 0;
-};
-
-// Bytes held in memory, as tests and fuzzers use them.
-class MemorySource : public ByteSource {
- public:
-  explicit MemorySource(std::string_view bytes) : bytes_(bytes) {}
-  std::size_t Read(char* buffer, std::size_t size) override;
-
- private:
-  std::string_view bytes_;
-};
+#include "byte_source.h"
+#include "text_source.h"
 
 // The script is read through a buffer of this size and never held whole.
 inline constexpr std::size_t kScriptBufferSize = 50000;
@@ -33,7 +18,8 @@ inline constexpr std::size_t kScriptBufferSize = 50000;
 inline constexpr std::size_t kLinePadding = 16;
 
 // Splits a byte stream into lines: a line ends at LF, CR or CR LF, and the
-// byte 0x1A (Ctrl-Z) ends the text, also inside a line.
+// byte 0x1A (Ctrl-Z) ends the text, also inside a line. A script in UTF-16
+// is read as its UTF-8 (see TextSource).
 class ScriptReader {
  public:
   explicit ScriptReader(ByteSource& source, std::size_t bufferSize = kScriptBufferSize);
@@ -102,7 +88,7 @@ class ScriptReader {
   }
   static constexpr std::uint64_t kTopBit = std::uint64_t{1} << 63;
 
-  ByteSource& source_;
+  TextSource text_;                 // the source, UTF-16 decoded
   std::size_t size_;                 // of the buffer, its block of room included
   std::unique_ptr<char[]> buffer_;  // not cleared first: only what is read counts
   std::size_t pos_ = 0;

@@ -74,7 +74,11 @@ Settings ReadSettings(ByteSource& file) {
   Settings settings;
   ScriptReader reader(file);
   if (reader.AtEnd()) return settings;
-  settings.scriptPath = std::string(reader.ReadLine());
+  std::string_view line1 = reader.ReadLine();
+  // Notepad may open the file with a byte order mark (a UTF-16 one is read
+  // as UTF-8's): it belongs to no path.
+  if (line1.substr(0, 3) == "\xEF\xBB\xBF") line1.remove_prefix(3);
+  settings.scriptPath = std::string(line1);
   if (reader.AtEnd()) return settings;
 
   // The number starts on line 2, or on a later line when line 2 is blank.

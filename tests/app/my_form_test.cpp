@@ -23,6 +23,7 @@
 
 #include "scratch_dir.h"
 #include "apply_settings.h"
+#include "test_files.h"
 
 namespace {
 
@@ -184,6 +185,17 @@ TEST_F(MyFormTest, OkShowsTheReport) {
   EXPECT_TRUE(Check(tabs).startsWith("Line 3: \"WHILE\""));
   form_.setTabWidth(2);
   EXPECT_TRUE(Check(tabs).startsWith("Well Done!"));
+}
+
+// Notepad's "Unicode" in either byte order reads as the same script saved
+// as UTF-8 with a byte order mark.
+TEST_F(MyFormTest, Utf16ScriptsAreCheckedAsTheirUtf8) {
+  const std::string sample = SourceText("examples/sample.ahk") + "x = caf\xC3\xA9\n";
+  const QString utf8 = Check(Write("utf8.ahk", "\xEF\xBB\xBF" + sample));
+  EXPECT_TRUE(utf8.contains("\nFound 7 error(s)\n")) << qPrintable(utf8);
+  EXPECT_TRUE(utf8.contains(QString::fromUtf8("Line 16: \"=\" usage as assignment   ==> x = caf\xC3\xA9\n")));
+  EXPECT_EQ(Check(Write("le.ahk", Utf16File(sample, true))), utf8);
+  EXPECT_EQ(Check(Write("be.ahk", Utf16File(sample, false))), utf8);
 }
 
 TEST_F(MyFormTest, TimingLineUsesTheLocalesSeparator) {

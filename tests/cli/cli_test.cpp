@@ -7,6 +7,7 @@
 
 #include "run_program.h"
 #include "scratch_dir.h"
+#include "test_files.h"
 
 namespace {
 
@@ -236,6 +237,28 @@ TEST_F(CliTest, StandardInputKeepsItsBytes) {
             "\n"
             "Found 2 error(s)\n"
             "Successful check at 0.0 seconds\n");
+}
+
+// Notepad's "Unicode", either byte order: the findings of the same script
+// in UTF-8 with a byte order mark, line for line, with UTF-8 snippets; and
+// a walk still sees the v2 declaration.
+TEST_F(CliTest, Utf16ScriptsGiveTheFindingsOfTheirUtf8) {
+  const std::string sample = SourceText("examples/sample.ahk") + "name = caf\xC3\xA9 \xF0\x9F\x98\x80\n";
+  const ProgramRun utf8 = Cli({"--format", "gcc", "-"}, "\xEF\xBB\xBF" + sample);
+  EXPECT_EQ(utf8.status, 1);
+  EXPECT_NE(utf8.out.find("-:16: warning: \"=\" usage as assignment [pitfall-2] ==> name = caf\xC3\xA9 \xF0\x9F\x98\x80\n"),
+            std::string::npos) << utf8.out;
+  std::size_t findings = 0;
+  for (const char c : utf8.out) findings += c == '\n';
+  EXPECT_EQ(findings, 7u);  // the sample's six and ours
+  for (const bool little : {true, false}) {
+    Write("utf16.ahk", Utf16File(sample, little));
+    EXPECT_EQ(Cli({"--format", "gcc", "-"}, Utf16File(sample, little)).out, utf8.out) << little;
+    EXPECT_NE(Cli({"--format", "json", "utf16.ahk"}).out.find("\"snippet\":\"name = caf\xC3\xA9 \xF0\x9F\x98\x80\""),
+              std::string::npos) << little;
+    Write("v2/a.ahk", Utf16File("#Requires AutoHotkey v2.0\r\nx = 1\r\n", little));
+    EXPECT_EQ(Cli({"--format", "gcc", "v2"}).out, "");
+  }
 }
 
 TEST_F(CliTest, AScriptThatCannotBeCheckedDoesNotStopTheOthers) {

@@ -97,6 +97,10 @@ TEST(ReadSettings, PathLineThenTheTabWidth) {
       {"p\x1a\n8", "p", 4},                   // Ctrl-Z ends the text after line 1
       {"p\n8x", "p", 4},                      // not a number: the default stays
       {"p\neight", "p", 4},
+      // A byte order mark from Notepad: UTF-8, UTF-16 LE and BE.
+      {"\xEF\xBB\xBF/s/caf\xC3\xA9.ahk\r\n8\r\n", "/s/caf\xC3\xA9.ahk", 8},
+      {std::string("\xFF\xFE/\0s\0/\0\xE9\0.\0a\0h\0k\0\r\0\n\08\0", 24), "/s/\xC3\xA9.ahk", 8},
+      {std::string("\xFE\xFF\0/\0s\0/\0\xE9\0.\0a\0h\0k\0\r\0\n\08", 24), "/s/\xC3\xA9.ahk", 8},
       {"p\n$", "p", 4},
       {"p\n-", "p", 4},
       {"p\n%102", "p", 4},

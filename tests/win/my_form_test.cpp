@@ -12,6 +12,7 @@
 
 #include "apply_settings.h"
 #include "scratch_dir.h"
+#include "test_files.h"
 #include "win32_text.h"
 
 namespace {
@@ -245,6 +246,17 @@ TEST_F(WinFormTest, OkShowsTheReport) {
             L"\r\n"
             L"Found 2 error(s)\r\n"
             L"Successful check at 0.0 seconds");
+}
+
+// Notepad's "Unicode" in either byte order reads as the same script saved
+// as UTF-8 with a byte order mark.
+TEST_F(WinFormTest, Utf16ScriptsAreCheckedAsTheirUtf8) {
+  const std::string sample = SourceText("examples/sample.ahk") + "x = caf\xC3\xA9\n";
+  const std::wstring utf8 = Check(Write("utf8.ahk", "\xEF\xBB\xBF" + sample));
+  EXPECT_NE(utf8.find(L"\r\nFound 7 error(s)\r\n"), std::wstring::npos) << utf8;
+  EXPECT_NE(utf8.find(L"Line 16: \"=\" usage as assignment   ==> x = caf\u00e9\r\n"), std::wstring::npos);
+  EXPECT_EQ(Check(Write("le.ahk", Utf16File(sample, true))), utf8);
+  EXPECT_EQ(Check(Write("be.ahk", Utf16File(sample, false))), utf8);
 }
 
 TEST_F(WinFormTest, ALongReportShowsWhole) {
