@@ -91,6 +91,7 @@ int RunCli(std::vector<std::string> args) {
   const std::string decimalSeparator = UserDecimalSeparator();
   bool anyFound = false;
   std::vector<std::string> walkErrors;
+  std::vector<std::string> noScripts;  // directories that hold none
 
   // A script found by a walk that declares AutoHotkey v2 is left alone:
   // the pitfalls are those of v1. One named on the command line is checked.
@@ -108,7 +109,7 @@ int RunCli(std::vector<std::string> args) {
     return RunCheck(script, sink, options.tabWidth, decimalSeparator, sink, once, options.rules);
   };
   const FindScripts find = [&](const std::function<void(std::string, bool)>& add) {
-    WalkScriptPaths(options.paths, walkErrors, add);
+    WalkScriptPaths(options.paths, walkErrors, add, &noScripts);
   };
   // What the walk could not read is told first.
   const auto start = [&] {
@@ -135,6 +136,8 @@ int RunCli(std::vector<std::string> args) {
     messages.ShowMessage("ahk-pitfalls-cli: skipped " + std::to_string(skipped.load()) +
                          " scripts that declare AutoHotkey v2 (--include-v2 checks them)");
   }
+  for (const std::string& dir : noScripts)
+    messages.ShowMessage("ahk-pitfalls-cli: no scripts found in " + dir);
   if (std::ferror(stdout)) return 2;
   return anyFailed ? 2 : anyFound ? 1 : 0;
 }

@@ -10,12 +10,18 @@ constexpr std::size_t kRuleTextJoint = 2;
 }  // namespace
 
 void ReportOutput::BeginScript(const std::string& path, bool severalScripts) {
-  if (!severalScripts) return;
-  Write((first_ ? "==> " : "\n==> ") + path + " <==\n");
+  header_.clear();
+  if (severalScripts) header_ = (first_ ? "==> " : "\n==> ") + path + " <==\n";
+}
+
+void ReportOutput::WriteHeader() {
+  Write(header_);
+  header_.clear();
   first_ = false;
 }
 
 void ReportOutput::AddFinding(const Finding& finding) {
+  if (!header_.empty()) WriteHeader();
   line_.clear();
   AppendFinding(line_, finding);
   line_ += '\n';

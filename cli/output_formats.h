@@ -31,19 +31,23 @@ class Output : public ReportSink {
   std::string line_;  // reused, so that a finding costs no allocation
 };
 
-// The report exactly as the window shows it; with several scripts, each one
-// is headed by its path.
+// The report exactly as the window shows it; with several scripts, each
+// report is headed by its script's path. A script that gives no report (it
+// was left alone, or could not be opened) gets no header either.
 class ReportOutput : public Output {
  public:
   using Output::Output;
   void BeginScript(const std::string& path, bool severalScripts) override;
   void AddLine(const std::string& line) override {
+    if (!header_.empty()) WriteHeader();
     Write(line);
     Write("\n");
   }
   void AddFinding(const Finding& finding) override;
 
  private:
+  void WriteHeader();
+  std::string header_;  // the script's header, until its report begins
   bool first_ = true;
 };
 

@@ -57,10 +57,19 @@ void AddScriptsBelow(const std::string& dir, std::vector<std::string>& errors,
 }  // namespace
 
 void WalkScriptPaths(const std::vector<std::string>& args, std::vector<std::string>& errors,
-                     const std::function<void(std::string, bool)>& add) {
+                     const std::function<void(std::string, bool)>& add,
+                     std::vector<std::string>* noScripts) {
   for (const std::string& arg : args) {
-    if (arg != "-" && IsDirectory(arg)) AddScriptsBelow(arg, errors, add);
-    else add(arg, false);
+    if (arg != "-" && IsDirectory(arg)) {
+      bool any = false;
+      AddScriptsBelow(arg, errors, [&](std::string path, bool walked) {
+        any = true;
+        add(std::move(path), walked);
+      });
+      if (!any && noScripts) noScripts->push_back(arg);
+    } else {
+      add(arg, false);
+    }
   }
 }
 

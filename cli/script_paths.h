@@ -14,6 +14,8 @@ std::vector<std::string> ExpandScriptPaths(const std::vector<std::string>& args,
                                            std::vector<bool>* walked = nullptr);
 
 // The same, script by script as they are found, already in their order:
-// `add` takes each path and whether a walk found it.
+// `add` takes each path and whether a walk found it. `noScripts`, when
+// given, gets each directory in which the walk found no script.
 void WalkScriptPaths(const std::vector<std::string>& args, std::vector<std::string>& errors,
-                     const std::function<void(std::string path, bool walked)>& add);
+                     const std::function<void(std::string path, bool walked)>& add,
+                     std::vector<std::string>* noScripts = nullptr);

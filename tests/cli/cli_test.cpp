@@ -81,6 +81,29 @@ TEST_F(CliTest, SeveralScriptsAreHeadedByTheirPaths) {
                 "Successful check at 0.0 seconds\n");
 }
 
+// A script that gives no report, left alone or not there, gets no header;
+// a directory with no script at all is told, and is no failure.
+TEST_F(CliTest, OnlyReportsAreHeaded) {
+  fs::create_directory(dir_ / "v2");
+  Write("v2/a.ahk", "#Requires AutoHotkey v2.0\nx = 1\n");
+  fs::create_directories(dir_ / "empty" / "sub");
+  Write("empty/sub/notes.txt", "x = 1\n");
+  for (const char* jobs : {"1", "2"}) {
+    const ProgramRun run = Cli({"--jobs", jobs, "v2", "missing.ahk", "main.ahk", "empty"});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out, "==> main.ahk <==\n" + kMainReport);
+    EXPECT_EQ(run.err,
+              "File missing.ahk does not exist\n"
+              "ahk-pitfalls-cli: skipped 1 scripts that declare AutoHotkey v2 (--include-v2 checks them)\n"
+              "ahk-pitfalls-cli: no scripts found in empty\n");
+  }
+  const ProgramRun none = Cli({"empty"});
+  EXPECT_EQ(none.status, 0);
+  EXPECT_EQ(none.out, "");
+  EXPECT_EQ(none.err, "ahk-pitfalls-cli: no scripts found in empty\n");
+  EXPECT_EQ(Cli({"--format", "json", "empty"}).out, "[]\n");
+}
+
 TEST_F(CliTest, GccFormatListsEveryFindingInPathOrder) {
   // "lib/B.AHK" sorts before "lib/Z/" and "lib-x/" only when the separator
   // is compared as "/" on every system.
@@ -256,8 +279,11 @@ TEST_F(CliTest, Utf16ScriptsGiveTheFindingsOfTheirUtf8) {
     EXPECT_EQ(Cli({"--format", "gcc", "-"}, Utf16File(sample, little)).out, utf8.out) << little;
     EXPECT_NE(Cli({"--format", "json", "utf16.ahk"}).out.find("\"snippet\":\"name = caf\xC3\xA9 \xF0\x9F\x98\x80\""),
               std::string::npos) << little;
+    fs::create_directories(dir_ / "v2");
     Write("v2/a.ahk", Utf16File("#Requires AutoHotkey v2.0\r\nx = 1\r\n", little));
-    EXPECT_EQ(Cli({"--format", "gcc", "v2"}).out, "");
+    const ProgramRun v2 = Cli({"--format", "gcc", "v2"});
+    EXPECT_EQ(v2.out, "");
+    EXPECT_EQ(v2.err.rfind("ahk-pitfalls-cli: skipped 1 scripts", 0), 0u) << v2.err;
   }
 }
 
