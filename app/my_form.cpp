@@ -87,6 +87,8 @@ TMyForm::TMyForm(QWidget* parent) : QWidget(parent) {
   setTabOrder(bFim, MSaida);
 
   connect(bOK, &QPushButton::clicked, this, &TMyForm::bOKClick);
+  // Enter in the path field checks, as OK does.
+  connect(TNome, &QLineEdit::returnPressed, this, &TMyForm::bOKClick);
   connect(bFile, &QPushButton::clicked, this, &TMyForm::bFileClick);
   connect(bFim, &QPushButton::clicked, this, &TMyForm::bFimClick);
 

@@ -61,11 +61,16 @@ void RegisterFormClass(HINSTANCE instance, WNDPROC proc) {
   RegisterClassExW(&wc);  // fails harmlessly when a second window registers it again
 }
 
-// The memo is read-only: Tab moves on from it instead of going into it.
+// The memo is read-only: Tab moves on from it instead of going into it,
+// and Enter stays in it, where it does nothing, rather than pressing OK.
 LRESULT CALLBACK MemoProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
                           DWORD_PTR) {
   const LRESULT result = DefSubclassProc(hwnd, message, wParam, lParam);
-  if (message == WM_GETDLGCODE) return result & ~(DLGC_WANTALLKEYS | DLGC_WANTTAB);
+  if (message == WM_GETDLGCODE) {
+    const auto* msg = reinterpret_cast<const MSG*>(lParam);
+    const bool enter = msg && msg->message == WM_KEYDOWN && msg->wParam == VK_RETURN;
+    return (result & ~(DLGC_WANTALLKEYS | DLGC_WANTTAB)) | (enter ? DLGC_WANTMESSAGE : 0);
+  }
   return result;
 }
 
@@ -120,7 +125,8 @@ TMyForm::TMyForm(int dpi) : OpenFile{} {
   // Created in tab order: the path field, Select, OK, End, the report.
   TNome = AddControl(L"EDIT", L"", WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL, kTNome, narrowFont_);
   bFile = AddControl(L"BUTTON", L"Select", WS_TABSTOP | BS_PUSHBUTTON, kBFile, windowFont_);
-  bOK = AddControl(L"BUTTON", L"OK", WS_TABSTOP | BS_PUSHBUTTON, kBOk, narrowFont_);
+  // The default button: Enter in the path field presses it.
+  bOK = AddControl(L"BUTTON", L"OK", WS_TABSTOP | BS_DEFPUSHBUTTON, kBOk, narrowFont_);
   bFim = AddControl(L"BUTTON", L"End", WS_TABSTOP | BS_PUSHBUTTON, kBFim, narrowFont_);
   // Read-only, lines wrap at its width, a vertical scroll bar only.
   MSaida = AddControl(L"EDIT", L"",
@@ -224,6 +230,9 @@ LRESULT CALLBACK TMyForm::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPA
         return 0;
       }
       break;
+    case DM_GETDEFID:
+      // Enter, through the dialog-style message loop, presses OK.
+      return MAKELRESULT(kBOk, DC_HASDEFID);
     case WM_COMMAND:
       if (form && HIWORD(wParam) == BN_CLICKED) {
         switch (LOWORD(wParam)) {

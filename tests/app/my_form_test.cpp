@@ -7,6 +7,7 @@
 #include <QFileDialog>
 #include <QFontInfo>
 #include <QFontMetrics>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -164,6 +165,24 @@ TEST_F(MyFormTest, TabMovesThroughTheFieldTheButtonsAndTheReport) {
     w = w->nextInFocusChain();
   } while (w != form_.TNome);
   EXPECT_EQ(order, (QList<QWidget*>{form_.TNome, form_.bFile, form_.bOK, form_.bFim, form_.MSaida}));
+}
+
+// Enter in the path field checks as OK does; in the report it does nothing.
+TEST_F(MyFormTest, EnterInThePathFieldChecks) {
+  const auto enter = [](QWidget* widget) {
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(widget, &press);
+  };
+  form_.TNome->setText(Write("sample.ahk", "x = 1\n"));
+  enter(form_.TNome);
+  const QString report = form_.MSaida->toPlainText();
+  EXPECT_TRUE(report.startsWith("Line 1: \"=\" usage as assignment")) << qPrintable(report);
+  form_.TNome->clear();
+  enter(form_.MSaida);
+  EXPECT_EQ(form_.MSaida->toPlainText(), report);
+  EXPECT_TRUE(messages_.isEmpty());
+  enter(form_.TNome);
+  EXPECT_EQ(messages_, QStringList{"File name is empty"});
 }
 
 TEST_F(MyFormTest, OkShowsTheReport) {

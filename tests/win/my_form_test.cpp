@@ -223,6 +223,28 @@ TEST_F(WinFormTest, TabMovesThroughTheFieldTheButtonsAndTheReport) {
   }
 }
 
+// Enter in the path field checks as OK does, through the dialog-style
+// message loop; in the report it does nothing.
+TEST_F(WinFormTest, EnterInThePathFieldChecks) {
+  ShowWindow(form_.Handle(), SW_SHOW);
+  SetForegroundWindow(form_.Handle());
+  const auto enter = [this](HWND control) {
+    SetFocus(control);
+    MSG down{control, WM_KEYDOWN, VK_RETURN, 0};
+    if (!IsDialogMessageW(form_.Handle(), &down)) DispatchMessageW(&down);
+  };
+  SetWindowTextW(form_.TNome, Widen(Write("sample.ahk", "x = 1\n")).c_str());
+  enter(form_.TNome);
+  const std::wstring report = WindowText(form_.MSaida);
+  EXPECT_EQ(report.rfind(L"Line 1: \"=\" usage as assignment", 0), 0u) << report;
+  SetWindowTextW(form_.TNome, L"");
+  enter(form_.MSaida);
+  EXPECT_EQ(WindowText(form_.MSaida), report);
+  EXPECT_TRUE(messages_.empty());
+  enter(form_.TNome);
+  EXPECT_EQ(messages_, std::vector<std::wstring>{L"File name is empty"});
+}
+
 TEST_F(WinFormTest, OkShowsTheReport) {
   const std::string sample = Write("sample.ahk",
                                    "x := 1\r\ncount = 0\r\nif count > 3\r\n    MsgBox, big\r\n");
