@@ -76,3 +76,10 @@ bool ListDirectory(const std::string& dir, std::vector<DirEntry>& entries, std::
 
 // `dir` and `name` joined with the system's separator.
 std::string JoinPath(const std::string& dir, const std::string& name);
+
+#ifdef _WIN32
+// `path` as it reaches the Win32 API: as given, or from 260 characters on,
+// past what Windows takes without it, in its full "\\?\" form
+// ("\\?\UNC\" for a network path). Paths are shown and reported as given.
+std::wstring ApiPath(const std::string& path);
+#endif

@@ -70,19 +70,19 @@ constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELE
 }  // namespace
 
 bool PathExists(const std::string& path) {
-  return !path.empty() && GetFileAttributesW(Widen(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+  return !path.empty() && GetFileAttributesW(ApiPath(path).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 bool IsDirectory(const std::string& path) {
   if (path.empty()) return false;
-  const DWORD attributes = GetFileAttributesW(Widen(path).c_str());
+  const DWORD attributes = GetFileAttributesW(ApiPath(path).c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 bool IsRegularDiskFile(const std::string& path) {
   if (path.empty()) return false;
   // No access asked: the handle only answers what the path names.
-  const HANDLE h = CreateFileW(Widen(path).c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
+  const HANDLE h = CreateFileW(ApiPath(path).c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
                                FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (h == INVALID_HANDLE_VALUE) return false;
   const bool disk = IsDiskFile(h);
@@ -92,7 +92,7 @@ bool IsRegularDiskFile(const std::string& path) {
 
 std::unique_ptr<ByteSource> OpenRegularFile(const std::string& path) {
   if (path.empty()) return nullptr;
-  const HANDLE h = CreateFileW(Widen(path).c_str(), GENERIC_READ, kShareAll, nullptr,
+  const HANDLE h = CreateFileW(ApiPath(path).c_str(), GENERIC_READ, kShareAll, nullptr,
                                OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
   if (h == INVALID_HANDLE_VALUE) return nullptr;
   if (!IsDiskFile(h)) {
@@ -165,7 +165,7 @@ std::string UserDecimalSeparator() {
 
 bool ListDirectory(const std::string& dir, std::vector<DirEntry>& entries, std::string& error) {
   WIN32_FIND_DATAW data;
-  const HANDLE find = FindFirstFileExW(Widen(JoinPath(dir, "*")).c_str(), FindExInfoBasic, &data,
+  const HANDLE find = FindFirstFileExW(ApiPath(JoinPath(dir, "*")).c_str(), FindExInfoBasic, &data,
                                        FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
   if (find == INVALID_HANDLE_VALUE) {
     const DWORD e = GetLastError();
@@ -191,6 +191,22 @@ bool ListDirectory(const std::string& dir, std::vector<DirEntry>& entries, std::
     return false;
   }
   return true;
+}
+
+std::wstring ApiPath(const std::string& path) {
+  std::wstring wide = Widen(path);
+  if (wide.size() < MAX_PATH || wide.rfind(L"\\\\?\\", 0) == 0) return wide;
+  // The full form also resolves what only the short form allows: relative
+  // paths, "." and "..", and "/" as a separator.
+  const DWORD n = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+  if (n == 0) return wide;
+  std::wstring full(n, L'\0');
+  const DWORD got = GetFullPathNameW(wide.c_str(), n, full.data(), nullptr);
+  if (got == 0 || got >= n) return wide;
+  full.resize(got);
+  if (full.rfind(L"\\\\?\\", 0) == 0 || full.rfind(L"\\\\.\\", 0) == 0) return full;
+  if (full.rfind(L"\\\\", 0) == 0) return L"\\\\?\\UNC\\" + full.substr(2);
+  return L"\\\\?\\" + full;
 }
 
 std::string JoinPath(const std::string& dir, const std::string& name) {

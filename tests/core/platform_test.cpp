@@ -79,6 +79,57 @@ TEST(Platform, KnowsTheProgramsOwnPath) {
   EXPECT_TRUE(IsRegularDiskFile(path));
 }
 
+#ifdef _WIN32
+// From 260 characters on, a path reaches the API in its full \\?\ form;
+// shorter ones as they are.
+TEST(Platform, LongPathsReachTheApiInTheirFullForm) {
+  const std::string name(300, 'a');
+  const std::wstring wname(300, L'a');
+  wchar_t cwd[4096];
+  GetCurrentDirectoryW(4096, cwd);
+  const std::wstring here = std::wstring(cwd) + (std::wstring(cwd).back() == L'\\' ? L"" : L"\\");
+  const std::pair<std::string, std::wstring> cases[] = {
+      {"C:\\short\\a.ahk", L"C:\\short\\a.ahk"},
+      {"lib/a.ahk", L"lib/a.ahk"},
+      {"C:\\" + name + "\\a.ahk", L"\\\\?\\C:\\" + wname + L"\\a.ahk"},
+      {"C:/" + name + "/x/../a.ahk", L"\\\\?\\C:\\" + wname + L"\\a.ahk"},
+      {"lib\\" + name + ".ahk", L"\\\\?\\" + here + L"lib\\" + wname + L".ahk"},
+      {"\\\\server\\share\\" + name + ".ahk", L"\\\\?\\UNC\\server\\share\\" + wname + L".ahk"},
+      {"//server/share/" + name + ".ahk", L"\\\\?\\UNC\\server\\share\\" + wname + L".ahk"},
+      {"\\\\?\\C:\\" + name + "\\a.ahk", L"\\\\?\\C:\\" + wname + L"\\a.ahk"},
+      {"C:\\caf\xC3\xA9\\" + name, L"\\\\?\\C:\\caf\u00e9\\" + wname},
+  };
+  for (const auto& [path, want] : cases) EXPECT_EQ(ApiPath(path), want) << path;
+
+  // A script deeper than 260 characters is found, walked and read.
+  ScratchDir scratch;
+  std::string dir = ScratchDir::Utf8(scratch.path());
+  for (int i = 0; i < 6; ++i) {
+    dir = JoinPath(dir, std::string(60, static_cast<char>('a' + i)));
+    ASSERT_TRUE(CreateDirectoryW(ApiPath(dir).c_str(), nullptr)) << dir;
+  }
+  const std::string script = JoinPath(dir, "deep.ahk");
+  ASSERT_GE(script.size(), 360u);
+  const HANDLE h = CreateFileW(ApiPath(script).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  DWORD written = 0;
+  WriteFile(h, "x = 1\n", 6, &written, nullptr);
+  CloseHandle(h);
+  EXPECT_TRUE(PathExists(script));
+  EXPECT_TRUE(IsDirectory(dir));
+  EXPECT_TRUE(IsRegularDiskFile(script));
+  std::vector<DirEntry> entries;
+  std::string error;
+  ASSERT_TRUE(ListDirectory(dir, entries, error)) << error;
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].name, "deep.ahk");
+  const std::unique_ptr<ByteSource> file = OpenRegularFile(script);
+  ASSERT_NE(file, nullptr);
+  char bytes[16];
+  EXPECT_EQ(file->Read(bytes, sizeof bytes), 6u);
+}
+#endif
+
 // Standard input replaced for the test's length by a pipe or a file.
 class StandardInput {
  public:
