@@ -157,7 +157,7 @@ std::int64_t CheckScript(ScriptReader& script, ReportSink& report, std::int32_t 
 
     // Watch for an unbraced block whose body seems to run over two lines.
     if (bodyPending) {
-      if (IndentWidth(line, indentCount, tabWidth) == bodyIndent) reportRule(1, blockKeyword);
+      if (IndentWidth(line, indentCount, tabWidth) == bodyIndent) reportRule(kUnbracedBlock, blockKeyword);
       bodyPending = false;
       blockKeyword = {};
     } else if (!blockKeyword.empty()) {
@@ -176,24 +176,24 @@ std::int64_t CheckScript(ScriptReader& script, ReportSink& report, std::int32_t 
     if (cursor == 0) continue;
     const char follower = CharAt(line, cursor);
 
-    if (follower == '=') reportRule(2);
+    if (follower == '=') reportRule(kEqualsAssignment);
 
     if (isIf && follower != '(') {
       // IF var IS type is the one form allowed without parentheses.
       Cursor c = cursor;
       TakeLineRun<Run::Ident>(c, line);
       TakeLineRun<Run::Blank>(c, line);
-      if (KeyOfWord(TakeLineRun<Run::Ident>(c, line)) != kIs) reportRule(3);
+      if (KeyOfWord(TakeLineRun<Run::Ident>(c, line)) != kIs) reportRule(kIfWithoutParentheses);
     }
 
-    if (firstWord == kLoop && !IsCharAt(cursor, line, LoopFollowers)) reportRule(4);
+    if (firstWord == kLoop && !IsCharAt(cursor, line, LoopFollowers)) reportRule(kLoopFollower);
 
     if (firstWord == kElse) {
       Cursor c = cursor;
       const std::uint64_t nextWord = KeyOfWord(TakeLineRun<Run::Ident>(c, line));
       TakeLineRun<Run::Blank>(c, line);
       if (c == 0) continue;
-      if (nextWord == kIf && CharAt(line, c) != '(') reportRule(5);
+      if (nextWord == kIf && CharAt(line, c) != '(') reportRule(kElseIfWithoutParentheses);
     }
 
     if (!isIf) continue;
@@ -210,7 +210,7 @@ std::int64_t CheckScript(ScriptReader& script, ReportSink& report, std::int32_t 
     }
     TakeLineRun<Run::Blank>(cursor, line);
     if (cursor == 0 || CharAt(line, cursor) == '{') continue;
-    reportRule(6);
+    reportRule(kIfWithCommand);
   }
   return count;
 }

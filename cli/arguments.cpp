@@ -153,8 +153,9 @@ std::string ParseArguments(const std::vector<std::string>& args, CliOptions& opt
       start = comma + 1;
       if (item.empty()) continue;
       const auto rule = WholeNumber(item);
-      if (!rule || *rule < 1 || *rule > 6) return "--disable takes rule numbers from 1 to 6";
-      options.rules &= ~(1u << (*rule - 1));
+      if (!rule || !IsRuleNumber(*rule))
+        return "--disable takes rule numbers from 1 to " + std::to_string(kRuleCount);
+      options.rules = Without(options.rules, static_cast<int>(*rule));
     }
   }
 
@@ -162,6 +163,9 @@ std::string ParseArguments(const std::vector<std::string>& args, CliOptions& opt
   if (options.paths.empty() && !options.lsp) return "no PATH given";
   return {};
 }
+
+// The help counts the rules in words.
+static_assert(kRuleCount == 6, "the help text says how many rules there are");
 
 std::string HelpText(const std::string& program) {
   return "Usage: " + program +

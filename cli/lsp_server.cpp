@@ -73,7 +73,7 @@ const std::string& MessageJson(int rule, const std::string& keyword) {
   const std::string key = std::to_string(rule) + keyword;
   for (const auto& [k, message] : made)
     if (k == key) return message;
-  made.emplace_back(key, json(RuleText(rule, keyword).substr(2)).dump());
+  made.emplace_back(key, json(RuleText(rule, keyword)).dump());
   return made.back().second;
 }
 
@@ -115,8 +115,8 @@ std::string DiagnosticsJson(std::string_view text, std::int32_t tabWidth, RuleSe
     const std::string_view snippet = SnippetOf(statement);
     const std::size_t from = static_cast<std::size_t>(snippet.data() - statement.data());
     if (out.size() > 1) out += ',';
-    out += "{\"code\":\"pitfall-";
-    out += std::to_string(item.rule);
+    out += "{\"code\":\"";
+    out += RuleOf(item.rule).code;
     out += "\",\"message\":";
     out += MessageJson(item.rule, item.keyword);
     out += ",\"range\":{\"end\":";
@@ -252,7 +252,7 @@ bool LspServer::ReadSettings(const json& settings) {
     for (const json& rule : *disable) {
       if (!rule.is_number_integer()) continue;
       const std::int64_t n = rule.get<std::int64_t>();
-      if (n >= 1 && n <= 6) rules_ &= ~(1u << (n - 1));
+      if (IsRuleNumber(n)) rules_ = Without(rules_, static_cast<int>(n));
     }
   }
   return true;

@@ -1,13 +1,7 @@
 #include "output_formats.h"
 
 #include "display_text.h"
-
-namespace {
-
-// The rule's text without the ": " that joins it to the line number.
-constexpr std::size_t kRuleTextJoint = 2;
-
-}  // namespace
+#include "json_text.h"
 
 void ReportOutput::BeginScript(const std::string& path, bool severalScripts) {
   header_.clear();
@@ -33,11 +27,9 @@ void GccOutput::AddFinding(const Finding& finding) {
   line_ += ':';
   line_ += std::to_string(finding.line);
   line_ += ": warning: ";
-  const std::size_t text = line_.size();
   AppendRuleText(line_, finding.rule, finding.keyword);
-  line_.erase(text, kRuleTextJoint);
-  line_ += " [pitfall-";
-  line_ += static_cast<char>('0' + finding.rule);
+  line_ += " [";
+  line_ += RuleOf(finding.rule).code;
   line_ += "] ==> ";
   line_ += finding.snippet;
   line_ += '\n';
@@ -66,24 +58,17 @@ void GithubOutput::BeginScript(const std::string& path, bool) {
 void GithubOutput::AddFinding(const Finding& finding) {
   line_ = file_;
   line_ += std::to_string(finding.line);
-  line_ += ",title=pitfall-";
-  line_ += static_cast<char>('0' + finding.rule);
+  line_ += ",title=";
+  line_ += RuleOf(finding.rule).code;
   line_ += "::";
   text_.clear();
   AppendRuleText(text_, finding.rule, finding.keyword);
-  text_.erase(0, kRuleTextJoint);
   text_ += " ==> ";
   AppendDisplayText(text_, finding.snippet, finding.snippetCutInCharacter);
   AppendCommandText(line_, text_, false);
   line_ += '\n';
   Write(line_);
 }
-
-JsonOutput::JsonOutput(std::FILE* out)
-    : Output(out),
-      snippet_(""),
-      snippetText_(snippet_.get_ref<std::string&>()),
-      serializer_(nlohmann::detail::output_adapter<char>(line_), ' ') {}
 
 // Text is valid UTF-8 once decoded for display, so the library never fails.
 void JsonOutput::BeginScript(const std::string& path, bool) {
@@ -93,7 +78,7 @@ void JsonOutput::BeginScript(const std::string& path, bool) {
 const JsonOutput::RulePiece& JsonOutput::PieceFor(const Finding& finding) {
   for (const RulePiece& piece : pieces_)
     if (piece.rule == finding.rule && piece.keyword == finding.keyword) return piece;
-  const std::string message = RuleText(finding.rule, finding.keyword).substr(kRuleTextJoint);
+  const std::string message = RuleText(finding.rule, finding.keyword);
   RulePiece piece{finding.rule, std::string(finding.keyword), ",\"keyword\":", ",\"message\":"};
   piece.head += nlohmann::json(DisplayText(finding.keyword)).dump() + ",\"line\":";
   piece.tail += nlohmann::json(DisplayText(message)).dump();
@@ -109,9 +94,7 @@ void JsonOutput::AddFinding(const Finding& finding) {
   line_ += piece.head;
   line_ += std::to_string(finding.line);
   line_ += piece.tail;
-  snippetText_.clear();
-  AppendDisplayText(snippetText_, finding.snippet, finding.snippetCutInCharacter);
-  serializer_.dump(snippet_, false, false, 0);
+  AppendSnippetJson(line_, finding);
   line_ += '}';
   Write(line_);
   any_ = true;

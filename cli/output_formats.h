@@ -82,13 +82,11 @@ class GithubOutput : public Output {
 void AppendCommandText(std::string& out, std::string_view text, bool property);
 
 // One JSON array of findings, one object a line, its keys in alphabetical
-// order. The JSON library writes every string. What repeats (the script's
-// path, each rule's message) is written once and kept; the snippet goes
-// through one string value kept for the purpose, so that a finding costs no
-// allocation.
+// order. What repeats (the script's path, each rule's message) is written
+// once and kept.
 class JsonOutput : public Output {
  public:
-  explicit JsonOutput(std::FILE* out);
+  using Output::Output;
   void BeginAll() override { Write("["); }
   void BeginScript(const std::string& path, bool) override;
   void AddLine(const std::string&) override {}
@@ -109,8 +107,5 @@ class JsonOutput : public Output {
 
   std::string file_;  // {"file":PATH
   std::vector<RulePiece> pieces_;
-  nlohmann::json snippet_;
-  std::string& snippetText_;
-  nlohmann::detail::serializer<nlohmann::json> serializer_;  // appends to line_
   bool any_ = false;
 };

@@ -3,37 +3,10 @@
 #include <vector>
 
 #include "display_text.h"
+#include "json_text.h"
 #include "platform.h"
 
 namespace {
-
-struct RuleDescription {
-  const char* name;
-  const char* full;
-};
-
-// As docs/rules.md words them.
-constexpr RuleDescription kRules[6] = {
-    {"Unbraced block over two lines",
-     "A block without braces holds only the one line after its keyword line (IF, ELSE, FOR, "
-     "LOOP or WHILE); the indentation of the second line suggests it belongs to the block, but "
-     "it runs whatever the condition."},
-    {"\"=\" used as assignment",
-     "x = 5 is the legacy assignment: it stores the text 5, not the result of an expression, "
-     "and x = a + b stores the text a + b. Usually := was meant."},
-    {"IF without parentheses",
-     "Without parentheses, if x = 5 is the legacy IF that compares text, where x and 5 are not "
-     "expressions; the condition does not mean what it seems. The form if var is type is "
-     "accepted."},
-    {"LOOP with a bad follower",
-     "A LOOP is expected to be followed by a count (a digit or a %variable%) or by its opening "
-     "brace."},
-    {"ELSE IF without parentheses", "The same pitfall as IF without parentheses, after ELSE."},
-    {"IF with a command on the same line",
-     "Something follows the IF's closing parenthesis that is not an opening brace: a command on "
-     "the same line, or a condition made of several parenthesised parts that is not enclosed as "
-     "a whole."},
-};
 
 constexpr const char* kBaseId = "%SRCROOT%";
 
@@ -173,13 +146,6 @@ std::string DirectoryUri(const std::string& directory) {
   return uri;
 }
 
-SarifOutput::SarifOutput(std::FILE* out, std::string workingDirectory)
-    : Output(out),
-      workingDirectory_(std::move(workingDirectory)),
-      snippet_(""),
-      snippetText_(snippet_.get_ref<std::string&>()),
-      serializer_(nlohmann::detail::output_adapter<char>(line_), ' ') {}
-
 void SarifOutput::BeginAll() {
   std::string head =
       "{\n"
@@ -194,13 +160,12 @@ void SarifOutput::BeginAll() {
       "          \"version\": \"" AHK_VERSION "\",\n"
       "          \"semanticVersion\": \"" AHK_VERSION "\",\n"
       "          \"rules\": [";
-  for (int rule = 1; rule <= 6; ++rule) {
-    const RuleDescription& d = kRules[rule - 1];
-    head += rule == 1 ? "\n" : ",\n";
-    head += "            {\"id\": \"pitfall-" + std::to_string(rule) + "\", \"name\": " +
-            nlohmann::json(d.name).dump() + ", \"shortDescription\": {\"text\": " +
-            nlohmann::json(d.name).dump() + "}, \"fullDescription\": {\"text\": " +
-            nlohmann::json(d.full).dump() +
+  for (const Rule& rule : kRules) {
+    head += &rule == kRules ? "\n" : ",\n";
+    head += "            {\"id\": \"" + std::string(rule.code) + "\", \"name\": " +
+            nlohmann::json(rule.name).dump() + ", \"shortDescription\": {\"text\": " +
+            nlohmann::json(rule.name).dump() + "}, \"fullDescription\": {\"text\": " +
+            nlohmann::json(rule.description).dump() +
             "}, \"defaultConfiguration\": {\"level\": \"warning\"}}";
   }
   head += "\n          ]\n        }\n      },\n";
@@ -232,17 +197,17 @@ void SarifOutput::SkipScript(const std::string&) { skipped_.push_back(artifact_)
 
 void SarifOutput::AddFinding(const Finding& finding) {
   std::string& message = messages_[finding.rule - 1];
-  if (message.empty() || (finding.rule == 1 && keyword_ != finding.keyword)) {
-    if (finding.rule == 1) keyword_ = finding.keyword;
-    message = ",\"message\":{\"text\":" +
-              Quoted(RuleText(finding.rule, finding.keyword).substr(2)) + "}";
+  std::string& keyword = keywords_[finding.rule - 1];
+  if (message.empty() || (RuleOf(finding.rule).namesBlockKeyword && keyword != finding.keyword)) {
+    keyword = finding.keyword;
+    message = ",\"message\":{\"text\":" + Quoted(RuleText(finding.rule, finding.keyword)) + "}";
   }
   const std::size_t from = static_cast<std::size_t>(finding.snippet.data() - finding.statement.data());
   line_.assign(any_ ? ",\n        " : "\n        ");
-  line_ += "{\"ruleId\":\"pitfall-";
-  line_ += static_cast<char>('0' + finding.rule);
+  line_ += "{\"ruleId\":\"";
+  line_ += RuleOf(finding.rule).code;
   line_ += "\",\"ruleIndex\":";
-  line_ += static_cast<char>('0' + finding.rule - 1);
+  line_ += std::to_string(finding.rule - 1);
   line_ += ",\"level\":\"warning\"";
   line_ += message;
   line_ += location_;
@@ -254,9 +219,7 @@ void SarifOutput::AddFinding(const Finding& finding) {
   // The snippet is the region's text only when the statement was not cut.
   if (from + finding.snippet.size() == finding.statement.size()) {
     line_ += ",\"snippet\":{\"text\":";
-    snippetText_.clear();
-    AppendDisplayText(snippetText_, finding.snippet);
-    serializer_.dump(snippet_, false, false, 0);
+    AppendSnippetJson(line_, finding);
     line_ += '}';
   }
   line_ += "}}}]}";

@@ -11,7 +11,8 @@ class SarifOutput : public Output {
  public:
   // `workingDirectory` is what relative paths are relative to; paths below
   // it are written relative to it.
-  SarifOutput(std::FILE* out, std::string workingDirectory);
+  SarifOutput(std::FILE* out, std::string workingDirectory)
+      : Output(out), workingDirectory_(std::move(workingDirectory)) {}
   void BeginAll() override;
   void BeginScript(const std::string& path, bool) override;
   void AddLine(const std::string&) override {}
@@ -24,11 +25,10 @@ class SarifOutput : public Output {
   std::string location_;
   std::string artifact_;  // the script's artifactLocation
   std::vector<std::string> skipped_;  // their artifactLocations  // ,"locations":[{"physicalLocation":{"artifactLocation":{...}
-  std::string messages_[6];  // each rule's message, as JSON, by rule; rule 1's per keyword
-  std::string keyword_;      // the keyword messages_[0] was made for
-  nlohmann::json snippet_;
-  std::string& snippetText_;
-  nlohmann::detail::serializer<nlohmann::json> serializer_;  // appends to line_
+  // Each rule's message, as JSON, by rule; a rule that names the block's
+  // keyword has it for the keyword in keywords_.
+  std::string messages_[kRuleCount];
+  std::string keywords_[kRuleCount];
   bool any_ = false;
 };
 

@@ -1,24 +1,10 @@
 #pragma once
 
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <string_view>
 
+#include "source_text.h"
 #include "utf16.h"
-
-// A file of the source tree, such as examples/sample.ahk. Under Wine the
-// build machine's root is drive Z:.
-inline std::string SourceText(const std::string& path) {
-#ifdef _WIN32
-  std::ifstream in("Z:" AHK_SOURCE_DIR "/" + path, std::ios::binary);
-#else
-  std::ifstream in(AHK_SOURCE_DIR "/" + path, std::ios::binary);
-#endif
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
 
 // `utf8` as Notepad's "Unicode" saves it: UTF-16 with a byte order mark,
 // little-endian, or big-endian ("Unicode big endian").

@@ -12,6 +12,7 @@
 
 #include "apply_settings.h"
 #include "scratch_dir.h"
+#include "screenshot.h"
 #include "test_files.h"
 #include "win32_text.h"
 
@@ -161,6 +162,11 @@ TEST(WinFormLayout, FollowsASmallerClientArea) {
       EXPECT_LT(client.right, MulDiv(1279, c.dpi, 96));  // smaller than the design
     }
     expectWholeAndApart(form, c.what);
+    if (c.dpi == 168 && c.maximized) {
+      SetWindowTextW(form.TNome, L"C:\\Scripts\\sample.ahk");
+      SetWindowTextW(form.MSaida, L"Line 3: \"=\" usage as assignment   ==> count = 0");
+      SaveScreenshot(form.Handle(), ScreenshotPath("ahk-pitfalls-window-168dpi.xwd"));
+    }
     EXPECT_EQ(ClientBounds(form.MSaida).right - ClientBounds(form.bOK).right,
               MulDiv(1222, c.dpi, 96) - MulDiv(1203, c.dpi, 96));
     // Dragged smaller, the window stops where its controls would no longer fit.

@@ -10,16 +10,12 @@
 
 #include "my_form.h"
 #include "scratch_dir.h"
+#include "screenshot.h"
 #include "win32_text.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-// A path of the build machine as Wine sees it: its root is drive Z:.
-fs::path BuiltFile(const std::string& path) {
-  return ScratchDir::Native(path.size() > 0 && path[0] == '/' ? "Z:" + path : path);
-}
 
 struct Found {
   DWORD process;
@@ -46,17 +42,6 @@ std::wstring TextOf(HWND control) {
                       SMTO_ABORTIFHUNG, 10000, &copied);
   text.resize(copied);
   return text;
-}
-
-// The screen as it is, for a look at the window: the test run's Xvfb keeps
-// its screen in a file (XWD format) named by AHK_SCREEN_FILE.
-void SaveScreenshot(HWND window, const fs::path& file) {
-  const char* screen = std::getenv("AHK_SCREEN_FILE");
-  if (!screen) return;
-  RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
-  Sleep(500);  // for the other process to paint
-  std::error_code ignored;
-  fs::copy_file(BuiltFile(screen), file, fs::copy_options::overwrite_existing, ignored);
 }
 
 // Starts the window program in `dir` and finds its window; null when none
@@ -111,9 +96,7 @@ TEST(WindowProgram, StartsMaximizedChecksTheSavedScriptAndEnds) {
             L"\r\n"
             L"Found 3 error(s)\r\n"
             L"Successful check at 0.0 seconds");
-  wchar_t self[MAX_PATH];
-  GetModuleFileNameW(nullptr, self, MAX_PATH);
-  SaveScreenshot(form, fs::path(self).parent_path() / "ahk-pitfalls-window.xwd");
+  SaveScreenshot(form, ScreenshotPath("ahk-pitfalls-window.xwd"));
 
   EndWindow(form, pi);
 }

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// The rules, one entry each: everything that tells one rule from another
+// outside of the checks themselves. The report, every format, the argument
+// checks, the language server and the help read it from here.
+enum RuleNumber : int {
+  kUnbracedBlock = 1,
+  kEqualsAssignment,
+  kIfWithoutParentheses,
+  kLoopFollower,
+  kElseIfWithoutParentheses,
+  kIfWithCommand,
+};
+
+struct Rule {
+  int number;
+  const char* code;  // as formats and editors name it: "pitfall-N"
+  // The report's text: `text`, or for a rule that names the block's keyword
+  // `text`, the keyword and `textAfter`.
+  const char* text;
+  const char* textAfter;
+  bool namesBlockKeyword;
+  const char* name;         // the short description, as docs/rules.md heads it
+  const char* description;  // the full one
+};
+
+inline constexpr int kRuleCount = 6;
+extern const Rule kRules[kRuleCount];
+
+// The rule numbered `number`, which must be one.
+inline const Rule& RuleOf(int number) { return kRules[number - 1]; }
+constexpr bool IsRuleNumber(std::int64_t number) { return number >= 1 && number <= kRuleCount; }
+
+// The rules whose findings are reported, one bit per rule (bit 0 is rule 1).
+using RuleSet = unsigned;
+inline constexpr RuleSet kAllRules = (1u << kRuleCount) - 1;
+constexpr bool HasRule(RuleSet rules, int rule) { return (rules >> (rule - 1)) & 1u; }
+constexpr RuleSet Without(RuleSet rules, int rule) { return rules & ~(1u << (rule - 1)); }
+
+// The rule's text as the report shows it after "Line N: ", with `keyword`
+// in it for a rule that names the block's keyword.
+std::string RuleText(int rule, std::string_view keyword);
+void AppendRuleText(std::string& out, int rule, std::string_view keyword);

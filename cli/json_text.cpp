@@ -1,0 +1,35 @@
+#include "json_text.h"
+
+#include "display_text.h"
+
+void AppendJsonString(std::string& out, std::string_view utf8) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  out += '"';
+  for (const char c : utf8) {
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\b': out += "\\b"; break;
+      case '\f': out += "\\f"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        if (static_cast<unsigned char>(c) < 0x20) {
+          out += "\\u00";
+          out += kHex[c >> 4];
+          out += kHex[c & 15];
+        } else {
+          out += c;
+        }
+    }
+  }
+  out += '"';
+}
+
+void AppendSnippetJson(std::string& out, const Finding& finding) {
+  thread_local std::string text;  // kept, so that a finding costs no allocation
+  text.clear();
+  AppendDisplayText(text, finding.snippet, finding.snippetCutInCharacter);
+  AppendJsonString(out, text);
+}

@@ -1,0 +1,35 @@
+#include "rules.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <string>
+
+#include "source_text.h"
+
+namespace {
+
+// docs/rules.md heads each rule with its name (in any case) and shows its report line as
+// the report writes it.
+TEST(Rules, TheDocumentsDescribeEachRuleAsTheTableHasIt) {
+  const std::string docs = SourceText("docs/rules.md");
+  ASSERT_FALSE(docs.empty());
+  for (const Rule& rule : kRules) {
+    const std::string n = std::to_string(rule.number);
+    EXPECT_EQ(rule.code, "pitfall-" + n);
+    // The heading as a sentence's part: "unbraced block", "IF without".
+    const std::size_t at = docs.find("## Rule " + n + ": ");
+    ASSERT_NE(at, std::string::npos) << n;
+    const std::size_t from = at + 10 + n.size();
+    std::string heading = docs.substr(from, docs.find('\n', from) - from), name = rule.name;
+    for (char& c : heading) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    EXPECT_EQ(heading, name);
+    EXPECT_NE(docs.find("    Line N: " + RuleText(rule.number, "IF") + "\n"), std::string::npos) << n;
+  }
+  EXPECT_EQ(kAllRules, (1u << kRuleCount) - 1);
+  EXPECT_FALSE(IsRuleNumber(0));
+  EXPECT_FALSE(IsRuleNumber(kRuleCount + 1));
+}
+
+}  // namespace
