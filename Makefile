@@ -53,8 +53,9 @@ windows:
 # Every package first, so that a user without root gets one install line
 # and nothing is done. Window tests run on Qt's offscreen platform, so no
 # display is needed. All but the window tests run once more under
-# AddressSanitizer and UndefinedBehaviorSanitizer, and the Windows build's
-# tests under Wine.
+# AddressSanitizer and UndefinedBehaviorSanitizer, the checker's and the
+# command line's once more with the plain loops instead of SSE2, and the
+# Windows build's tests under Wine.
 test:
 	@sh scripts/setup-deps $(LINUX_PACKAGES) $(TEST_PACKAGES) $(PACKAGE_PACKAGES) $(WINDOWS_PACKAGES)
 	$(MAKE) sarif-tools
@@ -66,6 +67,9 @@ test:
 	cmake -S . -B $(BUILD)-asan -DAHK_NO_WINDOW=ON -DAHK_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
 	cmake --build $(BUILD)-asan -j $(JOBS)
 	ctest --test-dir $(BUILD)-asan --output-on-failure -j $(JOBS)
+	cmake -S . -B $(BUILD)-portable -DAHK_NO_WINDOW=ON -DAHK_PORTABLE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build $(BUILD)-portable -j $(JOBS)
+	ctest --test-dir $(BUILD)-portable --output-on-failure -j $(JOBS)
 	$(MAKE) windows-build
 	JOBS=$(JOBS) sh scripts/windows-tests $(WINDOWS_BUILD)
 
@@ -100,4 +104,4 @@ fuzz: setup
 	  -artifact_prefix=$(FUZZ_DIR)/artifacts/ $(FUZZ_DIR)/work/lsp fuzz/corpus/lsp
 
 clean:
-	rm -rf $(BUILD) $(BUILD)-asan $(WINDOWS_BUILD)
+	rm -rf $(BUILD) $(BUILD)-asan $(BUILD)-portable $(WINDOWS_BUILD)

@@ -6,15 +6,13 @@
 
 #include "line_scan.h"
 
-#if defined(__SSE2__) || defined(_M_X64)
-#include <emmintrin.h>
-#endif
+#include "simd.h"
 
 namespace {
 
 enum class Run { Blank, Ident };
 
-#if defined(__SSE2__) || defined(_M_X64)
+#if AHK_SSE2
 // Bits of the 16 bytes at p that belong to the run's set.
 template <Run kind>
 unsigned Members(const char* p) {
@@ -42,7 +40,7 @@ template <Run kind>
 [[gnu::always_inline]] inline std::size_t RunLength(const char* p, std::size_t n) {
   for (std::size_t i = 0;; i += 16) {
     const unsigned outside = ~Members<kind>(p + i) & 0xFFFFu;
-    if (outside) return std::min(n, i + static_cast<std::size_t>(__builtin_ctz(outside)));
+    if (outside) return std::min(n, i + static_cast<std::size_t>(std::countr_zero(outside)));
     if (i + 16 >= n) return n;
   }
 }

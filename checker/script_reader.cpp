@@ -1,18 +1,17 @@
 #include "script_reader.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
-#if defined(__SSE2__) || defined(_M_X64)
-#include <emmintrin.h>
-#endif
+#include "simd.h"
 
 namespace {
 
 constexpr char kCtrlZ = '\x1a';
 constexpr std::size_t kBlock = 64;
 
-#if defined(__SSE2__) || defined(_M_X64)
+#if AHK_SSE2
 // Bits of the bytes at p[0, 64) that end a line, and of the semicolons.
 void Masks(const char* p, std::uint64_t& breaks, std::uint64_t& semicolons) {
   const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r'), eof = _mm_set1_epi8(kCtrlZ),

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -73,7 +74,7 @@ class ScriptReader {
   std::size_t NextBreak(std::size_t from) const {
     for (;;) {
       const std::uint64_t m = Window(breaks_.data(), from);
-      if (m) return from + static_cast<std::size_t>(__builtin_ctzll(m));
+      if (m) return from + static_cast<std::size_t>(std::countr_zero(m));
       from += 64;
     }
   }
@@ -81,7 +82,7 @@ class ScriptReader {
   std::size_t SemicolonIn(std::size_t from, std::size_t stop) const {
     for (std::size_t at = from;; at += 64) {
       const std::uint64_t m = Window(semicolons_.data(), at);
-      const std::size_t first = at + static_cast<std::size_t>(__builtin_ctzll(m | kTopBit));
+      const std::size_t first = at + static_cast<std::size_t>(std::countr_zero(m | kTopBit));
       if (first >= stop) return std::string_view::npos;
       if (m) return first - from;
     }
