@@ -109,7 +109,7 @@ std::string ParseArguments(const std::vector<std::string>& args, CliOptions& opt
   app.add_flag("-h,--help", options.help);
   app.add_flag("-v,--version", options.version);
   app.add_flag("--lsp", options.lsp);
-  app.add_flag("--include-v2", options.includeV2);
+  app.add_flag("--include-v2", options.check.includeV2);
   // An option's value is the argument after it, whatever it looks like; a
   // repeated --format or --tab-width counts with its last value, and every
   // --disable counts.
@@ -135,7 +135,7 @@ std::string ParseArguments(const std::vector<std::string>& args, CliOptions& opt
 
   const auto width = WholeNumber(tabWidth);
   if (!width) return "--tab-width takes a whole number";
-  options.tabWidth = *width;
+  options.check.tabWidth = *width;
 
   if (jobsOption->count() == 0) {
     options.jobs = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
@@ -155,7 +155,7 @@ std::string ParseArguments(const std::vector<std::string>& args, CliOptions& opt
       const auto rule = WholeNumber(item);
       if (!rule || !IsRuleNumber(*rule))
         return "--disable takes rule numbers from 1 to " + std::to_string(kRuleCount);
-      options.rules = Without(options.rules, static_cast<int>(*rule));
+      options.check.rules = Without(options.check.rules, static_cast<int>(*rule));
     }
   }
 

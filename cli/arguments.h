@@ -4,17 +4,15 @@
 #include <string>
 #include <vector>
 
-#include "finding.h"
+#include "check_settings.h"
 
 // What the command line asks for.
 struct CliOptions {
   bool help = false;
   bool version = false;
   bool lsp = false;  // serve the Language Server Protocol instead
-  bool includeV2 = false;  // also check walked scripts that declare AutoHotkey v2
   std::string format = "report";
-  std::int32_t tabWidth = 4;
-  RuleSet rules = kAllRules;
+  CheckSettings check;  // includeV2: also check walked scripts that declare v2
   int jobs = 1;  // scripts checked side by side; the number of cores unless given
   std::vector<std::string> paths;  // the bytes as given
 };

@@ -97,8 +97,8 @@ int RunCli(std::vector<std::string> args) {
   // the pitfalls are those of v1. One named on the command line is checked.
   std::atomic<long> skipped{0};
   const CheckOne check = [&](const std::string& script, bool walked, ScriptSink& sink) {
-    if (!walked || options.includeV2)
-      return RunCheck(script, sink, options.tabWidth, decimalSeparator, sink, files, options.rules);
+    if (!walked || options.check.includeV2)
+      return RunCheck(script, sink, options.check.tabWidth, decimalSeparator, sink, files, options.check.rules);
     ScriptHead head = ReadScriptHead(script, files);
     if (head.declaresV2) {
       sink.Skipped();
@@ -106,7 +106,7 @@ int RunCli(std::vector<std::string> args) {
       return CheckOutcome::Clean;
     }
     OpenedOnce once(files, script, std::move(head.again));
-    return RunCheck(script, sink, options.tabWidth, decimalSeparator, sink, once, options.rules);
+    return RunCheck(script, sink, options.check.tabWidth, decimalSeparator, sink, once, options.check.rules);
   };
   const FindScripts find = [&](const std::function<void(std::string, bool)>& add) {
     WalkScriptPaths(options.paths, walkErrors, add, &noScripts);

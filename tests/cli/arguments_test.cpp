@@ -45,14 +45,14 @@ TEST(ParseArguments, OptionsAndPaths) {
                            options),
             "");
   EXPECT_EQ(options.format, "json");  // the last one counts
-  EXPECT_EQ(options.tabWidth, 8);
-  EXPECT_EQ(options.rules, kAllRules & ~0b10110u);
+  EXPECT_EQ(options.check.tabWidth, 8);
+  EXPECT_EQ(options.check.rules, kAllRules & ~0b10110u);
   EXPECT_EQ(options.paths, (std::vector<std::string>{"a.ahk", "-", "--format", "-x"}));
 
   CliOptions negative;
   ASSERT_EQ(ParseArguments({"--tab-width=-3", "--disable", "", "b\xff.ahk"}, negative), "");
-  EXPECT_EQ(negative.tabWidth, -3);
-  EXPECT_EQ(negative.rules, kAllRules);
+  EXPECT_EQ(negative.check.tabWidth, -3);
+  EXPECT_EQ(negative.check.rules, kAllRules);
   EXPECT_EQ(negative.paths, std::vector<std::string>{"b\xff.ahk"});
   EXPECT_GE(negative.jobs, 1);  // the number of cores
 

@@ -7,11 +7,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include "check_settings.h"
 #include "finding.h"
 #include "lsp_reader.h"
 #include "text_document.h"
 
-// The command line's language server: the checks of the command line as
+// The language server: the checks of the command line as
 // diagnostics, live, in any editor that speaks the Language Server
 // Protocol, over standard input and output.
 class LspServer {
@@ -53,9 +54,7 @@ class LspServer {
   std::function<bool()> inputWaiting_;
   std::map<std::string, Document> documents_;
   PositionEncoding encoding_ = PositionEncoding::Utf16;
-  std::int32_t tabWidth_ = 4;
-  RuleSet rules_ = kAllRules;
-  bool includeV2_ = false;  // also check documents that declare AutoHotkey v2
+  CheckSettings settings_;
   bool initialized_ = false;
   bool shutdown_ = false;
   bool exit_ = false;
@@ -63,5 +62,5 @@ class LspServer {
 
 // The diagnostics of one document's text, as publishDiagnostics carries
 // them: a JSON array.
-std::string DiagnosticsJson(std::string_view text, std::int32_t tabWidth, RuleSet rules,
+std::string DiagnosticsJson(std::string_view text, const CheckSettings& settings,
                             PositionEncoding encoding);

@@ -3,7 +3,7 @@
 #include <optional>
 
 #include "check_script.h"
-#include "line_scan.h"
+#include "display_text.h"
 #include "v2_declaration.h"
 
 using nlohmann::json;
@@ -51,20 +51,33 @@ std::optional<TextPosition> PositionOf(const json& object, const char* key) {
   return TextPosition{*line, *character};
 }
 
-// Findings with what a diagnostic needs of them.
+// Findings with what a diagnostic needs of them: its range, from the
+// statement and the snippet the checker found, counted as the client counts.
 class FindingList : public ReportSink {
  public:
+  explicit FindingList(PositionEncoding encoding) : encoding_(encoding) {}
   struct Item {
     std::int64_t line;
     int rule;
     std::string keyword;
+    std::int64_t start, end;
   };
   void Clear() override { items.clear(); }
   void AddLine(const std::string&) override {}
   void AddFinding(const Finding& finding) override {
-    items.push_back({finding.line, finding.rule, std::string(finding.keyword)});
+    const auto from = static_cast<std::size_t>(finding.snippet.data() - finding.statement.data());
+    items.push_back({finding.line, finding.rule, std::string(finding.keyword), Units(finding.statement, from),
+                     Units(finding.statement, finding.statement.size())});
   }
   std::vector<Item> items;
+
+ private:
+  // The statement starts at the line's first byte, and documents are UTF-8.
+  std::int64_t Units(std::string_view statement, std::size_t bytes) const {
+    if (encoding_ == PositionEncoding::Utf8) return static_cast<std::int64_t>(bytes);
+    return DisplayUnits(statement, bytes);
+  }
+  PositionEncoding encoding_;
 };
 
 // The message of a rule, as a JSON string; the few there are are made once.
@@ -90,39 +103,24 @@ void AppendPosition(std::string& out, std::int64_t line, std::int64_t character)
 // Written as text rather than built as a document: a large script can have
 // tens of thousands of findings. The keys stand in alphabetical order, as
 // the JSON library writes them.
-std::string DiagnosticsJson(std::string_view text, std::int32_t tabWidth, RuleSet rules,
+std::string DiagnosticsJson(std::string_view text, const CheckSettings& settings,
                             PositionEncoding encoding) {
   MemorySource source(text);
   ScriptReader reader(source);
-  FindingList findings;
-  CheckScript(reader, findings, tabWidth, rules);
+  FindingList findings(encoding);
+  CheckScript(reader, findings, settings.tabWidth, settings.rules);
 
   std::string out = "[";
-  // The findings come in line order: one walk over the text finds their lines.
-  std::int64_t lineNo = 1;
-  std::size_t start = 0;
   for (const FindingList::Item& item : findings.items) {
-    while (lineNo < item.line && start < text.size()) {
-      const std::size_t end = FindLineEnd(text, start);
-      start = end < text.size() ? NextLine(text, end) : end;
-      ++lineNo;
-    }
-    std::string_view line = text.substr(start, FindLineEnd(text, start) - start);
-    line = line.substr(0, line.find('\x1a'));
-    // From the first non-blank character to the end of the statement,
-    // before a comment and trailing blanks: the line as the rules saw it.
-    const std::string_view statement = NormaliseLine(line);
-    const std::string_view snippet = SnippetOf(statement);
-    const std::size_t from = static_cast<std::size_t>(snippet.data() - statement.data());
     if (out.size() > 1) out += ',';
     out += "{\"code\":\"";
     out += RuleOf(item.rule).code;
     out += "\",\"message\":";
     out += MessageJson(item.rule, item.keyword);
     out += ",\"range\":{\"end\":";
-    AppendPosition(out, item.line - 1, CharactersIn(line, statement.size(), encoding));
+    AppendPosition(out, item.line - 1, item.end);
     out += ",\"start\":";
-    AppendPosition(out, item.line - 1, CharactersIn(line, from, encoding));
+    AppendPosition(out, item.line - 1, item.start);
     out += "},\"severity\":2,\"source\":\"ahk-pitfalls\"}";
   }
   out += ']';
@@ -242,17 +240,16 @@ void LspServer::Initialize(const json& id, const json& params) {
 bool LspServer::ReadSettings(const json& settings) {
   const json* ours = Member(settings, "ahkPitfalls", json::value_t::object);
   if (!ours) return false;
-  tabWidth_ = 4;
-  rules_ = kAllRules;
+  settings_ = CheckSettings{};
   const json* includeV2 = Member(*ours, "includeV2", json::value_t::boolean);
-  includeV2_ = includeV2 && includeV2->get<bool>();
+  if (includeV2) settings_.includeV2 = includeV2->get<bool>();
   if (const auto width = IntegerMember(*ours, "tabWidth"); width && *width >= INT32_MIN && *width <= INT32_MAX)
-    tabWidth_ = static_cast<std::int32_t>(*width);
+    settings_.tabWidth = static_cast<std::int32_t>(*width);
   if (const json* disable = Member(*ours, "disable", json::value_t::array)) {
     for (const json& rule : *disable) {
       if (!rule.is_number_integer()) continue;
       const std::int64_t n = rule.get<std::int64_t>();
-      if (IsRuleNumber(n)) rules_ = Without(rules_, static_cast<int>(n));
+      if (IsRuleNumber(n)) settings_.rules = Without(settings_.rules, static_cast<int>(n));
     }
   }
   return true;
@@ -301,8 +298,8 @@ void LspServer::CheckPending() {
     if (document.checked) continue;
     document.checked = true;
     // The pitfalls are those of v1: a document that declares v2 has none.
-    if (!includeV2_ && DeclaresV2(std::string_view(document.text))) Publish(uri, "[]");
-    else Publish(uri, DiagnosticsJson(document.text, tabWidth_, rules_, encoding_));
+    if (!settings_.includeV2 && DeclaresV2(std::string_view(document.text))) Publish(uri, "[]");
+    else Publish(uri, DiagnosticsJson(document.text, settings_, encoding_));
   }
 }
 
