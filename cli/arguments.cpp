@@ -8,6 +8,8 @@
 #include <string_view>
 #include <thread>
 
+#include "format_table.h"
+
 namespace {
 
 constexpr std::string_view kValueOptions[] = {"format", "tab-width", "disable", "jobs"};
@@ -129,9 +131,8 @@ std::string ParseArguments(const std::vector<std::string>& args, CliOptions& opt
   }
   if (options.help || options.version) return {};
 
-  constexpr std::string_view kFormats[] = {"report", "gcc", "json", "sarif", "github"};
-  if (std::find(std::begin(kFormats), std::end(kFormats), options.format) == std::end(kFormats))
-    return "unknown format '" + options.format + "'; use report, gcc, json, sarif or github";
+  if (!FindOutputFormat(options.format))
+    return "unknown format '" + options.format + "'; use " + FormatNames(false);
 
   const auto width = WholeNumber(tabWidth);
   if (!width) return "--tab-width takes a whole number";
@@ -167,6 +168,40 @@ std::string ParseArguments(const std::vector<std::string>& args, CliOptions& opt
 // The help counts the rules in words.
 static_assert(kRuleCount == 6, "the help text says how many rules there are");
 
+namespace {
+
+// `text` after a help line's first `indent` columns, its words wrapped to
+// lines of at most 76 columns.
+std::string Wrapped(const std::string& first, const std::string& text) {
+  constexpr std::size_t kWidth = 76, kIndent = 21;
+  std::string out = first, word;
+  std::size_t column = first.size();
+  bool fresh = true;
+  for (std::size_t i = 0; i <= text.size(); ++i) {
+    if (i < text.size() && text[i] != ' ') {
+      word += text[i];
+      continue;
+    }
+    if (word.empty()) continue;
+    if (!fresh && column + 1 + word.size() > kWidth) {
+      out += "\n" + std::string(kIndent, ' ');
+      column = kIndent;
+      fresh = true;
+    }
+    if (!fresh) {
+      out += ' ';
+      ++column;
+    }
+    out += word;
+    column += word.size();
+    word.clear();
+    fresh = false;
+  }
+  return out + "\n";
+}
+
+}  // namespace
+
 std::string HelpText(const std::string& program) {
   return "Usage: " + program +
          " [options] PATH...\n"
@@ -178,8 +213,7 @@ std::string HelpText(const std::string& program) {
          "Options:\n"
          "  -h, --help         Displays help on commandline options.\n"
          "  -v, --version      Displays version information.\n"
-         "  --format <FORMAT>  Output format: report (default), gcc, json, sarif\n"
-         "                     (SARIF 2.1.0) or github (GitHub Actions annotations).\n"
+         + Wrapped("  --format <FORMAT>  ", "Output format: " + FormatNames(true) + ".") +
          "  --tab-width <N>    Columns one tab counts for (default 4).\n"
          "  --disable <LIST>   Comma-separated rule numbers not to report.\n"
          "  --jobs <N>         Scripts checked side by side (default: the number of\n"

@@ -7,12 +7,11 @@
 
 #include "arguments.h"
 #include "lsp_server.h"
-#include "output_formats.h"
+#include "format_table.h"
 #include "parallel_check.h"
 #include "platform.h"
 #include "run_check.h"
 #include "script_head.h"
-#include "sarif_output.h"
 #include "script_paths.h"
 
 #ifdef _WIN32
@@ -76,13 +75,7 @@ int RunCli(std::vector<std::string> args) {
     return server.Run();
   }
 
-  std::unique_ptr<Output> output;
-  if (options.format == "gcc") output = std::make_unique<GccOutput>(stdout);
-  else if (options.format == "json") output = std::make_unique<JsonOutput>(stdout);
-  else if (options.format == "github") output = std::make_unique<GithubOutput>(stdout);
-  else if (options.format == "sarif")
-    output = std::make_unique<SarifOutput>(stdout, CurrentDirectory());
-  else output = std::make_unique<ReportOutput>(stdout);
+  const std::unique_ptr<Output> output = FindOutputFormat(options.format)->make(stdout);
 
   // Large writes: a report can have millions of lines.
   std::setvbuf(stdout, nullptr, _IOFBF, 1 << 16);

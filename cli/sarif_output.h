@@ -31,13 +31,3 @@ class SarifOutput : public Output {
   std::string keywords_[kRuleCount];
   bool any_ = false;
 };
-
-// The URI of the script at `path` as a SARIF log names it: relative to
-// `workingDirectory` when the script lies below it (`relative` is then set),
-// otherwise a file: URI. Bytes outside a URI's unreserved characters are
-// percent-encoded.
-std::string ArtifactUri(const std::string& path, const std::string& workingDirectory,
-                        bool& relative);
-
-// The file: URI of a directory, with its final "/".
-std::string DirectoryUri(const std::string& directory);

@@ -1,4 +1,4 @@
-#include "sarif_output.h"
+#include "file_uri.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,140 @@
+#include "file_uri.h"
+
+#include "platform.h"
+
+namespace {
+
+bool SameByte(char a, char b) {
+#ifdef _WIN32
+  // Windows paths ignore ASCII case.
+  if (a >= 'A' && a <= 'Z') a = static_cast<char>(a - 'A' + 'a');
+  if (b >= 'A' && b <= 'Z') b = static_cast<char>(b - 'A' + 'a');
+#endif
+  return a == b;
+}
+
+// The root of an absolute path ("/" or "C:/" or "//server/share/"), with
+// separators as "/"; empty for a relative path.
+std::string RootOf(const std::string& path, std::size_t& rest) {
+#ifdef _WIN32
+  if (path.size() >= 3 && path[1] == ':' && IsPathSeparator(path[2])) {
+    rest = 3;
+    return path.substr(0, 2) + "/";
+  }
+  if (path.size() >= 2 && IsPathSeparator(path[0]) && IsPathSeparator(path[1])) {
+    rest = 2;
+    return "//";
+  }
+#endif
+  if (!path.empty() && IsPathSeparator(path[0])) {
+    rest = 1;
+    return "/";
+  }
+  rest = 0;
+  return {};
+}
+
+// The segments of `path` from `from` on, with "." dropped and ".." taking
+// the segment before it away.
+void AddSegments(std::vector<std::string>& segments, const std::string& path, std::size_t from) {
+  std::size_t start = from;
+  while (start <= path.size()) {
+    std::size_t end = start;
+    while (end < path.size() && !IsPathSeparator(path[end])) ++end;
+    const std::string segment = path.substr(start, end - start);
+    if (segment == "..") {
+      if (!segments.empty()) segments.pop_back();
+    } else if (!segment.empty() && segment != ".") {
+      segments.push_back(segment);
+    }
+    start = end + 1;
+  }
+}
+
+void AppendEncoded(std::string& out, std::string_view bytes) {
+  static const char kHex[] = "0123456789ABCDEF";
+  for (const char ch : bytes) {
+    const auto b = static_cast<unsigned char>(ch);
+    const bool unreserved = (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') ||
+                            (b >= '0' && b <= '9') || b == '-' || b == '.' || b == '_' ||
+                            b == '~';
+    if (unreserved) {
+      out += ch;
+    } else {
+      out += '%';
+      out += kHex[b >> 4];
+      out += kHex[b & 15];
+    }
+  }
+}
+
+std::string Join(const std::vector<std::string>& segments, std::size_t from) {
+  std::string out;
+  for (std::size_t i = from; i < segments.size(); ++i) {
+    if (i > from) out += '/';
+    AppendEncoded(out, segments[i]);
+  }
+  return out;
+}
+
+// A file: URI from an absolute path's root and segments; a drive's colon
+// stays as it is (file:///C:/...).
+std::string FileUri(const std::string& root, const std::vector<std::string>& segments) {
+  if (root == "//") return "file://" + Join(segments, 0);  // \\server\share
+  std::string uri = "file:///";
+  if (root.size() == 3) {
+    uri += root.substr(0, 2);
+    if (!segments.empty()) uri += '/';
+  }
+  return uri + Join(segments, 0);
+}
+
+}  // namespace
+
+std::string ArtifactUri(const std::string& path, const std::string& workingDirectory,
+                        bool& relative) {
+  relative = false;
+  std::size_t rest = 0;
+  std::string root = RootOf(path, rest);
+  std::vector<std::string> segments;
+  std::size_t baseRest = 0;
+  const std::string baseRoot = RootOf(workingDirectory, baseRest);
+  std::vector<std::string> base;
+  AddSegments(base, workingDirectory, baseRest);
+  if (root.empty()) {
+    if (baseRoot.empty()) {  // no working directory to resolve against
+      std::vector<std::string> own;
+      AddSegments(own, path, 0);
+      relative = true;
+      return Join(own, 0);
+    }
+    root = baseRoot;
+    segments = base;
+  }
+  AddSegments(segments, path, rest);
+
+  bool below = !baseRoot.empty() && root.size() == baseRoot.size() &&
+               segments.size() > base.size();
+  for (std::size_t i = 0; below && i < root.size(); ++i) below = SameByte(root[i], baseRoot[i]);
+  for (std::size_t i = 0; below && i < base.size(); ++i) {
+    below = segments[i].size() == base[i].size();
+    for (std::size_t k = 0; below && k < base[i].size(); ++k)
+      below = SameByte(segments[i][k], base[i][k]);
+  }
+  if (below) {
+    relative = true;
+    return Join(segments, base.size());
+  }
+  return FileUri(root, segments);
+}
+
+std::string DirectoryUri(const std::string& directory) {
+  std::size_t rest = 0;
+  const std::string root = RootOf(directory, rest);
+  std::vector<std::string> segments;
+  AddSegments(segments, directory, rest);
+  std::string uri = FileUri(root, segments);
+  if (uri.back() != '/') uri += '/';
+  return uri;
+}
+

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <string>
+
+// The URI of the script at `path` as a SARIF log or an editor names it: relative to
+// `workingDirectory` when the script lies below it (`relative` is then set),
+// otherwise a file: URI. Bytes outside a URI's unreserved characters are
+// percent-encoded.
+std::string ArtifactUri(const std::string& path, const std::string& workingDirectory,
+                        bool& relative);
+
+// The file: URI of a directory, with its final "/".
+std::string DirectoryUri(const std::string& directory);
