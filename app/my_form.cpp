@@ -35,22 +35,12 @@ TMyForm::TMyForm(QWidget* parent) : QWidget(parent) {
   // Qt scales logical pixels to the screen itself: the design's pixels are ours.
   setMinimumSize(MinimumClientWidth(96), MinimumClientHeight(96));
   setFont(Font(kWindowFont));
-  const QFont narrow = Font(kNarrowFont);
 
-  bOK = new QPushButton("OK", this);
-  bOK->setObjectName("bOK");
-  bOK->setFont(narrow);
-
-  bFim = new QPushButton("End", this);
-  bFim->setObjectName("bFim");
-  bFim->setFont(narrow);
-
-  bFile = new QPushButton("Select", this);
-  bFile->setObjectName("bFile");
-
+  const FormControls& c = kControls;
+  bOK = new QPushButton(c.bOK.text, this);
+  bFim = new QPushButton(c.bFim.text, this);
+  bFile = new QPushButton(c.bFile.text, this);
   MSaida = new QPlainTextEdit(this);
-  MSaida->setObjectName("MSaida");
-  MSaida->setFont(Font(kMemoFont));
   MSaida->setReadOnly(true);
   MSaida->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
   MSaida->setLineWrapMode(QPlainTextEdit::WidgetWidth);
@@ -58,20 +48,22 @@ TMyForm::TMyForm(QWidget* parent) : QWidget(parent) {
   MSaida->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   MSaida->setFocusPolicy(Qt::StrongFocus);
   MSaida->setTabChangesFocus(true);
-
   OpenFile = new QFileDialog(this);
   OpenFile->setObjectName("OpenFile");
   OpenFile->setFileMode(QFileDialog::ExistingFile);
   OpenFile->setAcceptMode(QFileDialog::AcceptOpen);
+  TNome = new QLineEdit(c.TNome.text, this);
+  LNome = new QLabel(c.LNome.text, this);
+  const std::pair<QWidget*, const ControlDesign&> designed[] = {
+      {bOK, c.bOK}, {bFim, c.bFim}, {bFile, c.bFile}, {MSaida, c.MSaida}, {TNome, c.TNome}, {LNome, c.LNome}};
+  for (const auto& [widget, design] : designed) {
+    widget->setObjectName(design.name);
+    widget->setFont(Font(*design.font));
+  }
 
-  TNome = new QLineEdit(this);
-  TNome->setObjectName("TNome");
-  TNome->setFont(narrow);
-
-  LNome = new QLabel(kLabelText, this);
-  LNome->setObjectName("LNome");
   // Without Arial Narrow the font put in its place may be wider: the label
   // keeps its text on one line, in a smaller size if it must.
+  const QFont narrow = Font(*c.LNome.font);
   QFont labelFont = narrow;
   labelFont.setPixelSize(LabelFontHeight(96, [&](int height) {
     QFont font = narrow;
@@ -81,10 +73,8 @@ TMyForm::TMyForm(QWidget* parent) : QWidget(parent) {
   }));
   LNome->setFont(labelFont);
 
-  setTabOrder(TNome, bFile);
-  setTabOrder(bFile, bOK);
-  setTabOrder(bOK, bFim);
-  setTabOrder(bFim, MSaida);
+  for (std::size_t i = 1; i < std::size(kTabOrder); ++i)
+    setTabOrder(findChild<QWidget*>(kTabOrder[i - 1]), findChild<QWidget*>(kTabOrder[i]));
 
   connect(bOK, &QPushButton::clicked, this, &TMyForm::bOKClick);
   // Enter in the path field checks, as OK does.
@@ -136,6 +126,10 @@ void TMyForm::bFileClick() {
   OpenFile->setNameFilter("All files (*.ahk)");
   if (runOpenFile(*OpenFile) && !OpenFile->selectedFiles().isEmpty())
     TNome->setText(OpenFile->selectedFiles().constFirst());
+}
+
+void TMyForm::setPath(const std::string& path) {
+  TNome->setText(QFile::decodeName(QByteArray::fromStdString(path)));
 }
 
 void TMyForm::bFimClick() { QApplication::quit(); }

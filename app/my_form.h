@@ -3,6 +3,7 @@
 #include <QWidget>
 #include <cstdint>
 #include <functional>
+#include <string>
 
 #include "script_file.h"
 
@@ -21,6 +22,8 @@ class TMyForm : public QWidget {
 
   std::int32_t tabWidth() const { return Tag; }
   void setTabWidth(std::int32_t width) { Tag = width; }
+  // The path field's text, from a path as the program keeps paths.
+  void setPath(const std::string& path);
 
   QPushButton* bOK;
   QPushButton* bFim;

@@ -7,7 +7,6 @@
 // client area that is smaller than the design.
 
 inline constexpr char kFormCaption[] = "Additional syntax checking in AutoHotkey";
-inline constexpr char kLabelText[] = "AutoHotkey Source";
 
 // A font of the design: variable pitch, ANSI, draft quality.
 struct DesignFont {
@@ -17,6 +16,36 @@ struct DesignFont {
 inline constexpr DesignFont kWindowFont{"Arial", 16};
 inline constexpr DesignFont kNarrowFont{"Arial Narrow", 16};  // OK, End, the path and its label
 inline constexpr DesignFont kMemoFont{"Arial", 13};
+
+// A control of the window: its field's name in TMyForm, its text at
+// start, its font.
+struct ControlDesign {
+  const char* name;
+  const char* text;
+  const DesignFont* font;
+};
+
+struct FormControls {
+  ControlDesign bOK;     // push button: runs the check
+  ControlDesign bFim;    // push button: ends the program
+  ControlDesign bFile;   // push button: chooses the script through OpenFile
+  ControlDesign MSaida;  // read-only memo: the report
+  ControlDesign TNome;   // single-line edit: the script's path
+  ControlDesign LNome;   // label: names the path field
+};
+
+inline constexpr FormControls kControls{
+    {"bOK", "OK", &kNarrowFont},
+    {"bFim", "End", &kNarrowFont},
+    {"bFile", "Select", &kWindowFont},
+    {"MSaida", "", &kMemoFont},
+    {"TNome", "", &kNarrowFont},
+    {"LNome", "AutoHotkey Source", &kNarrowFont},
+};
+inline constexpr const char* kLabelText = kControls.LNome.text;
+
+// The order in which Tab moves the focus.
+inline constexpr const char* kTabOrder[] = {"TNome", "bFile", "bOK", "bFim", "MSaida"};
 
 struct Bounds {
   int left, top, width, height;

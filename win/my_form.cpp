@@ -3,6 +3,7 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <string_view>
 
 #include "form_design.h"
 #include "platform.h"
@@ -122,20 +123,29 @@ TMyForm::TMyForm(int dpi) : OpenFile{} {
                           bounds.right - bounds.left, bounds.bottom - bounds.top, nullptr,
                           nullptr, instance, this);
 
-  // Created in tab order: the path field, Select, OK, End, the report.
-  TNome = AddControl(L"EDIT", L"", WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL, kTNome, narrowFont_);
-  bFile = AddControl(L"BUTTON", L"Select", WS_TABSTOP | BS_PUSHBUTTON, kBFile, windowFont_);
+  const FormControls& c = kControls;
+  TNome = AddControl(L"EDIT", c.TNome, WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL, kTNome);
+  bFile = AddControl(L"BUTTON", c.bFile, WS_TABSTOP | BS_PUSHBUTTON, kBFile);
   // The default button: Enter in the path field presses it.
-  bOK = AddControl(L"BUTTON", L"OK", WS_TABSTOP | BS_DEFPUSHBUTTON, kBOk, narrowFont_);
-  bFim = AddControl(L"BUTTON", L"End", WS_TABSTOP | BS_PUSHBUTTON, kBFim, narrowFont_);
+  bOK = AddControl(L"BUTTON", c.bOK, WS_TABSTOP | BS_DEFPUSHBUTTON, kBOk);
+  bFim = AddControl(L"BUTTON", c.bFim, WS_TABSTOP | BS_PUSHBUTTON, kBFim);
   // Read-only, lines wrap at its width, a vertical scroll bar only.
-  MSaida = AddControl(L"EDIT", L"",
+  MSaida = AddControl(L"EDIT", c.MSaida,
                       WS_TABSTOP | WS_BORDER | WS_VSCROLL | ES_MULTILINE | ES_READONLY |
                           ES_AUTOVSCROLL,
-                      kMSaida, memoFont_);
+                      kMSaida);
   SendMessageW(MSaida, EM_SETLIMITTEXT, 0, 0);  // no limit: a report can be very long
   SetWindowSubclass(MSaida, MemoProc, 0, 0);
-  LNome = AddControl(L"STATIC", label.c_str(), SS_LEFTNOWORDWRAP, kLNome, labelFont_);
+  LNome = AddControl(L"STATIC", c.LNome, SS_LEFTNOWORDWRAP, kLNome);
+  SendMessageW(LNome, WM_SETFONT, reinterpret_cast<WPARAM>(labelFont_), FALSE);
+  // Tab follows the order of the controls among their siblings.
+  const std::pair<const char*, HWND> named[] = {{c.bOK.name, bOK},       {c.bFim.name, bFim},
+                                                {c.bFile.name, bFile},   {c.MSaida.name, MSaida},
+                                                {c.TNome.name, TNome},   {c.LNome.name, LNome}};
+  for (const char* name : kTabOrder)
+    for (const auto& [controlName, control] : named)
+      if (std::string_view(name) == controlName)
+        SetWindowPos(control, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   LayOut();
 
   openFileName_.assign(32768, L'\0');
@@ -162,12 +172,14 @@ TMyForm::~TMyForm() {
   DeleteObject(labelFont_);
 }
 
-HWND TMyForm::AddControl(const wchar_t* className, const wchar_t* text, DWORD style, int id,
-                         HFONT font) {
+HWND TMyForm::AddControl(const wchar_t* className, const ControlDesign& design, DWORD style, int id) {
   // Placed by LayOut once all are there.
   const HWND control = CreateWindowExW(
-      0, className, text, WS_CHILD | WS_VISIBLE | style, 0, 0, 0, 0, hwnd_,
+      0, className, Widen(design.text).c_str(), WS_CHILD | WS_VISIBLE | style, 0, 0, 0, 0, hwnd_,
       reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleW(nullptr), nullptr);
+  const HFONT font = design.font == &kNarrowFont ? narrowFont_
+                     : design.font == &kMemoFont ? memoFont_
+                                                 : windowFont_;
   SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
   return control;
 }
@@ -207,6 +219,8 @@ void TMyForm::bFileClick() {
   OpenFile.nFilterIndex = 1;
   if (runOpenFile(OpenFile)) SetWindowTextW(TNome, OpenFile.lpstrFile);
 }
+
+void TMyForm::setPath(const std::string& path) { SetWindowTextW(TNome, Widen(path).c_str()); }
 
 void TMyForm::bFimClick() { DestroyWindow(hwnd_); }
 

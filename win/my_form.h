@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "form_design.h"
 #include "script_file.h"
 
 // The controls' identifiers, as GetDlgItem finds them.
@@ -26,6 +27,8 @@ class TMyForm {
   HWND Handle() const { return hwnd_; }
   std::int32_t tabWidth() const { return Tag; }
   void setTabWidth(std::int32_t width) { Tag = width; }
+  // The path field's text, from a UTF-8 path.
+  void setPath(const std::string& path);
 
   HWND bOK = nullptr;
   HWND bFim = nullptr;
@@ -48,7 +51,7 @@ class TMyForm {
 
  private:
   static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
-  HWND AddControl(const wchar_t* className, const wchar_t* text, DWORD style, int id, HFONT font);
+  HWND AddControl(const wchar_t* className, const ControlDesign& design, DWORD style, int id);
   // Puts the controls where the design has them, or where they still fit
   // when the client area is smaller.
   void LayOut();
