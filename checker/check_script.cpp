@@ -6,73 +6,7 @@
 
 #include "line_scan.h"
 
-#include "simd.h"
-
 namespace {
-
-enum class Run { Blank, Ident };
-
-#if AHK_SSE2
-// Bits of the 16 bytes at p that belong to the run's set.
-template <Run kind>
-unsigned Members(const char* p) {
-  const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-  if constexpr (kind == Run::Blank) {
-    return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(
-        _mm_cmpeq_epi8(x, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(x, _mm_set1_epi8('\t')))));
-  } else {
-    // Signed compares: bytes from 0x80 up are negative, below every range.
-    auto in = [&](const __m128i& v, char lo, char hi) {
-      return _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8(static_cast<char>(lo - 1))),
-                           _mm_cmplt_epi8(v, _mm_set1_epi8(static_cast<char>(hi + 1))));
-    };
-    const __m128i lower = _mm_or_si128(x, _mm_set1_epi8(0x20));
-    const __m128i members = _mm_or_si128(
-        _mm_or_si128(in(lower, 'a', 'z'), in(x, '0', '9')),
-        _mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8('_')), _mm_cmpeq_epi8(x, _mm_set1_epi8('%'))));
-    return static_cast<unsigned>(_mm_movemask_epi8(members));
-  }
-}
-
-// How many of the `n` bytes at p belong to the set; p[n, n + 16) must be
-// readable. Sixteen bytes at a time: no branch per byte to mispredict.
-template <Run kind>
-[[gnu::always_inline]] inline std::size_t RunLength(const char* p, std::size_t n) {
-  for (std::size_t i = 0;; i += 16) {
-    const unsigned outside = ~Members<kind>(p + i) & 0xFFFFu;
-    if (outside) return std::min(n, i + static_cast<std::size_t>(std::countr_zero(outside)));
-    if (i + 16 >= n) return n;
-  }
-}
-#else
-template <Run kind>
-[[gnu::always_inline]] inline std::size_t RunLength(const char* p, std::size_t n) {
-  const CharSet& set = kind == Run::Blank ? BlankChars : IdentChars;
-  std::size_t i = 0;
-  while (i < n && set.Has(p[i])) ++i;
-  return i;
-}
-#endif
-
-// TakeRun for the two sets the rules use, on a line that is followed by
-// kLinePadding readable bytes.
-template <Run kind>
-[[gnu::always_inline]] inline std::string_view TakeLineRun(Cursor& cursor, std::string_view line) {
-  const auto len = static_cast<Cursor>(line.size());
-  if (cursor <= 0 || cursor > len) {
-    cursor = 0;
-    return {};
-  }
-  const char* const start = line.data() + (cursor - 1);
-  const std::size_t left = static_cast<std::size_t>(len - (cursor - 1));
-  const std::size_t run = RunLength<kind>(start, left);
-  if (run < left) {
-    cursor += static_cast<Cursor>(run);
-    return {start, run};
-  }
-  cursor = 0;
-  return {start, std::min(run, kMaxRunAtEnd)};
-}
 
 static_assert(std::endian::native == std::endian::little, "keys pack bytes from the low end");
 
@@ -118,6 +52,104 @@ bool IsBodyBreaker(std::uint64_t key) {
 
 char CharAt(std::string_view line, Cursor pos) { return line[pos - 1]; }
 
+// What the rules read of a line: where its first word starts, the word, and
+// the first byte after the blanks that follow it.
+struct LineStart {
+  std::string_view line;     // normalised and not blank
+  std::int64_t indentCount;  // the blanks before the first word
+  char firstChar;
+  std::uint64_t firstWord;   // its key
+  Cursor follower;           // 0 when the line ends with the first word and its blanks
+};
+
+LineStart ParseStart(std::string_view line) {
+  LineStart s{line, 0, 0, 0, 0};
+  Cursor cursor = 1;
+  TakeBlanks(cursor, line);
+  if (cursor == 0) return s;
+  s.indentCount = cursor - 1;
+  s.firstChar = CharAt(line, cursor);
+  s.firstWord = KeyOfWord(TakeIdent(cursor, line));
+  TakeBlanks(cursor, line);
+  s.follower = cursor;
+  return s;
+}
+
+// Rule 1's watch over consecutive lines: after a block's keyword line
+// without its brace, the next line is the body, and a line after that at
+// the body's indentation seems to belong to it.
+class BlockWatch {
+ public:
+  // The keyword of the block whose body `s` seems to run on in, or empty.
+  std::string_view Step(const LineStart& s, std::int32_t tabWidth) {
+    std::string_view found;
+    if (bodyPending_) {
+      if (IndentWidth(s.line, s.indentCount, tabWidth) == bodyIndent_) found = keyword_;
+      bodyPending_ = false;
+      keyword_ = {};
+    } else if (!keyword_.empty()) {
+      if (!IsBodyBreaker(s.firstWord) && s.firstChar != '{') {
+        bodyPending_ = true;
+        bodyIndent_ = IndentWidth(s.line, s.indentCount, tabWidth);
+      } else {
+        keyword_ = {};
+      }
+    }
+    if (keyword_.empty() && s.line.back() != '{') keyword_ = BlockOpener(s.firstWord);
+    return found;
+  }
+
+ private:
+  std::string_view keyword_;  // always one of BlockOpener's words when set
+  bool bodyPending_ = false;
+  std::int64_t bodyIndent_ = 0;
+};
+
+// Rule 2: a first word followed by "=".
+bool EqualsAssignment(const LineStart& s) {
+  return s.follower != 0 && CharAt(s.line, s.follower) == '=';
+}
+
+// Rule 3: IF without "(", but for IF var IS type.
+bool IfWithoutParentheses(const LineStart& s) {
+  if (s.firstWord != kIf || s.follower == 0 || CharAt(s.line, s.follower) == '(') return false;
+  Cursor c = s.follower;
+  TakeIdent(c, s.line);
+  TakeBlanks(c, s.line);
+  return KeyOfWord(TakeIdent(c, s.line)) != kIs;
+}
+
+// Rule 4: LOOP followed by something other than a digit, "%" or "{".
+bool LoopFollower(const LineStart& s) {
+  return s.firstWord == kLoop && s.follower != 0 && !IsCharAt(s.follower, s.line, LoopFollowers);
+}
+
+// Rule 5: ELSE IF without "(".
+bool ElseIfWithoutParentheses(const LineStart& s) {
+  if (s.firstWord != kElse || s.follower == 0) return false;
+  Cursor c = s.follower;
+  const std::uint64_t nextWord = KeyOfWord(TakeIdent(c, s.line));
+  TakeBlanks(c, s.line);
+  return c != 0 && nextWord == kIf && CharAt(s.line, c) != '(';
+}
+
+// Rule 6: something after the IF's parentheses that is not "{". The
+// follower is taken as the opening parenthesis whatever it is.
+bool IfWithCommand(const LineStart& s) {
+  if (s.firstWord != kIf || s.follower == 0) return false;
+  std::int64_t depth = 1;
+  const auto len = static_cast<Cursor>(s.line.size());
+  Cursor cursor = s.follower + 1;
+  while (cursor <= len && depth > 0) {
+    const char c = CharAt(s.line, cursor);
+    if (c == '(') ++depth;
+    else if (c == ')') --depth;
+    ++cursor;
+  }
+  TakeBlanks(cursor, s.line);
+  return cursor != 0 && CharAt(s.line, cursor) != '{';
+}
+
 }  // namespace
 
 std::int64_t CheckScript(ScriptReader& script, ReportSink& report, std::int32_t tabWidth,
@@ -125,9 +157,7 @@ std::int64_t CheckScript(ScriptReader& script, ReportSink& report, std::int32_t 
   report.Clear();
   std::int64_t lineNo = 0;
   std::int64_t count = 0;
-  std::string_view blockKeyword;  // always one of BlockOpener's words when set
-  bool bodyPending = false;
-  std::int64_t bodyIndent = 0;
+  BlockWatch blocks;
 
   while (!script.AtEnd()) {
     const std::string_view raw = script.ReadLine();
@@ -145,70 +175,16 @@ std::int64_t CheckScript(ScriptReader& script, ReportSink& report, std::int32_t 
       ++count;
     };
 
-    Cursor cursor = 1;
-    TakeLineRun<Run::Blank>(cursor, line);
-    if (cursor == 0) continue;
-    const std::int64_t indentCount = cursor - 1;
-    const char firstChar = CharAt(line, cursor);
-    const std::uint64_t firstWord = KeyOfWord(TakeLineRun<Run::Ident>(cursor, line));
-    const bool isIf = firstWord == kIf;
-
-    // Watch for an unbraced block whose body seems to run over two lines.
-    if (bodyPending) {
-      if (IndentWidth(line, indentCount, tabWidth) == bodyIndent) reportRule(kUnbracedBlock, blockKeyword);
-      bodyPending = false;
-      blockKeyword = {};
-    } else if (!blockKeyword.empty()) {
-      if (!IsBodyBreaker(firstWord) && firstChar != '{') {
-        bodyPending = true;
-        bodyIndent = IndentWidth(line, indentCount, tabWidth);
-      } else {
-        blockKeyword = {};
-      }
-    }
-    if (blockKeyword.empty() && line.back() != '{')
-      blockKeyword = BlockOpener(firstWord);
-
-    if (cursor == 0) continue;
-    TakeLineRun<Run::Blank>(cursor, line);
-    if (cursor == 0) continue;
-    const char follower = CharAt(line, cursor);
-
-    if (follower == '=') reportRule(kEqualsAssignment);
-
-    if (isIf && follower != '(') {
-      // IF var IS type is the one form allowed without parentheses.
-      Cursor c = cursor;
-      TakeLineRun<Run::Ident>(c, line);
-      TakeLineRun<Run::Blank>(c, line);
-      if (KeyOfWord(TakeLineRun<Run::Ident>(c, line)) != kIs) reportRule(kIfWithoutParentheses);
-    }
-
-    if (firstWord == kLoop && !IsCharAt(cursor, line, LoopFollowers)) reportRule(kLoopFollower);
-
-    if (firstWord == kElse) {
-      Cursor c = cursor;
-      const std::uint64_t nextWord = KeyOfWord(TakeLineRun<Run::Ident>(c, line));
-      TakeLineRun<Run::Blank>(c, line);
-      if (c == 0) continue;
-      if (nextWord == kIf && CharAt(line, c) != '(') reportRule(kElseIfWithoutParentheses);
-    }
-
-    if (!isIf) continue;
-
-    // The follower is taken as the opening parenthesis whatever it is.
-    std::int64_t depth = 1;
-    const auto len = static_cast<Cursor>(line.size());
-    ++cursor;
-    while (cursor <= len && depth > 0) {
-      const char c = CharAt(line, cursor);
-      if (c == '(') ++depth;
-      else if (c == ')') --depth;
-      ++cursor;
-    }
-    TakeLineRun<Run::Blank>(cursor, line);
-    if (cursor == 0 || CharAt(line, cursor) == '{') continue;
-    reportRule(kIfWithCommand);
+    // A normalised line ends in a byte above 32, so it is never all blanks.
+    const LineStart start = ParseStart(line);
+    // In the order of the report: a new rule goes at the end.
+    if (const std::string_view keyword = blocks.Step(start, tabWidth); !keyword.empty())
+      reportRule(kUnbracedBlock, keyword);
+    if (EqualsAssignment(start)) reportRule(kEqualsAssignment);
+    if (IfWithoutParentheses(start)) reportRule(kIfWithoutParentheses);
+    if (LoopFollower(start)) reportRule(kLoopFollower);
+    if (ElseIfWithoutParentheses(start)) reportRule(kElseIfWithoutParentheses);
+    if (IfWithCommand(start)) reportRule(kIfWithCommand);
   }
   return count;
 }

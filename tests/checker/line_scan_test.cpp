@@ -48,6 +48,27 @@ TEST(TakeRun, RunToTheEndYieldsAtMost255Bytes) {
   EXPECT_EQ(cursor, 301);
 }
 
+// The 16-bytes-at-a-time runs hold to the sets' own lists, for every byte
+// and every place of the run's end, and stop at the end of the line.
+TEST(TakeRun, FastRunsOnPaddedLinesMatchTheSets) {
+  for (const CharSet* set : {&BlankChars, &IdentChars}) {
+    const char member = set == &BlankChars ? '\t' : 'q';
+    for (int b = 0; b < 256; ++b) {
+      for (std::size_t at : {0u, 5u, 15u, 16u, 17u, 40u}) {
+        std::string line(48, member);
+        line[at] = static_cast<char>(b);
+        const std::string padded = line + std::string(16, '\0');
+        const std::string_view view(padded.data(), line.size());
+        Cursor plain = 1, fast = 1;
+        const std::string_view want = TakeRun(plain, view, *set);
+        const std::string_view got = set == &BlankChars ? TakeBlanks(fast, view) : TakeIdent(fast, view);
+        EXPECT_EQ(got.size(), want.size()) << b << " at " << at;
+        EXPECT_EQ(fast, plain) << b << " at " << at;
+      }
+    }
+  }
+}
+
 TEST(IsCharAt, TestsOnlyPositionsInsideTheLine) {
   EXPECT_FALSE(IsCharAt(0, "{", LoopFollowers));
   EXPECT_TRUE(IsCharAt(1, "{", LoopFollowers));
