@@ -57,8 +57,8 @@ int main(int argc, char** argv) {
     best = std::min(best, Since(start));
   }
   std::printf("%.0f\n", best);
-  std::fprintf(stderr, "check %.0f ms, conversion %.0f ms, memo lines %lld\n", checking, converting,
-               static_cast<long long>(SendMessageW(form.MSaida, EM_GETLINECOUNT, 0, 0)));
+  std::fprintf(stderr, "check %.0f ms, conversion %.0f ms, memo text %lld characters\n", checking,
+               converting, static_cast<long long>(GetWindowTextLengthW(form.MSaida)));
   DeleteFileW(Widen(path).c_str());
   return 0;
 }

@@ -7,6 +7,7 @@
 
 #include "form_design.h"
 #include "platform.h"
+#include "report_view.h"
 #include "win32_text.h"
 #include "window_check.h"
 
@@ -62,19 +63,6 @@ void RegisterFormClass(HINSTANCE instance, WNDPROC proc) {
   RegisterClassExW(&wc);  // fails harmlessly when a second window registers it again
 }
 
-// The memo is read-only: Tab moves on from it instead of going into it,
-// and Enter stays in it, where it does nothing, rather than pressing OK.
-LRESULT CALLBACK MemoProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
-                          DWORD_PTR) {
-  const LRESULT result = DefSubclassProc(hwnd, message, wParam, lParam);
-  if (message == WM_GETDLGCODE) {
-    const auto* msg = reinterpret_cast<const MSG*>(lParam);
-    const bool enter = msg && msg->message == WM_KEYDOWN && msg->wParam == VK_RETURN;
-    return (result & ~(DLGC_WANTALLKEYS | DLGC_WANTTAB)) | (enter ? DLGC_WANTMESSAGE : 0);
-  }
-  return result;
-}
-
 // The report's lines as the memo shows them: joined with CR LF, in UTF-16.
 std::wstring MemoText(const std::vector<std::string>& lines) {
   std::string joined;
@@ -101,6 +89,7 @@ int TMyForm::Scaled(int pixels) const { return ScaledToDpi(pixels, dpi_); }
 TMyForm::TMyForm(int dpi) : OpenFile{} {
   const HINSTANCE instance = GetModuleHandleW(nullptr);
   RegisterFormClass(instance, WindowProc);
+  RegisterReportView(instance);
   dpi_ = dpi > 0 ? dpi : ScreenDpi();
   windowFont_ = CreateDesignFont(kWindowFont, Scaled(kWindowFont.pixelHeight));
   narrowFont_ = CreateDesignFont(kNarrowFont, Scaled(kNarrowFont.pixelHeight));
@@ -129,13 +118,9 @@ TMyForm::TMyForm(int dpi) : OpenFile{} {
   // The default button: Enter in the path field presses it.
   bOK = AddControl(L"BUTTON", c.bOK, WS_TABSTOP | BS_DEFPUSHBUTTON, kBOk);
   bFim = AddControl(L"BUTTON", c.bFim, WS_TABSTOP | BS_PUSHBUTTON, kBFim);
-  // Read-only, lines wrap at its width, a vertical scroll bar only.
-  MSaida = AddControl(L"EDIT", c.MSaida,
-                      WS_TABSTOP | WS_BORDER | WS_VSCROLL | ES_MULTILINE | ES_READONLY |
-                          ES_AUTOVSCROLL,
-                      kMSaida);
-  SendMessageW(MSaida, EM_SETLIMITTEXT, 0, 0);  // no limit: a report can be very long
-  SetWindowSubclass(MSaida, MemoProc, 0, 0);
+  // Read-only, lines wrap at its width, a vertical scroll bar only; it lays
+  // out only the lines in view, so that a long report shows at once.
+  MSaida = AddControl(kReportViewClass, c.MSaida, WS_TABSTOP | WS_BORDER | WS_VSCROLL, kMSaida);
   LNome = AddControl(L"STATIC", c.LNome, SS_LEFTNOWORDWRAP, kLNome);
   SendMessageW(LNome, WM_SETFONT, reinterpret_cast<WPARAM>(labelFont_), FALSE);
   // Tab follows the order of the controls among their siblings.
@@ -254,15 +239,6 @@ LRESULT CALLBACK TMyForm::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPA
           case kBFile: form->bFileClick(); return 0;
           case kBFim: form->bFimClick(); return 0;
         }
-      }
-      break;
-    case WM_CTLCOLORSTATIC:
-      // The report reads on the window colour, as an editable text would.
-      if (form && reinterpret_cast<HWND>(lParam) == form->MSaida) {
-        const HDC dc = reinterpret_cast<HDC>(wParam);
-        SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
-        SetBkColor(dc, GetSysColor(COLOR_WINDOW));
-        return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_WINDOW));
       }
       break;
     case WM_ACTIVATE:
