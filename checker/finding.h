@@ -17,6 +17,9 @@ struct Finding {
   // The line from its first byte to the end of its statement (before a
   // comment and trailing blanks); the snippet lies within it.
   std::string_view statement;
+  // Set when a comment of the script accepts the finding: it is then not
+  // reported, and only formats that show accepted findings (SARIF) write it.
+  bool ignored = false;
 };
 
 // "Line N: " + rule text + "   ==> " + snippet.

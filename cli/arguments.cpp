@@ -13,7 +13,7 @@
 namespace {
 
 constexpr std::string_view kValueOptions[] = {"format", "tab-width", "disable", "jobs"};
-constexpr std::string_view kFlags[] = {"help", "version", "lsp", "include-v2"};
+constexpr std::string_view kFlags[] = {"help", "version", "lsp", "include-v2", "no-ignore"};
 constexpr std::string_view kShortFlags = "hv";
 
 template <std::size_t N>
@@ -112,6 +112,7 @@ std::string ParseArguments(const std::vector<std::string>& args, CliOptions& opt
   app.add_flag("-v,--version", options.version);
   app.add_flag("--lsp", options.lsp);
   app.add_flag("--include-v2", options.check.includeV2);
+  app.add_flag("--no-ignore", options.noIgnore);
   // An option's value is the argument after it, whatever it looks like; a
   // repeated --format or --tab-width counts with its last value, and every
   // --disable counts.
@@ -221,6 +222,8 @@ std::string HelpText(const std::string& program) {
          "  --include-v2       Also checks the scripts of a directory that declare\n"
          "                     AutoHotkey v2 (#Requires AutoHotkey v2), which are\n"
          "                     left alone otherwise.\n"
+         "  --no-ignore        Also reports what the scripts' ahk-pitfalls: ignore\n"
+         "                     comments accept.\n"
          "  --lsp              Serves the Language Server Protocol on standard input\n"
          "                     and output, for editors.\n"
          "\n"

@@ -91,7 +91,8 @@ int RunCli(std::vector<std::string> args) {
   std::atomic<long> skipped{0};
   const CheckOne check = [&](const std::string& script, bool walked, ScriptSink& sink) {
     if (!walked || options.check.includeV2)
-      return RunCheck(script, sink, options.check.tabWidth, decimalSeparator, sink, files, options.check.rules);
+      return RunCheck(script, sink, options.check.tabWidth, decimalSeparator, sink, files,
+                      options.check.rules, !options.noIgnore);
     ScriptHead head = ReadScriptHead(script, files);
     if (head.declaresV2) {
       sink.Skipped();
@@ -99,7 +100,8 @@ int RunCli(std::vector<std::string> args) {
       return CheckOutcome::Clean;
     }
     OpenedOnce once(files, script, std::move(head.again));
-    return RunCheck(script, sink, options.check.tabWidth, decimalSeparator, sink, once, options.check.rules);
+    return RunCheck(script, sink, options.check.tabWidth, decimalSeparator, sink, once,
+                    options.check.rules, !options.noIgnore);
   };
   const FindScripts find = [&](const std::function<void(std::string, bool)>& add) {
     WalkScriptPaths(options.paths, walkErrors, add, &noScripts);

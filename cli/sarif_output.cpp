@@ -90,7 +90,10 @@ void SarifOutput::AddFinding(const Finding& finding) {
     AppendSnippetJson(line_, finding);
     line_ += '}';
   }
-  line_ += "}}}]}";
+  line_ += "}}}]";
+  // Accepted by a comment of the script: dismissed in code scanning.
+  if (finding.ignored) line_ += ",\"suppressions\":[{\"kind\":\"inSource\"}]";
+  line_ += '}';
   Write(line_);
   any_ = true;
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <exception>
 
+#include "replay_source.h"
 #include "v2_declaration.h"
 
 namespace {
@@ -25,28 +26,6 @@ class Keeping : public ByteSource {
   bool tooLong_ = false;
   std::string kept_;
   std::unique_ptr<ByteSource> source_;
-};
-
-// The kept bytes, then the rest of the source.
-class Replaying : public ByteSource {
- public:
-  Replaying(std::string kept, std::unique_ptr<ByteSource> rest)
-      : kept_(std::move(kept)), rest_(std::move(rest)) {}
-  std::size_t Read(char* buffer, std::size_t size) override {
-    if (at_ < kept_.size()) {
-      const std::size_t n = std::min(size, kept_.size() - at_);
-      std::memcpy(buffer, kept_.data() + at_, n);
-      at_ += n;
-      if (at_ == kept_.size()) std::string().swap(kept_), at_ = 0;
-      return n;
-    }
-    return rest_->Read(buffer, size);
-  }
-
- private:
-  std::string kept_;
-  std::size_t at_ = 0;
-  std::unique_ptr<ByteSource> rest_;
 };
 
 }  // namespace

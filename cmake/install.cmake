@@ -41,7 +41,7 @@ if(TARGET ahk-pitfalls)
 endif()
 install(FILES ${AHK_SHARE}/ahk-pitfalls-cli.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 set(AHK_DOC_DIR ${CMAKE_INSTALL_DATADIR}/doc/ahk-pitfalls)
-install(FILES README.md LICENSE docs/rules.md docs/editors.md docs/ci.md data/copyright
+install(FILES README.md LICENSE docs/rules.md docs/editors.md docs/ci.md docs/configuration.md data/copyright
               ${AHK_SHARE}/changelog.gz
         DESTINATION ${AHK_DOC_DIR})
 

@@ -9,7 +9,7 @@ foreach(program ${PROGRAMS})
   file(COPY ${program} DESTINATION ${top})
 endforeach()
 file(COPY ${SOURCE}/README.md ${SOURCE}/LICENSE DESTINATION ${top})
-file(COPY ${SOURCE}/docs/rules.md ${SOURCE}/docs/editors.md ${SOURCE}/docs/ci.md
+file(COPY ${SOURCE}/docs/rules.md ${SOURCE}/docs/editors.md ${SOURCE}/docs/ci.md ${SOURCE}/docs/configuration.md
      DESTINATION ${top}/docs)
 get_filename_component(outDir ${OUT} DIRECTORY)
 file(MAKE_DIRECTORY ${outDir})

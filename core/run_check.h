@@ -24,10 +24,14 @@ enum class CheckOutcome {
 
 // The OK button: checks the script at `path` (exactly as typed) into
 // `report`, then adds the summary and the time the check took, written with
-// the front end's `decimalSeparator`.
+// the front end's `decimalSeparator`. With `honourIgnores` (the command
+// line), findings that the script's comments accept are marked ignored and
+// left out of the count, and the comments that cannot be read are told as
+// messages; the window reports every finding. "-" cannot be opened twice.
 CheckOutcome RunCheck(const std::string& path, ReportSink& report, std::int32_t tabWidth,
                       const std::string& decimalSeparator, CheckMessages& messages,
-                      ScriptFiles& files = SystemFiles(), RuleSet rules = kAllRules);
+                      ScriptFiles& files = SystemFiles(), RuleSet rules = kAllRules,
+                      bool honourIgnores = false);
 
 // "Successful check at S seconds" for a check that took `milliseconds`,
 // with S rounded to one decimal and written with `decimalSeparator`.

@@ -4,6 +4,7 @@
 
 #include "check_script.h"
 #include "display_text.h"
+#include "ignore_comments.h"
 #include "v2_declaration.h"
 
 using nlohmann::json;
@@ -65,6 +66,7 @@ class FindingList : public ReportSink {
   void Clear() override { items.clear(); }
   void AddLine(const std::string&) override {}
   void AddFinding(const Finding& finding) override {
+    if (finding.ignored) return;
     const auto from = static_cast<std::size_t>(finding.snippet.data() - finding.statement.data());
     items.push_back({finding.line, finding.rule, std::string(finding.keyword), Units(finding.statement, from),
                      Units(finding.statement, finding.statement.size())});
@@ -108,7 +110,12 @@ std::string DiagnosticsJson(std::string_view text, const CheckSettings& settings
   MemorySource source(text);
   ScriptReader reader(source);
   FindingList findings(encoding);
-  CheckScript(reader, findings, settings.tabWidth, settings.rules);
+  // The script's ignore comments apply in the editor too.
+  MemorySource commentSource(text);
+  ScriptReader commentReader(commentSource);
+  const IgnoreComments comments = ScanIgnoreComments(commentReader);
+  IgnoringSink ignoring(findings, comments);
+  CheckScript(reader, ignoring, settings.tabWidth, settings.rules);
 
   std::string out = "[";
   for (const FindingList::Item& item : findings.items) {

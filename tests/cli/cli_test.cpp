@@ -287,6 +287,37 @@ TEST_F(CliTest, Utf16ScriptsGiveTheFindingsOfTheirUtf8) {
   }
 }
 
+// What the scripts' comments accept leaves every format but SARIF, the
+// count and the exit status; --no-ignore gives the window's report.
+TEST_F(CliTest, IgnoreCommentsAcceptFindings) {
+  Write("ignored.ahk",
+        "x = 1 ; ahk-pitfalls: ignore pitfall-2\r\n"
+        "; ahk-pitfalls: ignore-next-line pitfall-3, pitfall-7\r\n"
+        "if x\r\n"
+        "y = 2\r\n");
+  const ProgramRun run = Cli({"ignored.ahk"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out,
+            "Line 4: \"=\" usage as assignment   ==> y = 2\n\nFound 1 error(s)\nSuccessful check at 0.0 seconds\n");
+  EXPECT_EQ(run.err, "ignored.ahk:2: unknown rule 'pitfall-7' in an ahk-pitfalls comment\n");
+  for (const char* format : {"gcc", "json", "github"})
+    EXPECT_EQ(Cli({"--format", format, "ignored.ahk"}).out.find(":1"), std::string::npos) << format;
+
+  const ProgramRun all = Cli({"--no-ignore", "--format", "gcc", "ignored.ahk"});
+  EXPECT_EQ(all.err, "");
+  EXPECT_EQ(all.out.substr(0, 15), "ignored.ahk:1: ");
+  EXPECT_NE(all.out.find("ignored.ahk:3: "), std::string::npos);
+
+  // All accepted: nothing found. From standard input as well.
+  const std::string accepted = "; ahk-pitfalls: ignore-file pitfall-2\nx = 1\n";
+  EXPECT_EQ(Cli({"--format", "gcc", "-"}, accepted).status, 0);
+  const ProgramRun sarif = Cli({"--format", "sarif", "-"}, accepted);
+  EXPECT_NE(sarif.out.find(R"("suppressions":[{"kind":"inSource"}])"), std::string::npos) << sarif.out;
+  // A script larger than what is held is read twice.
+  Write("large.ahk", std::string(3 << 20, ';') + "\nx = 1\n; ahk-pitfalls: ignore-file\n");
+  EXPECT_EQ(Cli({"--format", "gcc", "large.ahk"}).out, "");
+}
+
 TEST_F(CliTest, AScriptThatCannotBeCheckedDoesNotStopTheOthers) {
   const ProgramRun run = Cli({"--format", "gcc", "missing.ahk", "lib/deep/clean.ahk", "main.ahk"});
   EXPECT_EQ(run.status, 2);

@@ -28,6 +28,7 @@ SCRIPTS = {
     "lib/caf\xc3\xa9 et th\xc3\xa9.ahk".encode(): b"\tx = \xf0\x9f\x98\x80 ; emoji\r\nx = caf\xe9\r\n",
     b"lib/odd \xff%#?.ahk": b"x = \"quote\" \\ \x01\n" + b"y" * 300 + b" = 1\n",
     "clean.ahk": b"x := 1\n",
+    "ignored.ahk": b"x = 1 ; ahk-pitfalls: ignore pitfall-2\n; ahk-pitfalls: ignore-next-line\nif x\ny = 2\n",
     "lib/v2.ahk": b"#Requires AutoHotkey v2.0\nif InStr(x, 1) {\n}\n",
 }
 
@@ -55,8 +56,12 @@ def check(name, args, cwd, stdin=b"", expect_results=None, stderr_ok=False):
         uris = [n["locations"][0]["physicalLocation"]["artifactLocation"]["uri"] for n in notes]
         if uris != ["lib/v2.ahk"]:
             failures.append(f"walk: skipped scripts told as {uris}")
+    # Findings that a comment accepts stay in the log, suppressed.
     found = [(r["ruleId"], r["locations"][0]["physicalLocation"]["region"]["startLine"])
-             for r in results]
+             for r in results if "suppressions" not in r]
+    suppressed = [r["suppressions"] for r in results if "suppressions" in r]
+    if any(s != [{"kind": "inSource"}] for s in suppressed):
+        failures.append(f"{name}: suppressions {suppressed}")
     expected = []
     for line in gcc.stdout.splitlines():
         head, _, rest = line.partition(b": warning: ")
@@ -79,7 +84,8 @@ with tempfile.TemporaryDirectory() as work:
         with open(os.path.join(os.fsencode(tree), os.fsencode(name)), "wb") as f:
             f.write(data)
     paths = [
-        check("walk", ["."], tree, expect_results=11, stderr_ok=True),
+        check("walk", ["."], tree, expect_results=14, stderr_ok=True),
+        check("ignored", ["ignored.ahk"], tree, expect_results=3),
         check("stdin", ["-"], tree, stdin=SCRIPTS["main.ahk"], expect_results=7),
         check("outside", [os.path.join(tree, "main.ahk")], logs, expect_results=7),
         check("clean", ["clean.ahk"], tree, expect_results=0),

@@ -256,6 +256,14 @@ TEST(LspServer, DocumentsThatDeclareV2HaveNoFindings) {
   EXPECT_EQ(d[3]["diagnostics"][0]["range"]["start"]["line"], 1);
 }
 
+// The script's ignore comments apply in the editor.
+TEST(LspServer, IgnoreCommentsApply) {
+  const Session s = Serve(kInit + Framed(Open("file:///i.ahk", "x = 1 ; ahk-pitfalls: ignore pitfall-2\ny = 2\n")) + kEnd);
+  ASSERT_EQ(s.Diagnostics().size(), 1u);
+  ASSERT_EQ(s.Diagnostics()[0]["diagnostics"].size(), 1u);
+  EXPECT_EQ(s.Diagnostics()[0]["diagnostics"][0]["range"]["start"]["line"], 1);
+}
+
 TEST(LspServer, BadInputKeepsItAlive) {
   const std::string garbage = "Content-Length: 12x\r\n\r\n" +                        // malformed header
                               std::string("Content-Length: 5\r\n\r\n{oops") +       // not JSON

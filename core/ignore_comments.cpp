@@ -1,0 +1,167 @@
+#include "ignore_comments.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+#include "text_source.h"
+
+#include "line_scan.h"
+
+namespace {
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+std::string_view TrimBlanks(std::string_view s) {
+  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && static_cast<unsigned char>(s.back()) < 33) s.remove_suffix(1);
+  return s;
+}
+
+// `s` without `prefix` (ASCII, any case) when it starts with it.
+bool TakePrefix(std::string_view& s, std::string_view prefix) {
+  if (s.size() < prefix.size() || UpperAscii(s.substr(0, prefix.size())) != UpperAscii(prefix))
+    return false;
+  s.remove_prefix(prefix.size());
+  return true;
+}
+
+}  // namespace
+
+bool IgnoreComments::Accepts(std::int64_t line, int rule) const {
+  for (const Comment& c : comments)
+    if ((c.applies == 0 || c.applies == line) && HasRule(c.rules, rule)) return true;
+  return false;
+}
+
+void ScanLine(IgnoreComments& found, std::int64_t lineNo, std::string_view line) {
+  const std::size_t semicolon = line.find(';');
+  if (semicolon == std::string_view::npos) return;
+  std::string_view text = TrimBlanks(line.substr(semicolon + 1));
+  if (!TakePrefix(text, "ahk-pitfalls:")) return;
+  text = TrimBlanks(text);
+  const bool ownLine = TrimBlanks(line.substr(0, semicolon)).empty();
+  std::int64_t applies = lineNo;
+  std::string_view kind = "ignore";
+  for (const std::string_view verb : {"ignore-next-line", "ignore-file", "ignore"}) {
+    std::string_view rest = text;
+    if (TakePrefix(rest, verb) && (rest.empty() || IsBlank(rest.front()))) {
+      kind = verb;
+      text = rest;
+      break;
+    }
+    if (verb == "ignore") {
+      found.warnings.push_back({lineNo, "not an ahk-pitfalls comment: ignore, ignore-next-line or ignore-file was expected"});
+      return;
+    }
+  }
+  if (kind != "ignore") {
+    if (!ownLine) {
+      found.warnings.push_back({lineNo, std::string(kind) + " counts only on a comment line of its own"});
+      return;
+    }
+    applies = kind == "ignore-file" ? 0 : lineNo + 1;
+  }
+  RuleSet rules = 0;
+  bool any = false;
+  for (std::size_t i = 0; i <= text.size();) {
+    std::size_t end = i;
+    while (end < text.size() && text[end] != ',' && !IsBlank(text[end])) ++end;
+    const std::string_view name = text.substr(i, end - i);
+    i = end + 1;
+    if (name.empty()) continue;
+    any = true;
+    bool known = false;
+    for (const Rule& rule : kRules) {
+      if (UpperAscii(name) == UpperAscii(rule.code)) {
+        rules |= 1u << (rule.number - 1);
+        known = true;
+      }
+    }
+    if (!known) found.warnings.push_back({lineNo, "unknown rule '" + std::string(name) + "' in an ahk-pitfalls comment"});
+  }
+  if (!any) rules = kAllRules;
+  if (rules) found.comments.push_back({lineNo, applies, rules});
+}
+
+IgnoreComments ScanIgnoreComments(ScriptReader& script) {
+  IgnoreComments found;
+  std::int64_t lineNo = 0;
+  while (!script.AtEnd()) {
+    const std::string_view line = script.ReadLine();
+    ++lineNo;
+    if (script.Semicolon() != std::string_view::npos) ScanLine(found, lineNo, line);
+  }
+  return found;
+}
+
+namespace {
+
+constexpr std::string_view kMark = "AHK-PITFALLS:";
+// A comment's start may fall at the end of one read and its mark in the
+// next: that much of a read is kept for the next one.
+constexpr std::size_t kKeep = 64;
+
+// Where the search of [p, end) may go on, or null when a ';' with the mark
+// after it is there. With `more`, a ';' too near the end is left for the
+// next read, and the place returned is before it.
+const char* LookForMark(const char* p, const char* const end, bool more, bool& found) {
+  found = false;
+  while (const void* semicolon = std::memchr(p, ';', static_cast<std::size_t>(end - p))) {
+    const char* c = static_cast<const char*>(semicolon) + 1;
+    if (more && end - c < static_cast<std::ptrdiff_t>(kKeep)) return static_cast<const char*>(semicolon);
+    while (c < end && (*c == ' ' || *c == '\t')) ++c;
+    std::size_t i = 0;
+    while (i < kMark.size() && c + i < end &&
+           (c[i] == kMark[i] || (kMark[i] >= 'A' && kMark[i] <= 'Z' && c[i] == kMark[i] + 32)))
+      ++i;
+    if (i == kMark.size()) {
+      found = true;
+      return nullptr;
+    }
+    p = static_cast<const char*>(semicolon) + 1;
+  }
+  return end;
+}
+
+}  // namespace
+
+bool MayHoldIgnoreComments(std::string_view bytes) {
+  if (bytes.size() >= 2 && (static_cast<unsigned char>(bytes[0]) >= 0xFE)) {
+    MemorySource source(bytes);  // perhaps UTF-16: decoded first
+    return MayHoldIgnoreComments(source);
+  }
+  bool found = false;
+  LookForMark(bytes.data(), bytes.data() + bytes.size(), false, found);
+  return found;
+}
+
+bool MayHoldIgnoreComments(ByteSource& source) {
+  TextSource text(source);
+  constexpr std::size_t kSize = kKeep + (1 << 16);
+  const std::unique_ptr<char[]> buffer(new char[kSize]);  // not cleared: only what is read counts
+  std::size_t kept = 0;
+  for (;;) {
+    const std::size_t n = text.Read(buffer.get() + kept, kSize - kept);
+    const std::size_t size = kept + n;
+    bool found = false;
+    const char* next = LookForMark(buffer.get(), buffer.get() + size, n > 0, found);
+    if (found) return true;
+    if (n == 0) return false;
+    // What follows the place the search stopped is kept, up to kKeep bytes.
+    const std::size_t from = std::max<std::size_t>(static_cast<std::size_t>(next - buffer.get()),
+                                                   size > kKeep ? size - kKeep : 0);
+    kept = size - from;
+    std::memmove(buffer.get(), buffer.get() + from, kept);
+  }
+}
+
+void IgnoringSink::AddFinding(const Finding& finding) {
+  if (!comments_.Accepts(finding.line, finding.rule)) {
+    ++reported;
+    return report_.AddFinding(finding);
+  }
+  Finding ignored = finding;
+  ignored.ignored = true;
+  report_.AddFinding(ignored);
+}

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "report_sink.h"
+#include "rules.h"
+#include "script_reader.h"
+
+// The comments that accept findings, in any case:
+//   x = 1 ; ahk-pitfalls: ignore pitfall-2        this line, the rules named
+//   ; ahk-pitfalls: ignore                         (no names: every rule)
+//   ; ahk-pitfalls: ignore-next-line pitfall-3     the next line
+//   ; ahk-pitfalls: ignore-file pitfall-4          the whole script
+// Names are separated by commas or blanks. The last two count only on a
+// comment line of its own.
+struct IgnoreComments {
+  struct Comment {
+    std::int64_t line;  // where it is
+    std::int64_t applies;  // the line it accepts findings on, 0 for the whole script
+    RuleSet rules;
+  };
+  std::vector<Comment> comments;
+  // What could not be read: "LINE: text", one for each name that is no rule
+  // and each comment of a kind that does not belong where it is.
+  std::vector<std::pair<std::int64_t, std::string>> warnings;
+
+  // Whether a comment accepts a finding of `rule` on `line`.
+  bool Accepts(std::int64_t line, int rule) const;
+};
+
+// Reads the comments of a script from its current position to its end.
+IgnoreComments ScanIgnoreComments(ScriptReader& script);
+
+// Whether the script may hold an ignore comment: a quick look at its bytes
+// for a ';' with "ahk-pitfalls:" after it, so that most scripts need no
+// reading line by line for their comments. Reads `source` to its end.
+bool MayHoldIgnoreComments(ByteSource& source);
+bool MayHoldIgnoreComments(std::string_view bytes);
+
+// The ignore comments of one line (its bytes as read, comment included),
+// added to `found`.
+void ScanLine(IgnoreComments& found, std::int64_t lineNo, std::string_view line);
+
+// Passes findings on to `report`, those a comment accepts marked ignored,
+// and counts the others.
+class IgnoringSink : public ReportSink {
+ public:
+  IgnoringSink(ReportSink& report, const IgnoreComments& comments)
+      : report_(report), comments_(comments) {}
+  void Clear() override { report_.Clear(); }
+  void AddLine(const std::string& line) override { report_.AddLine(line); }
+  void AddFinding(const Finding& finding) override;
+  std::int64_t reported = 0;
+
+ private:
+  ReportSink& report_;
+  const IgnoreComments& comments_;
+};
