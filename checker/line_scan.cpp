@@ -27,3 +27,15 @@ std::string UpperAscii(std::string_view s) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   return out;
 }
+
+std::string_view TrimBlanks(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && IsBelow33(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+bool TakeWord(std::string_view& s, std::string_view word) {
+  if (s.size() < word.size() || UpperAscii(s.substr(0, word.size())) != word) return false;
+  s.remove_prefix(word.size());
+  return true;
+}

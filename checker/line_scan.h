@@ -123,3 +123,9 @@ std::int64_t IndentWidth(std::string_view line, std::int64_t count, std::int32_t
 
 // ASCII-only upper-casing; other bytes are left as they are.
 std::string UpperAscii(std::string_view s);
+
+// `s` without its leading blanks and its trailing bytes below 33.
+std::string_view TrimBlanks(std::string_view s);
+
+// Takes `word` (upper case) off the front of `s`, in any case.
+bool TakeWord(std::string_view& s, std::string_view word);

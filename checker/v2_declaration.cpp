@@ -4,21 +4,6 @@
 
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-
-std::string_view TrimBlanks(std::string_view s) {
-  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
-  while (!s.empty() && static_cast<unsigned char>(s.back()) < 33) s.remove_suffix(1);
-  return s;
-}
-
-// Takes `word` (upper case) off the front of `s`, in any case.
-bool TakeWord(std::string_view& s, std::string_view word) {
-  if (s.size() < word.size() || UpperAscii(s.substr(0, word.size())) != word) return false;
-  s.remove_prefix(word.size());
-  return true;
-}
-
 bool StartsWith(std::string_view s, std::string_view prefix) {
   return s.substr(0, prefix.size()) == prefix;
 }
@@ -27,9 +12,9 @@ bool StartsWith(std::string_view s, std::string_view prefix) {
 
 bool IsV2Requirement(std::string_view directive) {
   std::string_view s = TrimBlanks(directive);
-  if (!TakeWord(s, "#REQUIRES") || s.empty() || !IsBlank(s.front())) return false;
+  if (!TakeWord(s, "#REQUIRES") || s.empty() || !BlankChars.Has(s.front())) return false;
   s = TrimBlanks(s);
-  if (!TakeWord(s, "AUTOHOTKEY") || s.empty() || !IsBlank(s.front())) return false;
+  if (!TakeWord(s, "AUTOHOTKEY") || s.empty() || !BlankChars.Has(s.front())) return false;
   s = TrimBlanks(s);
   // The first requirement: only a lower bound or an exact version names
   // the versions the script is for; "<2" or "<=1.1" says it is not v2.
@@ -47,7 +32,7 @@ bool IsV2Requirement(std::string_view directive) {
   if (digits == 0) return false;
   // The major version ends the word or is followed by its minor part, a
   // pre-release or build tag, or "+".
-  if (digits < s.size() && !IsBlank(s[digits]) && s[digits] != '.' && s[digits] != '-' &&
+  if (digits < s.size() && !BlankChars.Has(s[digits]) && s[digits] != '.' && s[digits] != '-' &&
       s[digits] != '+')
     return false;
   return major >= 2;

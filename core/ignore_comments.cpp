@@ -4,29 +4,8 @@
 #include <cstring>
 #include <memory>
 
-#include "text_source.h"
-
 #include "line_scan.h"
-
-namespace {
-
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-
-std::string_view TrimBlanks(std::string_view s) {
-  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
-  while (!s.empty() && static_cast<unsigned char>(s.back()) < 33) s.remove_suffix(1);
-  return s;
-}
-
-// `s` without `prefix` (ASCII, any case) when it starts with it.
-bool TakePrefix(std::string_view& s, std::string_view prefix) {
-  if (s.size() < prefix.size() || UpperAscii(s.substr(0, prefix.size())) != UpperAscii(prefix))
-    return false;
-  s.remove_prefix(prefix.size());
-  return true;
-}
-
-}  // namespace
+#include "text_source.h"
 
 bool IgnoreComments::Accepts(std::int64_t line, int rule) const {
   for (const Comment& c : comments)
@@ -38,35 +17,37 @@ void ScanLine(IgnoreComments& found, std::int64_t lineNo, std::string_view line)
   const std::size_t semicolon = line.find(';');
   if (semicolon == std::string_view::npos) return;
   std::string_view text = TrimBlanks(line.substr(semicolon + 1));
-  if (!TakePrefix(text, "ahk-pitfalls:")) return;
+  if (!TakeWord(text, "AHK-PITFALLS:")) return;
   text = TrimBlanks(text);
   const bool ownLine = TrimBlanks(line.substr(0, semicolon)).empty();
   std::int64_t applies = lineNo;
-  std::string_view kind = "ignore";
-  for (const std::string_view verb : {"ignore-next-line", "ignore-file", "ignore"}) {
+  std::string_view kind = "IGNORE";
+  for (const std::string_view verb : {"IGNORE-NEXT-LINE", "IGNORE-FILE", "IGNORE"}) {
     std::string_view rest = text;
-    if (TakePrefix(rest, verb) && (rest.empty() || IsBlank(rest.front()))) {
+    if (TakeWord(rest, verb) && (rest.empty() || BlankChars.Has(rest.front()))) {
       kind = verb;
       text = rest;
       break;
     }
-    if (verb == "ignore") {
+    if (verb == "IGNORE") {
       found.warnings.push_back({lineNo, "not an ahk-pitfalls comment: ignore, ignore-next-line or ignore-file was expected"});
       return;
     }
   }
-  if (kind != "ignore") {
+  if (kind != "IGNORE") {
+    const bool file = kind == "IGNORE-FILE";
     if (!ownLine) {
-      found.warnings.push_back({lineNo, std::string(kind) + " counts only on a comment line of its own"});
+      found.warnings.push_back({lineNo, std::string(file ? "ignore-file" : "ignore-next-line") +
+                                            " counts only on a comment line of its own"});
       return;
     }
-    applies = kind == "ignore-file" ? 0 : lineNo + 1;
+    applies = file ? 0 : lineNo + 1;
   }
   RuleSet rules = 0;
   bool any = false;
   for (std::size_t i = 0; i <= text.size();) {
     std::size_t end = i;
-    while (end < text.size() && text[end] != ',' && !IsBlank(text[end])) ++end;
+    while (end < text.size() && text[end] != ',' && !BlankChars.Has(text[end])) ++end;
     const std::string_view name = text.substr(i, end - i);
     i = end + 1;
     if (name.empty()) continue;
