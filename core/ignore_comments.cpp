@@ -8,8 +8,11 @@
 #include "text_source.h"
 
 bool IgnoreComments::Accepts(std::int64_t line, int rule) const {
-  for (const Comment& c : comments)
-    if ((c.applies == 0 || c.applies == line) && HasRule(c.rules, rule)) return true;
+  if (HasRule(fileRules, rule)) return true;
+  auto it = std::lower_bound(lineRules.begin(), lineRules.end(), line,
+                             [](const auto& entry, std::int64_t l) { return entry.first < l; });
+  for (; it != lineRules.end() && it->first == line; ++it)
+    if (HasRule(it->second, rule)) return true;
   return false;
 }
 
@@ -62,7 +65,11 @@ void ScanLine(IgnoreComments& found, std::int64_t lineNo, std::string_view line)
     if (!known) found.warnings.push_back({lineNo, "unknown rule '" + std::string(name) + "' in an ahk-pitfalls comment"});
   }
   if (!any) rules = kAllRules;
-  if (rules) found.comments.push_back({lineNo, applies, rules});
+  if (!rules) return;
+  found.comments.push_back({lineNo, applies, rules});
+  // A comment applies to its own line or the next, so these stay in order.
+  if (applies == 0) found.fileRules |= rules;
+  else found.lineRules.push_back({applies, rules});
 }
 
 IgnoreComments ScanIgnoreComments(ScriptReader& script) {

@@ -29,6 +29,11 @@ struct IgnoreComments {
 
   // Whether a comment accepts a finding of `rule` on `line`.
   bool Accepts(std::int64_t line, int rule) const;
+
+  // What Accepts looks up: the rules of the whole script, and each line's,
+  // in line order as the comments come.
+  RuleSet fileRules = 0;
+  std::vector<std::pair<std::int64_t, RuleSet>> lineRules;
 };
 
 // Reads the comments of a script from its current position to its end.

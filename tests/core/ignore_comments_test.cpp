@@ -74,7 +74,7 @@ TEST(IgnoreComments, AQuickLookFindsTheComments) {
   MemorySource wide(utf16);
   EXPECT_TRUE(MayHoldIgnoreComments(wide));
   EXPECT_TRUE(MayHoldIgnoreComments(std::string_view(utf16)));
-  for (const std::string script : {std::string(), std::string(";"), std::string("x := 1 ; ahk-pitfalls ignore\n"),
+  for (const std::string& script : {std::string(), std::string(";"), std::string("x := 1 ; ahk-pitfalls ignore\n"),
                                    std::string(200000, ';') + "ahk-pitfalls"}) {
     MemorySource source(script);
     EXPECT_FALSE(MayHoldIgnoreComments(source)) << script.substr(0, 40);
