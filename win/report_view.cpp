@@ -90,14 +90,19 @@ std::vector<Row> RowsOf(const View& view, HDC dc, std::size_t i, int width) {
   std::vector<Row> rows;
   std::size_t begin = view.starts[i];
   const std::size_t end = view.LineEnd(i);
+  // No row is wider than this many characters, so that a line of any
+  // length costs no more than its rows in view.
+  constexpr std::size_t kMostPerRow = 1024;
   while (true) {
-    const std::wstring rest = Shown(view, begin, end);
+    const std::wstring rest = Shown(view, begin, std::min(end, begin + kMostPerRow));
     int fit = 0;
     SIZE size{};
     GetTextExtentExPointW(dc, rest.c_str(), static_cast<int>(rest.size()), width, &fit, nullptr, &size);
     if (static_cast<std::size_t>(fit) >= rest.size()) {
-      rows.push_back({begin, end});
-      return rows;
+      rows.push_back({begin, begin + rest.size()});
+      if (begin + rest.size() == end) return rows;
+      begin += rest.size();
+      continue;
     }
     std::size_t cut = static_cast<std::size_t>(std::max(fit, 1));
     const std::size_t blank = rest.rfind(L' ', cut - 1);

@@ -77,6 +77,11 @@ TEST_F(ReportViewTest, LongLinesWrapAtItsWidth) {
   SetWindowTextW(view_, words.c_str());
   EXPECT_GT(SendMessageW(view_, EM_GETLINECOUNT, 0, 0), 2);
   EXPECT_EQ(WindowText(view_), words);  // wrapping changes nothing of the text
+  // One line without blanks, as long as a whole report: cut where rows are full.
+  const std::wstring one(200000, L'x');
+  SetWindowTextW(view_, one.c_str());
+  UpdateWindow(view_);
+  EXPECT_GT(SendMessageW(view_, EM_GETLINECOUNT, 0, 0), 100);
 }
 
 // Selected with the keyboard or the mouse, all of it or part, and copied.
