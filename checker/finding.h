@@ -17,9 +17,11 @@ struct Finding {
   // The line from its first byte to the end of its statement (before a
   // comment and trailing blanks); the snippet lies within it.
   std::string_view statement;
-  // Set when a comment of the script accepts the finding: it is then not
-  // reported, and only formats that show accepted findings (SARIF) write it.
-  bool ignored = false;
+  // Set when the finding is accepted, by a comment of the script or by a
+  // baseline: it is then not reported, and only formats that show accepted
+  // findings (SARIF) write it.
+  enum class Accepted : char { No, ByComment, ByBaseline };
+  Accepted accepted = Accepted::No;
 };
 
 // "Line N: " + rule text + "   ==> " + snippet.

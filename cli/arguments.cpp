@@ -12,7 +12,8 @@
 
 namespace {
 
-constexpr std::string_view kValueOptions[] = {"format", "tab-width", "disable", "jobs"};
+constexpr std::string_view kValueOptions[] = {"format", "tab-width", "disable", "jobs", "baseline",
+                                              "write-baseline"};
 constexpr std::string_view kFlags[] = {"help", "version", "lsp", "include-v2", "no-ignore"};
 constexpr std::string_view kShortFlags = "hv";
 
@@ -118,6 +119,9 @@ std::string ParseArguments(const std::vector<std::string>& args, CliOptions& opt
   // --disable counts.
   app.add_option("--format", options.format)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
   app.add_option("--tab-width", tabWidth)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+  app.add_option("--baseline", options.baseline)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+  app.add_option("--write-baseline", options.writeBaseline)
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
   CLI::Option* jobsOption =
       app.add_option("--jobs", jobs)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
   app.add_option("--disable", disable)
@@ -161,6 +165,8 @@ std::string ParseArguments(const std::vector<std::string>& args, CliOptions& opt
     }
   }
 
+  if (!options.baseline.empty() && !options.writeBaseline.empty())
+    return "--baseline and --write-baseline do not go together";
   if (options.lsp && !options.paths.empty()) return "--lsp takes no PATH";
   if (options.paths.empty() && !options.lsp) return "no PATH given";
   return {};
@@ -222,6 +228,9 @@ std::string HelpText(const std::string& program) {
          "  --include-v2       Also checks the scripts of a directory that declare\n"
          "                     AutoHotkey v2 (#Requires AutoHotkey v2), which are\n"
          "                     left alone otherwise.\n"
+         "  --baseline <FILE>  Leaves out the findings that the baseline FILE holds.\n"
+         "  --write-baseline <FILE>\n"
+         "                     Writes every finding reported to the baseline FILE.\n"
          "  --no-ignore        Also reports what the scripts' ahk-pitfalls: ignore\n"
          "                     comments accept.\n"
          "  --lsp              Serves the Language Server Protocol on standard input\n"

@@ -12,6 +12,8 @@ struct CliOptions {
   bool version = false;
   bool lsp = false;  // serve the Language Server Protocol instead
   bool noIgnore = false;  // report what the scripts' ignore comments accept too
+  std::string baseline;       // leave out what this baseline file holds
+  std::string writeBaseline;  // write the findings reported to this baseline file
   std::string format = "report";  // the name of one of kOutputFormats
   CheckSettings check;  // includeV2: also check walked scripts that declare v2
   int jobs = 1;  // scripts checked side by side; the number of cores unless given

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "arguments.h"
+#include "baseline.h"
 #include "lsp_server.h"
 #include "format_table.h"
 #include "parallel_check.h"
@@ -81,6 +82,18 @@ int RunCli(std::vector<std::string> args) {
   std::setvbuf(stdout, nullptr, _IOFBF, 1 << 16);
   StderrMessages messages;
   FilesOrStdin files;
+  // The baseline is read before anything is checked, and written after.
+  std::unique_ptr<Baseline> baseline;
+  if (!options.baseline.empty() || !options.writeBaseline.empty()) {
+    baseline = std::make_unique<Baseline>(options.baseline.empty() ? options.writeBaseline : options.baseline);
+    baseline->recording = !options.writeBaseline.empty();
+    if (!baseline->recording) {
+      if (const std::string error = baseline->Read(); !error.empty()) {
+        messages.ShowMessage("ahk-pitfalls-cli: cannot read the baseline " + options.baseline + ": " + error);
+        return 2;
+      }
+    }
+  }
   const std::string decimalSeparator = UserDecimalSeparator();
   bool anyFound = false;
   std::vector<std::string> walkErrors;
@@ -92,7 +105,7 @@ int RunCli(std::vector<std::string> args) {
   const CheckOne check = [&](const std::string& script, bool walked, ScriptSink& sink) {
     if (!walked || options.check.includeV2)
       return RunCheck(script, sink, options.check.tabWidth, decimalSeparator, sink, files,
-                      options.check.rules, !options.noIgnore);
+                      options.check.rules, !options.noIgnore, baseline.get());
     ScriptHead head = ReadScriptHead(script, files);
     if (head.declaresV2) {
       sink.Skipped();
@@ -101,7 +114,7 @@ int RunCli(std::vector<std::string> args) {
     }
     OpenedOnce once(files, script, std::move(head.again));
     return RunCheck(script, sink, options.check.tabWidth, decimalSeparator, sink, once,
-                    options.check.rules, !options.noIgnore);
+                    options.check.rules, !options.noIgnore, baseline.get());
   };
   const FindScripts find = [&](const std::function<void(std::string, bool)>& add) {
     WalkScriptPaths(options.paths, walkErrors, add, &noScripts);
@@ -130,6 +143,12 @@ int RunCli(std::vector<std::string> args) {
   if (skipped > 0) {
     messages.ShowMessage("ahk-pitfalls-cli: skipped " + std::to_string(skipped.load()) +
                          " scripts that declare AutoHotkey v2 (--include-v2 checks them)");
+  }
+  if (baseline && baseline->recording) {
+    if (const std::string error = baseline->Write(); !error.empty()) {
+      messages.ShowMessage("ahk-pitfalls-cli: cannot write the baseline " + options.writeBaseline + ": " + error);
+      anyFailed = true;
+    }
   }
   for (const std::string& dir : noScripts)
     messages.ShowMessage("ahk-pitfalls-cli: no scripts found in " + dir);

@@ -15,7 +15,7 @@ void ReportOutput::WriteHeader() {
 }
 
 void ReportOutput::AddFinding(const Finding& finding) {
-  if (finding.ignored) return;
+  if (finding.accepted != Finding::Accepted::No) return;
   if (!header_.empty()) WriteHeader();
   line_.clear();
   AppendFinding(line_, finding);
@@ -24,7 +24,7 @@ void ReportOutput::AddFinding(const Finding& finding) {
 }
 
 void GccOutput::AddFinding(const Finding& finding) {
-  if (finding.ignored) return;
+  if (finding.accepted != Finding::Accepted::No) return;
   line_ = path_;
   line_ += ':';
   line_ += std::to_string(finding.line);
@@ -58,7 +58,7 @@ void GithubOutput::BeginScript(const std::string& path, bool) {
 }
 
 void GithubOutput::AddFinding(const Finding& finding) {
-  if (finding.ignored) return;
+  if (finding.accepted != Finding::Accepted::No) return;
   line_ = file_;
   line_ += std::to_string(finding.line);
   line_ += ",title=";
@@ -91,7 +91,7 @@ const JsonOutput::RulePiece& JsonOutput::PieceFor(const Finding& finding) {
 }
 
 void JsonOutput::AddFinding(const Finding& finding) {
-  if (finding.ignored) return;
+  if (finding.accepted != Finding::Accepted::No) return;
   const RulePiece& piece = PieceFor(finding);
   line_.assign(any_ ? ",\n" : "\n");
   line_ += file_;

@@ -91,8 +91,12 @@ void SarifOutput::AddFinding(const Finding& finding) {
     line_ += '}';
   }
   line_ += "}}}]";
-  // Accepted by a comment of the script: dismissed in code scanning.
-  if (finding.ignored) line_ += ",\"suppressions\":[{\"kind\":\"inSource\"}]";
+  // Accepted by a comment of the script or by the baseline: dismissed in
+  // code scanning.
+  if (finding.accepted == Finding::Accepted::ByComment)
+    line_ += ",\"suppressions\":[{\"kind\":\"inSource\"}]";
+  else if (finding.accepted == Finding::Accepted::ByBaseline)
+    line_ += ",\"suppressions\":[{\"kind\":\"external\"}]";
   line_ += '}';
   Write(line_);
   any_ = true;

@@ -145,11 +145,14 @@ bool MayHoldIgnoreComments(ByteSource& source) {
 }
 
 void IgnoringSink::AddFinding(const Finding& finding) {
-  if (!comments_.Accepts(finding.line, finding.rule)) {
+  Finding::Accepted accepted = Finding::Accepted::No;
+  if (comments_.Accepts(finding.line, finding.rule)) accepted = Finding::Accepted::ByComment;
+  else if (baseline_ && baseline_->Accepts(path_, finding)) accepted = Finding::Accepted::ByBaseline;
+  if (accepted == Finding::Accepted::No) {
     ++reported;
     return report_.AddFinding(finding);
   }
-  Finding ignored = finding;
-  ignored.ignored = true;
-  report_.AddFinding(ignored);
+  Finding marked = finding;
+  marked.accepted = accepted;
+  report_.AddFinding(marked);
 }

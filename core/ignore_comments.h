@@ -49,12 +49,22 @@ bool MayHoldIgnoreComments(std::string_view bytes);
 // added to `found`.
 void ScanLine(IgnoreComments& found, std::int64_t lineNo, std::string_view line);
 
-// Passes findings on to `report`, those a comment accepts marked ignored,
-// and counts the others.
+// Findings accepted beyond a script's comments, such as a baseline's.
+class AcceptedFindings {
+ public:
+  virtual ~AcceptedFindings() = default;
+  // Whether the finding of the script at `path` is accepted; called once
+  // for each finding that no comment accepts, in the script's order.
+  virtual bool Accepts(const std::string& path, const Finding& finding) = 0;
+};
+
+// Passes findings on to `report`, those a comment or `baseline` accepts
+// marked so, and counts the others.
 class IgnoringSink : public ReportSink {
  public:
-  IgnoringSink(ReportSink& report, const IgnoreComments& comments)
-      : report_(report), comments_(comments) {}
+  IgnoringSink(ReportSink& report, const IgnoreComments& comments,
+               AcceptedFindings* baseline = nullptr, std::string path = {})
+      : report_(report), comments_(comments), baseline_(baseline), path_(std::move(path)) {}
   void Clear() override { report_.Clear(); }
   void AddLine(const std::string& line) override { report_.AddLine(line); }
   void AddFinding(const Finding& finding) override;
@@ -63,4 +73,6 @@ class IgnoringSink : public ReportSink {
  private:
   ReportSink& report_;
   const IgnoreComments& comments_;
+  AcceptedFindings* baseline_;
+  std::string path_;
 };

@@ -60,7 +60,8 @@ std::string TimingLine(std::int64_t milliseconds, const std::string& decimalSepa
 
 CheckOutcome RunCheck(const std::string& path, ReportSink& report, std::int32_t tabWidth,
                       const std::string& decimalSeparator, CheckMessages& messages,
-                      ScriptFiles& files, RuleSet rules, bool honourIgnores) {
+                      ScriptFiles& files, RuleSet rules, bool honourIgnores,
+                      AcceptedFindings* baseline) {
   // A monotonic clock: a change of the wall clock cannot distort the time.
   const auto start = std::chrono::steady_clock::now();
 
@@ -80,7 +81,7 @@ CheckOutcome RunCheck(const std::string& path, ReportSink& report, std::int32_t 
 
   std::int64_t count = 0;
   try {
-    if (!honourIgnores) {
+    if (!honourIgnores && !baseline) {
       ScriptReader script(*file, kScriptBufferSize);
       count = CheckScript(script, report, tabWidth, rules);
     } else {
@@ -92,7 +93,7 @@ CheckOutcome RunCheck(const std::string& path, ReportSink& report, std::int32_t 
                          (path == "-" && held->ReadFrom(*file, std::string::npos));
       IgnoreComments comments;
       if (whole) {
-        if (MayHoldIgnoreComments(held->bytes())) {
+        if (honourIgnores && MayHoldIgnoreComments(held->bytes())) {
           MemorySource again(held->bytes());
           ScriptReader scan(again, kScriptBufferSize);
           comments = ScanIgnoreComments(scan);
@@ -100,7 +101,7 @@ CheckOutcome RunCheck(const std::string& path, ReportSink& report, std::int32_t 
         file = std::move(held);
       } else {
         Replaying all(std::string(held->bytes()), std::move(file));
-        const bool may = MayHoldIgnoreComments(all);
+        const bool may = honourIgnores && MayHoldIgnoreComments(all);
         file = files.Open(path);
         if (file && may) {
           ScriptReader scan(*file, kScriptBufferSize);
@@ -114,7 +115,7 @@ CheckOutcome RunCheck(const std::string& path, ReportSink& report, std::int32_t 
       }
       for (const auto& [line, text] : comments.warnings)
         messages.ShowMessage(path + ":" + std::to_string(line) + ": " + text);
-      IgnoringSink ignoring(report, comments);
+      IgnoringSink ignoring(report, comments, baseline, path);
       ScriptReader script(*file, kScriptBufferSize);
       CheckScript(script, ignoring, tabWidth, rules);
       count = ignoring.reported;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "finding.h"
+#include "ignore_comments.h"
 #include "report_sink.h"
 #include "script_file.h"
 
@@ -28,10 +29,11 @@ enum class CheckOutcome {
 // line), findings that the script's comments accept are marked ignored and
 // left out of the count, and the comments that cannot be read are told as
 // messages; the window reports every finding. "-" cannot be opened twice.
+// `baseline`, when given, accepts more findings, comments or not.
 CheckOutcome RunCheck(const std::string& path, ReportSink& report, std::int32_t tabWidth,
                       const std::string& decimalSeparator, CheckMessages& messages,
                       ScriptFiles& files = SystemFiles(), RuleSet rules = kAllRules,
-                      bool honourIgnores = false);
+                      bool honourIgnores = false, AcceptedFindings* baseline = nullptr);
 
 // "Successful check at S seconds" for a check that took `milliseconds`,
 // with S rounded to one decimal and written with `decimalSeparator`.

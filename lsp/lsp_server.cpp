@@ -66,7 +66,7 @@ class FindingList : public ReportSink {
   void Clear() override { items.clear(); }
   void AddLine(const std::string&) override {}
   void AddFinding(const Finding& finding) override {
-    if (finding.ignored) return;
+    if (finding.accepted != Finding::Accepted::No) return;
     const auto from = static_cast<std::size_t>(finding.snippet.data() - finding.statement.data());
     items.push_back({finding.line, finding.rule, std::string(finding.keyword), Units(finding.statement, from),
                      Units(finding.statement, finding.statement.size())});

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <system_error>
@@ -37,6 +38,12 @@ class ScratchDir {
     const std::filesystem::path file = path_ / Native(name);
     std::ofstream(file, std::ios::binary) << bytes;
     return Utf8(file);
+  }
+
+  // The bytes of `file`.
+  static std::string Read(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
 
   // A path as the program keeps it: UTF-8 on Windows, bytes elsewhere.

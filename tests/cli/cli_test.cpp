@@ -318,6 +318,47 @@ TEST_F(CliTest, IgnoreCommentsAcceptFindings) {
   EXPECT_EQ(Cli({"--format", "gcc", "large.ahk"}).out, "");
 }
 
+// A baseline accepts today's findings by path, rule and snippet, so that
+// moved code still matches and only what is new is reported.
+TEST_F(CliTest, ABaselineLeavesOutTodaysFindings) {
+  fs::create_directories(dir_ / "repo" / "ci");
+  Write("repo/a.ahk", "x = 1\nif x\n    a()\n    b()\nx = 1\n");
+  for (const char* jobs : {"1", "2"}) {
+    const ProgramRun written = Cli({"--jobs", jobs, "--write-baseline", "repo/ci/base.json", "--format", "gcc", "repo"});
+    EXPECT_EQ(written.status, 1);
+    EXPECT_EQ(written.err, "");
+    EXPECT_EQ(ScratchDir::Read(dir_ / "repo" / "ci" / "base.json"),
+              "{\"findings\": [\n"
+              "{\"count\": 1, \"path\": \"../a.ahk\", \"rule\": \"pitfall-1\", \"snippet\": \"b()\"},\n"
+              "{\"count\": 2, \"path\": \"../a.ahk\", \"rule\": \"pitfall-2\", \"snippet\": \"x = 1\"},\n"
+              "{\"count\": 1, \"path\": \"../a.ahk\", \"rule\": \"pitfall-3\", \"snippet\": \"if x\"}\n"
+              "]}\n");
+  }
+  // The code moves down, and one more x = 1 and a new finding come.
+  Write("repo/a.ahk", "; moved\nx = 1\nif x\n    a()\n    b()\nx = 1\nx = 1\nLoop, 2\n");
+  const ProgramRun run = Cli({"--baseline", "repo/ci/base.json", "--format", "gcc", "repo"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, Walked("repo/a.ahk") + ":7: warning: \"=\" usage as assignment [pitfall-2] ==> x = 1\n" +
+                         Walked("repo/a.ahk") + ":8: warning: \"LOOP\" shoud be followed by  \"%\", \"{\" or digit [pitfall-4] ==> Loop, 2\n");
+  const ProgramRun sarif = Cli({"--baseline", "repo/ci/base.json", "--format", "sarif", "repo"});
+  std::size_t external = 0;
+  for (std::size_t at = 0; (at = sarif.out.find(R"("suppressions":[{"kind":"external"}])", at)) != std::string::npos; ++at)
+    ++external;
+  EXPECT_EQ(external, 4u);
+  Write("repo/a.ahk", "x = 1\n");
+  EXPECT_EQ(Cli({"--baseline", "repo/ci/base.json", "repo"}).status, 0);
+
+  // A baseline that cannot be read stops the run before any check.
+  Write("bad.json", "{\"findings\": [{\"path\": \"a.ahk\", \"rule\": \"pitfall-7\", \"snippet\": \"x\"}]}");
+  for (const char* bad : {"bad.json", "missing.json", "main.ahk"}) {
+    const ProgramRun failed = Cli({"--baseline", bad, "repo"});
+    EXPECT_EQ(failed.status, 2) << bad;
+    EXPECT_EQ(failed.out, "") << bad;
+    EXPECT_EQ(failed.err.rfind("ahk-pitfalls-cli: cannot read the baseline " + std::string(bad) + ": ", 0), 0u) << failed.err;
+  }
+  EXPECT_EQ(Cli({"--baseline", "a", "--write-baseline", "b", "repo"}).status, 2);
+}
+
 TEST_F(CliTest, AScriptThatCannotBeCheckedDoesNotStopTheOthers) {
   const ProgramRun run = Cli({"--format", "gcc", "missing.ahk", "lib/deep/clean.ahk", "main.ahk"});
   EXPECT_EQ(run.status, 2);

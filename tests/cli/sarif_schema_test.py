@@ -60,7 +60,7 @@ def check(name, args, cwd, stdin=b"", expect_results=None, stderr_ok=False):
     found = [(r["ruleId"], r["locations"][0]["physicalLocation"]["region"]["startLine"])
              for r in results if "suppressions" not in r]
     suppressed = [r["suppressions"] for r in results if "suppressions" in r]
-    if any(s != [{"kind": "inSource"}] for s in suppressed):
+    if any(s not in ([{"kind": "inSource"}], [{"kind": "external"}]) for s in suppressed):
         failures.append(f"{name}: suppressions {suppressed}")
     expected = []
     for line in gcc.stdout.splitlines():
@@ -70,6 +70,8 @@ def check(name, args, cwd, stdin=b"", expect_results=None, stderr_ok=False):
         expected.append((f"pitfall-{rule}", number))
     if found != expected:
         failures.append(f"{name}: results {found}, gcc findings {expected}")
+    if name == "baseline" and len(suppressed) != 7:
+        failures.append(f"baseline: {len(suppressed)} suppressed results, not 7")
     if expect_results is not None and len(results) != expect_results:
         failures.append(f"{name}: {len(results)} results, expected {expect_results}")
     return path
@@ -86,6 +88,9 @@ with tempfile.TemporaryDirectory() as work:
     paths = [
         check("walk", ["."], tree, expect_results=14, stderr_ok=True),
         check("ignored", ["ignored.ahk"], tree, expect_results=3),
+        # Today's findings of main.ahk in a baseline: all stay, suppressed.
+        run(["--write-baseline", "base.json", "main.ahk"], tree) and
+        check("baseline", ["--baseline", "base.json", "main.ahk"], tree, expect_results=7),
         check("stdin", ["-"], tree, stdin=SCRIPTS["main.ahk"], expect_results=7),
         check("outside", [os.path.join(tree, "main.ahk")], logs, expect_results=7),
         check("clean", ["clean.ahk"], tree, expect_results=0),

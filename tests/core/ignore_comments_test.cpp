@@ -90,7 +90,7 @@ TEST(IgnoreComments, TheSinkMarksAcceptedFindings) {
   struct Seen : ReportSink {
     void Clear() override {}
     void AddLine(const std::string&) override {}
-    void AddFinding(const Finding& f) override { ignored.push_back(f.ignored); }
+    void AddFinding(const Finding& f) override { ignored.push_back(f.accepted == Finding::Accepted::ByComment); }
     std::vector<bool> ignored;
   } seen;
   IgnoringSink sink(seen, comments);

@@ -1,0 +1,117 @@
+#include "baseline.h"
+
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <system_error>
+
+#include "display_text.h"
+#include "json_text.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A path as the program keeps it (UTF-8 on Windows) and back.
+fs::path NativePath(const std::string& path) {
+#ifdef _WIN32
+  return fs::path(std::u8string(path.begin(), path.end()));
+#else
+  return fs::path(path);
+#endif
+}
+
+std::string Generic(const fs::path& path) {
+  const std::u8string text = path.generic_u8string();
+  return std::string(text.begin(), text.end());
+}
+
+fs::path Absolute(const fs::path& path) {
+  std::error_code ec;
+  const fs::path absolute = fs::absolute(path, ec);
+  return (ec ? path : absolute).lexically_normal();
+}
+
+}  // namespace
+
+Baseline::Baseline(const std::string& file)
+    : file_(NativePath(file)), dir_(Absolute(NativePath(file)).parent_path()) {}
+
+Baseline::Key Baseline::KeyOf(const std::string& path, const Finding& finding) const {
+  std::string where = path;
+  if (path != "-") {
+    const fs::path absolute = Absolute(NativePath(path));
+    const fs::path relative = absolute.lexically_relative(dir_);
+    where = DisplayText(Generic(relative.empty() ? absolute : relative));
+  }
+  return {where, RuleOf(finding.rule).code,
+          DisplayText(finding.snippet, finding.snippetCutInCharacter)};
+}
+
+bool Baseline::Accepts(const std::string& path, const Finding& finding) {
+  const Key key = KeyOf(path, finding);
+  const std::lock_guard<std::mutex> lock(mutex_);
+  if (recording) {
+    ++counts_[key];
+    return false;
+  }
+  const auto it = counts_.find(key);
+  if (it == counts_.end() || it->second == 0) return false;
+  --it->second;
+  return true;
+}
+
+std::string Baseline::Read() {
+  std::ifstream in(file_, std::ios::binary);
+  if (!in) return "it cannot be opened";
+  std::ostringstream text;
+  text << in.rdbuf();
+  if (in.bad()) return "it cannot be read";
+  const nlohmann::json doc = nlohmann::json::parse(text.str(), nullptr, false);
+  if (doc.is_discarded()) return "it is not JSON";
+  const auto findings = doc.is_object() ? doc.find("findings") : doc.end();
+  if (!doc.is_object() || findings == doc.end() || !findings->is_array())
+    return "it has no \"findings\" array";
+  std::size_t n = 0;
+  for (const nlohmann::json& entry : *findings) {
+    ++n;
+    const auto member = [&](const char* key) -> const nlohmann::json* {
+      const auto it = entry.is_object() ? entry.find(key) : entry.end();
+      return entry.is_object() && it != entry.end() ? &*it : nullptr;
+    };
+    const nlohmann::json *path = member("path"), *rule = member("rule"),
+                         *snippet = member("snippet"), *count = member("count");
+    bool known = rule && rule->is_string();
+    if (known) {
+      known = false;
+      for (const Rule& r : kRules) known = known || rule->get<std::string>() == r.code;
+    }
+    if (!path || !path->is_string() || !known || !snippet || !snippet->is_string() ||
+        (count && (!count->is_number_integer() || count->get<std::int64_t>() < 1)))
+      return "entry " + std::to_string(n) +
+             " needs a path, a rule (pitfall-N), a snippet and a count of 1 or more";
+    counts_[{path->get<std::string>(), rule->get<std::string>(), snippet->get<std::string>()}] +=
+        count ? count->get<std::int64_t>() : 1;
+  }
+  return {};
+}
+
+std::string Baseline::Write() const {
+  std::string out = "{\"findings\": [\n";
+  bool first = true;
+  for (const auto& [key, count] : counts_) {
+    const auto& [path, rule, snippet] = key;
+    out += first ? "" : ",\n";
+    first = false;
+    out += "{\"count\": " + std::to_string(count) + ", \"path\": ";
+    AppendJsonString(out, path);
+    out += ", \"rule\": \"" + rule + "\", \"snippet\": ";
+    AppendJsonString(out, snippet);
+    out += '}';
+  }
+  out += first ? "]}\n" : "\n]}\n";
+  std::ofstream file(file_, std::ios::binary | std::ios::trunc);
+  if (!file || !file.write(out.data(), static_cast<std::streamsize>(out.size())) || !file.flush())
+    return "it cannot be written";
+  return {};
+}
