@@ -67,7 +67,11 @@ std::string Baseline::Read() {
   std::ostringstream text;
   text << in.rdbuf();
   if (in.bad()) return "it cannot be read";
-  const nlohmann::json doc = nlohmann::json::parse(text.str(), nullptr, false);
+  return Parse(text.str());
+}
+
+std::string Baseline::Parse(std::string_view text) {
+  const nlohmann::json doc = nlohmann::json::parse(text, nullptr, false);
   if (doc.is_discarded()) return "it is not JSON";
   const auto findings = doc.is_object() ? doc.find("findings") : doc.end();
   if (!doc.is_object() || findings == doc.end() || !findings->is_array())

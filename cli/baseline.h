@@ -26,6 +26,8 @@ class Baseline : public AcceptedFindings {
 
   // Reads the file; the reason when it cannot be read or is no baseline.
   std::string Read();
+  // The same for the file's text.
+  std::string Parse(std::string_view text);
   // Writes what was recorded, sorted, one entry a line; the reason when
   // it cannot.
   std::string Write() const;
