@@ -14,7 +14,7 @@
 namespace {
 
 // A script held whole; larger ones are read twice.
-constexpr std::size_t kHeldScript = 1 << 20;
+constexpr std::size_t kHeldScript = 256 << 10;
 
 // A script held in memory, read until its end or a limit. The memory is
 // the thread's own and kept for its next script: allocating it anew for
