@@ -17,6 +17,9 @@ bool IgnoreComments::Accepts(std::int64_t line, int rule) const {
 }
 
 void ScanLine(IgnoreComments& found, std::int64_t lineNo, std::string_view line) {
+  // A byte order mark opens line 1 of a file Notepad saved; the comment
+  // line is still one of its own.
+  if (lineNo == 1 && line.substr(0, 3) == "\xEF\xBB\xBF") line.remove_prefix(3);
   const std::size_t semicolon = line.find(';');
   if (semicolon == std::string_view::npos) return;
   std::string_view text = TrimBlanks(line.substr(semicolon + 1));

@@ -30,6 +30,7 @@ TEST(IgnoreComments, EachFormAcceptsItsLinesAndRules) {
       {"  ; ahk-pitfalls: ignore-next-line pitfall-3\nif x\nif x\n", {{2, 3}}, {{1, 3}, {3, 3}, {2, 2}}},
       {"x = 1\n\t; Ahk-Pitfalls: Ignore-File pitfall-4\n", {{1, 4}, {900, 4}}, {{1, 2}}},
       {"; ahk-pitfalls: ignore-file\n", {{5, 1}, {7, 6}}, {}},
+      {"\xEF\xBB\xBF; ahk-pitfalls: ignore-file pitfall-2\n", {{3, 2}}, {{3, 3}}},  // after a byte order mark
       // Not ours, or not where it counts.
       {"; ahk-pitfalls ignore pitfall-2\nx = 1\n", {}, {{1, 2}, {2, 2}}},
       {"x = 1 ; see ahk-pitfalls: ignore pitfall-2\n", {}, {{1, 2}}},
