@@ -16,27 +16,22 @@ bool IsLow(char16_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
 
 }  // namespace
 
-// For a reader that reads a byte at a time.
-void TextSource::Sniff() {
-  // Not cleared: only what is read counts.
-  const std::unique_ptr<char[]> head(new char[kRawPiece]);
+std::size_t TextSource::ReadHead(char* to, std::size_t size) {
   std::size_t n = 0;
-  do {
-    const std::size_t got = raw_.Read(head.get() + n, kRawPiece - n);
+  while (n < 2) {
+    const std::size_t got = raw_.Read(to + n, size - n);
     if (got == 0) {
       rawDone_ = true;
       break;
     }
     n += got;
-  } while (n < 2);
-  const auto b0 = n > 0 ? static_cast<unsigned char>(head[0]) : 0;
-  const auto b1 = n > 1 ? static_cast<unsigned char>(head[1]) : 0;
+  }
+  const auto b0 = n > 0 ? static_cast<unsigned char>(to[0]) : 0;
+  const auto b1 = n > 1 ? static_cast<unsigned char>(to[1]) : 0;
   if (b0 == 0xFF && b1 == 0xFE) encoding_ = Encoding::Utf16Le;
   else if (b0 == 0xFE && b1 == 0xFF) encoding_ = Encoding::Utf16Be;
   else encoding_ = Encoding::Bytes;
-  // The mark itself is the character U+FEFF: it decodes to UTF-8's mark.
-  if (encoding_ == Encoding::Bytes) out_.assign(head.get(), n);
-  else in_.assign(head.get(), head.get() + n);
+  return n;
 }
 
 bool TextSource::Decode() {
@@ -79,27 +74,23 @@ bool TextSource::Decode() {
 }
 
 std::size_t TextSource::Read(char* buffer, std::size_t size) {
-  if (encoding_ == Encoding::Unknown && size >= 2) {
+  if (encoding_ == Encoding::Unknown) {
     // The first read goes to the caller's buffer, as it would without us;
-    // more only while fewer than the mark's two bytes came.
-    std::size_t n = 0;
-    while (n < 2) {
-      const std::size_t got = raw_.Read(buffer + n, size - n);
-      if (got == 0) {
-        rawDone_ = true;
-        break;
-      }
-      n += got;
+    // only a buffer too small for the mark takes one of ours.
+    std::unique_ptr<char[]> own;
+    char* head = buffer;
+    std::size_t room = size;
+    if (size < 2) {
+      own.reset(new char[kRawPiece]);  // not cleared: only what is read counts
+      head = own.get();
+      room = kRawPiece;
     }
-    const auto b0 = n > 0 ? static_cast<unsigned char>(buffer[0]) : 0;
-    const auto b1 = n > 1 ? static_cast<unsigned char>(buffer[1]) : 0;
-    if (b0 == 0xFF && b1 == 0xFE) encoding_ = Encoding::Utf16Le;
-    else if (b0 == 0xFE && b1 == 0xFF) encoding_ = Encoding::Utf16Be;
-    else encoding_ = Encoding::Bytes;
-    if (encoding_ == Encoding::Bytes) return n;
-    in_.assign(buffer, buffer + n);  // the mark is U+FEFF: it decodes to UTF-8's mark
+    const std::size_t n = ReadHead(head, room);
+    if (encoding_ == Encoding::Bytes && !own) return n;
+    // The mark is U+FEFF: it decodes to UTF-8's mark.
+    if (encoding_ == Encoding::Bytes) out_.assign(head, n);
+    else in_.assign(head, head + n);
   }
-  if (encoding_ == Encoding::Unknown) Sniff();
   for (;;) {
     if (outAt_ < out_.size()) {
       const std::size_t n = std::min(size, out_.size() - outAt_);

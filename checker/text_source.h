@@ -19,8 +19,9 @@ class TextSource : public ByteSource {
 
  private:
   enum class Encoding { Unknown, Bytes, Utf16Le, Utf16Be };
-  // Reads the first two bytes, or fewer at the end, and tells the encoding.
-  void Sniff();
+  // Reads into `to` until the mark's two bytes are there (fewer only at the
+  // end) and tells the encoding from them; returns how many came.
+  std::size_t ReadHead(char* to, std::size_t size);
   // Decodes the next piece of the raw UTF-16 into out_; false at its end.
   bool Decode();
 

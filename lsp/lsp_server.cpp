@@ -110,10 +110,14 @@ std::string DiagnosticsJson(std::string_view text, const CheckSettings& settings
   MemorySource source(text);
   ScriptReader reader(source);
   FindingList findings(encoding);
-  // The script's ignore comments apply in the editor too.
-  MemorySource commentSource(text);
-  ScriptReader commentReader(commentSource);
-  const IgnoreComments comments = ScanIgnoreComments(commentReader);
+  // The script's ignore comments apply in the editor too; a quick look
+  // spares most documents the reading line by line.
+  IgnoreComments comments;
+  if (MayHoldIgnoreComments(text)) {
+    MemorySource commentSource(text);
+    ScriptReader commentReader(commentSource);
+    comments = ScanIgnoreComments(commentReader);
+  }
   IgnoringSink ignoring(findings, comments);
   CheckScript(reader, ignoring, settings.tabWidth, settings.rules);
 
