@@ -5,7 +5,7 @@ WINDOWS_BUILD = $(BUILD)-windows
 JOBS ?= $(shell nproc)
 VERSION = $(shell awk '/^project.ahk-pitfalls VERSION/ { print $$3 }' CMakeLists.txt)
 LINUX_PACKAGES = cmake make g++ qt6-base-dev qt6-qpa-plugins libgtest-dev fonts-liberation \
-  libcli11-dev nlohmann-json3-dev
+  libcli11-dev nlohmann-json3-dev libtomlplusplus-dev
 # The editor test runs the language server under Neovim's own client; SARIF
 # logs are validated with Python's JSON Schema validator and the SARIF
 # multitool, which comes from npm (with Debian's npm when there is none).
@@ -15,7 +15,7 @@ SARIF_MULTITOOL = @microsoft/sarif-multitool@5.7.0
 SARIF_TOOLS = $(abspath $(BUILD))/sarif-tools
 # The Windows programs are cross-built with mingw-w64 and tested under Wine.
 WINDOWS_PACKAGES = cmake make g++ g++-mingw-w64-x86-64-posix googletest libcli11-dev \
-  nlohmann-json3-dev wine wine64 xvfb
+  nlohmann-json3-dev libtomlplusplus-dev wine wine64 xvfb
 
 .PHONY: all setup build run test sarif-tools package windows windows-build bench fuzz clean
 

@@ -13,8 +13,9 @@
 namespace {
 
 constexpr std::string_view kValueOptions[] = {"format", "tab-width", "disable", "jobs", "baseline",
-                                              "write-baseline"};
-constexpr std::string_view kFlags[] = {"help", "version", "lsp", "include-v2", "no-ignore"};
+                                              "write-baseline", "config"};
+constexpr std::string_view kFlags[] = {"help", "version", "lsp", "include-v2", "no-ignore",
+                                       "no-config", "report-unused-ignores"};
 constexpr std::string_view kShortFlags = "hv";
 
 template <std::size_t N>
@@ -114,17 +115,21 @@ std::string ParseArguments(const std::vector<std::string>& args, CliOptions& opt
   app.add_flag("--lsp", options.lsp);
   app.add_flag("--include-v2", options.check.includeV2);
   app.add_flag("--no-ignore", options.noIgnore);
+  app.add_flag("--no-config", options.noConfig);
+  app.add_flag("--report-unused-ignores", options.reportUnusedIgnores);
   // An option's value is the argument after it, whatever it looks like; a
   // repeated --format or --tab-width counts with its last value, and every
   // --disable counts.
   app.add_option("--format", options.format)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
-  app.add_option("--tab-width", tabWidth)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+  CLI::Option* tabWidthOption =
+      app.add_option("--tab-width", tabWidth)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+  app.add_option("--config", options.config)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
   app.add_option("--baseline", options.baseline)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
   app.add_option("--write-baseline", options.writeBaseline)
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
   CLI::Option* jobsOption =
       app.add_option("--jobs", jobs)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
-  app.add_option("--disable", disable)
+  CLI::Option* disableOption = app.add_option("--disable", disable)
       ->expected(1)
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
   try {
@@ -142,6 +147,7 @@ std::string ParseArguments(const std::vector<std::string>& args, CliOptions& opt
   const auto width = WholeNumber(tabWidth);
   if (!width) return "--tab-width takes a whole number";
   options.check.tabWidth = *width;
+  options.given = {tabWidthOption->count() > 0, disableOption->count() > 0, options.check.includeV2};
 
   if (jobsOption->count() == 0) {
     options.jobs = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
@@ -167,6 +173,7 @@ std::string ParseArguments(const std::vector<std::string>& args, CliOptions& opt
 
   if (!options.baseline.empty() && !options.writeBaseline.empty())
     return "--baseline and --write-baseline do not go together";
+  if (!options.config.empty() && options.noConfig) return "--config and --no-config do not go together";
   if (options.lsp && !options.paths.empty()) return "--lsp takes no PATH";
   if (options.paths.empty() && !options.lsp) return "no PATH given";
   return {};
@@ -228,11 +235,18 @@ std::string HelpText(const std::string& program) {
          "  --include-v2       Also checks the scripts of a directory that declare\n"
          "                     AutoHotkey v2 (#Requires AutoHotkey v2), which are\n"
          "                     left alone otherwise.\n"
+         "  --config <FILE>    The settings file for every script, instead of the\n"
+         "                     nearest ahk-pitfalls.toml in a script's folder or\n"
+         "                     above it.\n"
+         "  --no-config        Reads no settings file.\n"
          "  --baseline <FILE>  Leaves out the findings that the baseline FILE holds.\n"
          "  --write-baseline <FILE>\n"
          "                     Writes every finding reported to the baseline FILE.\n"
          "  --no-ignore        Also reports what the scripts' ahk-pitfalls: ignore\n"
          "                     comments accept.\n"
+         "  --report-unused-ignores\n"
+         "                     Reports each ignore comment that accepts nothing, as\n"
+         "                     a finding with the code unused-ignore.\n"
          "  --lsp              Serves the Language Server Protocol on standard input\n"
          "                     and output, for editors.\n"
          "\n"

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "check_settings.h"
+#include "project_settings.h"
 
 // What the command line asks for.
 struct CliOptions {
@@ -16,6 +17,10 @@ struct CliOptions {
   std::string writeBaseline;  // write the findings reported to this baseline file
   std::string format = "report";  // the name of one of kOutputFormats
   CheckSettings check;  // includeV2: also check walked scripts that declare v2
+  SettingsGiven given;  // which of `check` the options set, over a settings file's
+  std::string config;   // the one settings file that applies, else the nearest
+  bool noConfig = false;  // no settings file applies
+  bool reportUnusedIgnores = false;  // an ignore comment that accepts nothing is a finding
   int jobs = 1;  // scripts checked side by side; the number of cores unless given
   std::vector<std::string> paths;  // the bytes as given
 };

@@ -1,7 +1,9 @@
 // ahk-pitfalls-cli: the window's check for editors and CI.
 #include <atomic>
 #include <cstdio>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -11,6 +13,7 @@
 #include "format_table.h"
 #include "parallel_check.h"
 #include "platform.h"
+#include "project_lookup.h"
 #include "run_check.h"
 #include "script_head.h"
 #include "script_paths.h"
@@ -94,6 +97,48 @@ int RunCli(std::vector<std::string> args) {
       }
     }
   }
+  // The settings file that applies to each script, read before anything is
+  // checked; so are the baselines they name.
+  ProjectLookup lookup(files);
+  if (!options.noConfig && !options.config.empty()) {
+    if (const std::string error = lookup.UseOnly(options.config); !error.empty()) {
+      messages.ShowMessage(error);
+      return 2;
+    }
+  }
+  std::mutex baselinesMutex;
+  std::map<std::string, std::unique_ptr<Baseline>> baselines;  // those settings files name
+  std::vector<std::string> baselineErrors;
+  struct ScriptSettings {
+    CheckSettings check;
+    AcceptedFindings* baseline;
+  };
+  const auto settingsOf = [&](const std::string& path) -> ScriptSettings {
+    if (options.noConfig) return {options.check, baseline.get()};
+    const ProjectLookup::Found found = lookup.For(path);
+    if (!found.settings) return {options.check, baseline.get()};
+    ScriptSettings out{SettingsFor(*found.settings, found.relative, options.check, options.given),
+                       baseline.get()};
+    if (baseline || found.settings->baseline.empty()) return out;
+    const std::string& named = found.settings->baseline;
+    const bool absolute = IsPathSeparator(named[0]) || (named.size() > 1 && named[1] == ':');
+    const std::string file = absolute ? named : JoinPath(found.folder, named);
+    std::lock_guard<std::mutex> lock(baselinesMutex);
+    std::unique_ptr<Baseline>& known = baselines[file];
+    if (!known) {
+      known = std::make_unique<Baseline>(file);
+      if (const std::string error = known->Read(); !error.empty())
+        baselineErrors.push_back(found.file + ": cannot read the baseline " + file + ": " + error);
+    }
+    out.baseline = known.get();
+    return out;
+  };
+  const auto excluded = [&](const std::string& path) {
+    if (options.noConfig) return false;
+    const ProjectLookup::Found found = lookup.For(path);
+    return found.settings && IsExcluded(*found.settings, found.relative);
+  };
+
   const std::string decimalSeparator = UserDecimalSeparator();
   bool anyFound = false;
   std::vector<std::string> walkErrors;
@@ -103,9 +148,10 @@ int RunCli(std::vector<std::string> args) {
   // the pitfalls are those of v1. One named on the command line is checked.
   std::atomic<long> skipped{0};
   const CheckOne check = [&](const std::string& script, bool walked, ScriptSink& sink) {
-    if (!walked || options.check.includeV2)
-      return RunCheck(script, sink, options.check.tabWidth, decimalSeparator, sink, files,
-                      options.check.rules, !options.noIgnore, baseline.get());
+    const ScriptSettings settings = settingsOf(script);
+    if (!walked || settings.check.includeV2)
+      return RunCheck(script, sink, settings.check.tabWidth, decimalSeparator, sink, files,
+                      settings.check.rules, !options.noIgnore, settings.baseline);
     ScriptHead head = ReadScriptHead(script, files);
     if (head.declaresV2) {
       sink.Skipped();
@@ -113,16 +159,32 @@ int RunCli(std::vector<std::string> args) {
       return CheckOutcome::Clean;
     }
     OpenedOnce once(files, script, std::move(head.again));
-    return RunCheck(script, sink, options.check.tabWidth, decimalSeparator, sink, once,
-                    options.check.rules, !options.noIgnore, baseline.get());
+    return RunCheck(script, sink, settings.check.tabWidth, decimalSeparator, sink, once,
+                    settings.check.rules, !options.noIgnore, settings.baseline);
   };
   const FindScripts find = [&](const std::function<void(std::string, bool)>& add) {
-    WalkScriptPaths(options.paths, walkErrors, add, &noScripts);
+    WalkScriptPaths(
+        options.paths, walkErrors,
+        [&](std::string path, bool walked) {
+          settingsOf(path);  // its settings file and baseline are read here, first
+          add(std::move(path), walked);
+        },
+        &noScripts, excluded);
   };
-  // What the walk could not read is told first.
+  // A wrong settings file or baseline stops all before anything is written;
+  // what the walk could not read is told first.
+  bool badSettings = false;
   const auto start = [&] {
+    std::vector<std::string> errors = lookup.Errors();
+    errors.insert(errors.end(), baselineErrors.begin(), baselineErrors.end());
+    for (const std::string& error : errors) messages.ShowMessage(error);
+    if (!errors.empty()) {
+      badSettings = true;
+      return false;
+    }
     for (const std::string& walkError : walkErrors) messages.ShowMessage(walkError);
     output->BeginAll();
+    return true;
   };
   bool anyFailed = false;
   // One script named alone is checked in this thread.
@@ -136,6 +198,7 @@ int RunCli(std::vector<std::string> args) {
       default: anyFailed = true; break;
     }
   }
+  if (badSettings) return 2;
   anyFailed = anyFailed || !walkErrors.empty();
   output->allChecked = !anyFailed;
   output->EndAll();

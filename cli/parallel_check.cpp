@@ -91,6 +91,14 @@ class Job : public ScriptSink {
     return finished_;
   }
 
+  // Nothing the check writes from now on is kept or passed on, and a check
+  // waiting for its turn goes on.
+  void Discard() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    discarded_ = true;
+    turnCame_.notify_all();
+  }
+
   // The check is done. Returns whether it was the script's turn, so that
   // the caller hands the turn on.
   bool Finish(CheckOutcome outcome) {
@@ -110,10 +118,15 @@ class Job : public ScriptSink {
   // While too much is held by all scripts, the check waits for its turn
   // instead of holding more, so memory stays bounded whatever the scripts.
   bool PassOn(std::unique_lock<std::mutex>& lock) {
-    if (!Current() && heldBytes_.load() >= kHeldBudget) turnCame_.wait(lock, [&] { return Current(); });
+    if (!Current() && heldBytes_.load() >= kHeldBudget)
+      turnCame_.wait(lock, [&] { return Current() || discarded_; });
     return Current();
   }
   Held& Hold(Held::Kind kind, std::string_view text) {
+    if (discarded_) {
+      held_.clear();
+      texts_.clear();
+    }
     held_.push_back({kind, texts_.size(), text.size(), {}});
     texts_.append(text);
     heldBytes_ += text.size() + sizeof(Held);
@@ -129,6 +142,7 @@ class Job : public ScriptSink {
   std::vector<Held> held_;
   std::string texts_;
   std::atomic<bool> current_{false};
+  bool discarded_ = false;
   bool finished_ = false;
   CheckOutcome outcome_ = CheckOutcome::Clean;
 };
@@ -155,14 +169,14 @@ class Direct : public ScriptSink {
 // script whose turn it is hands the turn to the next script, writing it
 // whole when it is done already, and so on. This thread finds the scripts
 // while the others check them, then checks too.
-std::vector<CheckOutcome> CheckAll(const FindScripts& find, const std::function<void()>& start,
+std::vector<CheckOutcome> CheckAll(const FindScripts& find, const std::function<bool()>& start,
                                    int jobs, Output& output, CheckMessages& messages,
                                    const CheckOne& check) {
   std::vector<CheckOutcome> outcomes;
   if (jobs <= 1) {
     std::vector<std::pair<std::string, bool>> scripts;
     find([&](std::string path, bool walked) { scripts.emplace_back(std::move(path), walked); });
-    start();
+    if (!start()) return outcomes;
     const bool several = scripts.size() > 1;
     Direct direct(output, messages);
     for (const auto& [path, walked] : scripts) {
@@ -190,6 +204,7 @@ std::vector<CheckOutcome> CheckAll(const FindScripts& find, const std::function<
   std::size_t turn = 0;     // the script whose turn it is; the first one comes once all are found
   std::size_t waiting = 0;  // threads waiting for a script or for the turn to move on
   bool several = false;
+  bool cancelled = false;
 
   // Runs only once all are found: nothing is added to `scripts` any more.
   auto handOn = [&](std::size_t from) {
@@ -206,7 +221,7 @@ std::vector<CheckOutcome> CheckAll(const FindScripts& find, const std::function<
       {
         std::unique_lock<std::mutex> lock(queue);
         for (;;) {
-          if (allFound && next >= found) return;
+          if (cancelled || (allFound && next >= found)) return;
           const bool room = next < turn + ahead || heldBytes.load() < kHeldBudget;
           if (next < found && room) break;
           ++waiting;
@@ -240,12 +255,18 @@ std::vector<CheckOutcome> CheckAll(const FindScripts& find, const std::function<
       }
     }
   });
-  start();
+  const bool go = start();
   {
     std::lock_guard<std::mutex> lock(queue);
     allFound = true;
+    cancelled = !go;
     several = found > 1;
     if (waiting > 0) moved.notify_all();
+  }
+  if (!go) {
+    for (Script& script : scripts) script.job->Discard();
+    for (std::thread& t : threads) t.join();
+    return outcomes;
   }
   if (found > 0) {
     if (scripts[0].job->TakeTurn(several)) handOn(1);

@@ -24,13 +24,14 @@ using CheckOne =
 using FindScripts = std::function<void(const std::function<void(std::string, bool)>& add)>;
 
 // Finds the scripts and checks them in order into `output` and `messages`;
-// `start` runs once they are all found, before anything is written.
-// Returns each one's outcome. With more than one job and script, `jobs`
+// `start` runs once they are all found, before anything is written; when
+// it returns false, nothing more is checked and nothing is written, and no
+// outcome is returned. Returns each one's outcome. With more than one job and script, `jobs`
 // threads check scripts side by side, also while more are being found, and
 // what each gives is written in the scripts' order, byte for byte as with
 // one job: the script whose turn it is writes as it goes, a later one is
 // held until its turn. Threads run ahead of the script being written only
 // while little is held.
-std::vector<CheckOutcome> CheckAll(const FindScripts& find, const std::function<void()>& start,
+std::vector<CheckOutcome> CheckAll(const FindScripts& find, const std::function<bool()>& start,
                                    int jobs, Output& output, CheckMessages& messages,
                                    const CheckOne& check);

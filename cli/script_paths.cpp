@@ -25,7 +25,8 @@ bool PathBefore(const std::string& a, const std::string& b) {
 // directory's name taken with its separator: that is the order of the whole
 // paths, so each script can be given as soon as it is found.
 void AddScriptsBelow(const std::string& dir, std::vector<std::string>& errors,
-                     const std::function<void(std::string, bool)>& add) {
+                     const std::function<void(std::string, bool)>& add,
+                     const std::function<bool(const std::string&)>& excluded) {
   struct Entry {
     std::string key;  // the name, with "/" after a directory's
     bool isDirectory;
@@ -45,12 +46,11 @@ void AddScriptsBelow(const std::string& dir, std::vector<std::string>& errors,
   std::sort(entries.begin(), entries.end(),
             [](const Entry& a, const Entry& b) { return PathBefore(a.key, b.key); });
   for (Entry& entry : entries) {
-    if (entry.isDirectory) {
-      entry.key.pop_back();
-      AddScriptsBelow(JoinPath(dir, entry.key), errors, add);
-    } else {
-      add(JoinPath(dir, entry.key), true);
-    }
+    if (entry.isDirectory) entry.key.pop_back();
+    std::string path = JoinPath(dir, entry.key);
+    if (excluded && excluded(path)) continue;
+    if (entry.isDirectory) AddScriptsBelow(path, errors, add, excluded);
+    else add(std::move(path), true);
   }
 }
 
@@ -58,14 +58,18 @@ void AddScriptsBelow(const std::string& dir, std::vector<std::string>& errors,
 
 void WalkScriptPaths(const std::vector<std::string>& args, std::vector<std::string>& errors,
                      const std::function<void(std::string, bool)>& add,
-                     std::vector<std::string>* noScripts) {
+                     std::vector<std::string>* noScripts,
+                     const std::function<bool(const std::string&)>& excluded) {
   for (const std::string& arg : args) {
     if (arg != "-" && IsDirectory(arg)) {
       bool any = false;
-      AddScriptsBelow(arg, errors, [&](std::string path, bool walked) {
-        any = true;
-        add(std::move(path), walked);
-      });
+      AddScriptsBelow(
+          arg, errors,
+          [&](std::string path, bool walked) {
+            any = true;
+            add(std::move(path), walked);
+          },
+          excluded);
       if (!any && noScripts) noScripts->push_back(arg);
     } else {
       add(arg, false);

@@ -16,6 +16,9 @@ std::vector<std::string> ExpandScriptPaths(const std::vector<std::string>& args,
 // The same, script by script as they are found, already in their order:
 // `add` takes each path and whether a walk found it. `noScripts`, when
 // given, gets each directory in which the walk found no script.
+// `excluded`, when given, tells which of the files and directories that a
+// walk meets it leaves alone, and below.
 void WalkScriptPaths(const std::vector<std::string>& args, std::vector<std::string>& errors,
                      const std::function<void(std::string path, bool walked)>& add,
-                     std::vector<std::string>* noScripts = nullptr);
+                     std::vector<std::string>* noScripts = nullptr,
+                     const std::function<bool(const std::string& path)>& excluded = {});

@@ -55,6 +55,11 @@ std::string ExecutablePath();
 // The working directory, empty when it cannot be told.
 std::string CurrentDirectory();
 
+// `path` made absolute, with "." and ".." taken away by its names alone
+// (links are not followed) and no separator at its end but a root's; empty
+// when the working directory cannot be told.
+std::string FullPath(const std::string& path);
+
 // Where the user's own settings live: $XDG_CONFIG_HOME, else ~/.config, on
 // POSIX; empty on Windows, where a copy keeps its settings beside itself.
 std::string UserConfigDirectory();

@@ -6,10 +6,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 #include <system_error>
 
 namespace {
@@ -93,6 +95,30 @@ std::string CurrentDirectory() {
   }
   dir.resize(std::strlen(dir.c_str()));
   return dir;
+}
+
+std::string FullPath(const std::string& path) {
+  std::string whole = path;
+  if (path.empty() || path[0] != '/') {
+    const std::string dir = CurrentDirectory();
+    if (dir.empty()) return {};
+    whole = dir + "/" + path;
+  }
+  std::vector<std::string_view> names;
+  for (std::size_t start = 0; start <= whole.size();) {
+    const std::size_t slash = std::min(whole.find('/', start), whole.size());
+    const std::string_view name(whole.data() + start, slash - start);
+    start = slash + 1;
+    if (name.empty() || name == ".") continue;
+    if (name == "..") {
+      if (!names.empty()) names.pop_back();
+    } else {
+      names.push_back(name);
+    }
+  }
+  std::string full;
+  for (std::string_view name : names) (full += '/') += name;
+  return full.empty() ? "/" : full;
 }
 
 // Relative values are to be ignored, as the XDG base directory rules say.

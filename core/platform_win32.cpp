@@ -155,6 +155,19 @@ std::string CurrentDirectory() {
   return Narrow(dir);
 }
 
+std::string FullPath(const std::string& path) {
+  const std::wstring wide = Widen(path.empty() ? "." : path);
+  const DWORD n = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+  if (n == 0) return {};
+  std::wstring full(n, L'\0');
+  const DWORD got = GetFullPathNameW(wide.c_str(), n, full.data(), nullptr);
+  if (got == 0 || got >= n) return {};
+  full.resize(got);
+  // "C:\" keeps its separator; "C:\dir\" loses it.
+  while (full.size() > 3 && (full.back() == L'\\' || full.back() == L'/')) full.pop_back();
+  return Narrow(full);
+}
+
 std::string UserConfigDirectory() { return {}; }
 
 std::string UserDecimalSeparator() {

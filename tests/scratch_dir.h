@@ -36,6 +36,7 @@ class ScratchDir {
   // program keeps paths.
   std::string Write(const std::string& name, const std::string& bytes) const {
     const std::filesystem::path file = path_ / Native(name);
+    std::filesystem::create_directories(file.parent_path());
     std::ofstream(file, std::ios::binary) << bytes;
     return Utf8(file);
   }

@@ -69,7 +69,13 @@ std::string CheckInto(const std::vector<std::string>& scripts, int jobs, const s
       add(script, true);
     }
   };
-  outcomes = CheckAll(find, [&] { output->BeginAll(); }, jobs, *output, messages, FakeCheck);
+  outcomes = CheckAll(
+      find,
+      [&] {
+        output->BeginAll();
+        return true;
+      },
+      jobs, *output, messages, FakeCheck);
   output->EndAll();
   return Contents(file);
 }
@@ -113,10 +119,37 @@ TEST(CheckAll, MoreThanMayBeHeldWaitsForItsTurn) {
     const FindScripts find = [](const std::function<void(std::string, bool)>& add) {
       for (const char* path : {"1", "2", "3"}) add(path, true);
     };
-    CheckAll(find, [] {}, jobs, output, messages, check);
+    CheckAll(find, [] { return true; }, jobs, output, messages, check);
     return Contents(file);
   };
   EXPECT_EQ(run(3), run(1));
+}
+
+// A start that says no (a wrong settings file) stops all: nothing is
+// written, also by the checks that ran while the scripts were found, even
+// one that gives more than may be held.
+TEST(CheckAll, StartThatSaysNoWritesNothing) {
+  const std::string statement = "x = " + std::string(1000, 'y');
+  auto check = [&](const std::string& path, bool, ScriptSink& sink) {
+    const int findings = path == "2" ? 8000 : 3;
+    for (int i = 0; i < findings; ++i)
+      sink.AddFinding(Finding{i + 1, 2, {}, std::string_view(statement).substr(0, 200), false, statement});
+    sink.ShowMessage("a message");
+    return CheckOutcome::Findings;
+  };
+  for (const int jobs : {1, 3}) {
+    std::FILE* file = std::tmpfile();
+    GccOutput output(file);
+    FileMessages messages(file);
+    const FindScripts find = [](const std::function<void(std::string, bool)>& add) {
+      for (const char* path : {"1", "2", "3", "4"}) {
+        add(path, true);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      }
+    };
+    EXPECT_TRUE(CheckAll(find, [] { return false; }, jobs, output, messages, check).empty());
+    EXPECT_EQ(Contents(file), "") << jobs << " jobs";
+  }
 }
 
 }  // namespace

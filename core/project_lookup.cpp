@@ -1,0 +1,103 @@
+#include "project_lookup.h"
+
+#include <optional>
+
+#include "glob.h"
+#include "platform.h"
+
+namespace {
+
+// The folder that holds `path` (full), none for a root.
+std::optional<std::string> Parent(const std::string& path) {
+  std::size_t at = path.size();
+  while (at > 0 && !IsPathSeparator(path[at - 1])) --at;
+  if (at == 0 || at == path.size()) return std::nullopt;  // a name alone, or a root
+  const std::size_t sep = at - 1;
+  if (sep == 0) return path.substr(0, 1);  // "/name"
+#ifdef _WIN32
+  if (sep == 2 && path[1] == ':') return path.substr(0, 3);  // "C:\name"
+  if (sep == 1) return std::nullopt;                        // "\\server"
+#endif
+  return path.substr(0, sep);
+}
+
+char Fold(char c) { return kPathsIgnoreCase && c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; }
+
+// `path` from `folder` on with "/", empty when it is not below it.
+std::string Below(const std::string& path, const std::string& folder) {
+  if (path.size() <= folder.size()) return {};
+  for (std::size_t i = 0; i < folder.size(); ++i) {
+    const bool same = IsPathSeparator(path[i]) ? IsPathSeparator(folder[i]) : Fold(path[i]) == Fold(folder[i]);
+    if (!same) return {};
+  }
+  std::size_t start = folder.size();
+  if (!IsPathSeparator(folder.back())) {
+    if (!IsPathSeparator(path[start])) return {};
+    ++start;
+  }
+  std::string relative = path.substr(start);
+  for (char& c : relative)
+    if (IsPathSeparator(c)) c = '/';
+  return relative;
+}
+
+}  // namespace
+
+std::string ProjectLookup::UseOnly(const std::string& path) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  only_ = true;
+  onlyFolder_ = {true, nullptr, path};
+  const std::string full = FullPath(path);
+  onlyDir_ = Parent(full).value_or(full);
+  auto settings = std::make_shared<ProjectSettings>();
+  std::string error = ReadProjectSettings(path, *settings, files_);
+  if (error.empty()) onlyFolder_.settings = std::move(settings);
+  else errors_.push_back(error);
+  return error;
+}
+
+std::pair<const ProjectLookup::Folder*, std::string> ProjectLookup::Nearest(const std::string& folder) {
+  if (const auto known = nearest_.find(folder); known != nearest_.end()) return known->second;
+  std::pair<const Folder*, std::string> found{nullptr, {}};
+  for (std::optional<std::string> dir = folder; dir; dir = Parent(*dir)) {
+    Folder& f = folders_[*dir];
+    if (!f.looked) {
+      f.looked = true;
+      const std::string file = JoinPath(*dir, kProjectSettingsName);
+      if (files_.IsRegularFile(file)) {
+        f.file = file;
+        auto settings = std::make_shared<ProjectSettings>();
+        if (std::string error = ReadProjectSettings(file, *settings, files_); error.empty())
+          f.settings = std::move(settings);
+        else
+          errors_.push_back(std::move(error));
+      }
+    }
+    if (!f.file.empty()) {
+      found = {&f, *dir};
+      break;
+    }
+  }
+  nearest_[folder] = found;
+  return found;
+}
+
+ProjectLookup::Found ProjectLookup::For(const std::string& path) {
+  const std::string full = FullPath(path);
+  if (full.empty()) return {};
+  std::lock_guard<std::mutex> lock(mutex_);
+  const Folder* folder = &onlyFolder_;
+  std::string dir = onlyDir_;
+  if (!only_) {
+    const std::optional<std::string> parent = Parent(full);
+    if (!parent) return {};
+    std::tie(folder, dir) = Nearest(*parent);
+    if (!folder) return {};
+  }
+  return {folder->settings.get(), folder->file, dir, Below(full, dir)};
+}
+
+std::vector<std::string> ProjectLookup::Errors() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return errors_;
+}

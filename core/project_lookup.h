@@ -1,0 +1,56 @@
+#pragma once
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "project_settings.h"
+#include "script_file.h"
+
+// Finds the settings file that applies to each script: the nearest
+// ahk-pitfalls.toml in the script's folder or a folder above it. Each
+// folder is looked up once; scripts may be looked up from several threads.
+class ProjectLookup {
+ public:
+  explicit ProjectLookup(ScriptFiles& files = SystemFiles()) : files_(files) {}
+
+  // Only the file at `path` applies, to every script (--config). Returns
+  // what is wrong with it, empty when nothing is.
+  std::string UseOnly(const std::string& path);
+
+  struct Found {
+    const ProjectSettings* settings = nullptr;  // null for none
+    std::string file;      // the settings file's path
+    std::string folder;    // its folder, which its paths are relative to
+    std::string relative;  // the script's path from there with "/"; empty
+                           // when the script is not below it
+  };
+  // The settings for the script or folder at `path`. A file that cannot be
+  // read or has a mistake counts as none, and what is wrong is added to the
+  // errors, once.
+  Found For(const std::string& path);
+
+  // Every mistake found so far, in the order found.
+  std::vector<std::string> Errors() const;
+
+ private:
+  struct Folder {
+    bool looked = false;
+    std::shared_ptr<const ProjectSettings> settings;  // of this folder's own file
+    std::string file;
+  };
+  // Under the lock: the nearest settings file from `folder` up, with the
+  // folder it is in.
+  std::pair<const Folder*, std::string> Nearest(const std::string& folder);
+
+  ScriptFiles& files_;
+  mutable std::mutex mutex_;
+  std::map<std::string, Folder> folders_;
+  std::map<std::string, std::pair<const Folder*, std::string>> nearest_;
+  bool only_ = false;
+  Folder onlyFolder_;
+  std::string onlyDir_;
+  std::vector<std::string> errors_;
+};

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "check_settings.h"
+#include "script_file.h"
+
+// A project's settings file, ahk-pitfalls.toml, for the command line and the
+// language server (the window keeps its own INI file):
+//
+//   tab-width = 4
+//   disable = [4]
+//   include-v2 = false
+//   exclude = ["lib/vendor/**", "old/*.ahk"]
+//   baseline = "pitfalls-baseline.json"
+//   [[override]]
+//   files = ["lib/**"]
+//   disable = [2]
+//   tab-width = 2
+//
+// Paths and patterns are relative to the file's folder. Nothing in it names
+// a program to run, so the file of any repository is safe to read.
+inline constexpr char kProjectSettingsName[] = "ahk-pitfalls.toml";
+
+struct ProjectSettings {
+  struct Override {
+    std::vector<std::string> files;  // patterns of the scripts it is for
+    RuleSet disabled = 0;            // added to the file's
+    std::optional<std::int32_t> tabWidth;
+  };
+  std::optional<std::int32_t> tabWidth;
+  std::optional<RuleSet> disabled;
+  std::optional<bool> includeV2;
+  std::vector<std::string> exclude;
+  std::vector<Override> overrides;
+  std::string baseline;  // as written, empty for none
+};
+
+// Reads the settings from `text`. Returns what is wrong, as
+// "LINE:COL: message", empty when nothing is: any key that is not one of the
+// above, a value of the wrong type and a bad pattern are errors, so that a
+// mistake never passes unseen.
+std::string ParseProjectSettings(std::string_view text, ProjectSettings& settings);
+
+// The same for the file at `path`: "PATH:LINE:COL: message", or
+// "PATH: reason" when it cannot be read.
+std::string ReadProjectSettings(const std::string& path, ProjectSettings& settings,
+                                ScriptFiles& files = SystemFiles());
+
+// Which settings the caller gave itself (the command line's options, the
+// editor's), which the file does not change.
+struct SettingsGiven {
+  bool tabWidth = false;
+  bool rules = false;
+  bool includeV2 = false;
+};
+
+// The settings for the script at `relative` (to the file's folder, with
+// "/"; empty when the script is not below it): `own` where `given`, else
+// the file's, then its overrides for the script in their order.
+CheckSettings SettingsFor(const ProjectSettings& settings, std::string_view relative,
+                          const CheckSettings& own, SettingsGiven given);
+
+// Whether `relative` is among the file's exclude patterns.
+bool IsExcluded(const ProjectSettings& settings, std::string_view relative);
