@@ -128,7 +128,8 @@ int RunCli(std::vector<std::string> args) {
     if (!known) {
       known = std::make_unique<Baseline>(file);
       if (const std::string error = known->Read(); !error.empty())
-        baselineErrors.push_back(found.file + ": cannot read the baseline " + file + ": " + error);
+        baselineErrors.push_back("ahk-pitfalls-cli: cannot read the baseline " + file + " (named in " +
+                                 found.file + "): " + error);
     }
     out.baseline = known.get();
     return out;

@@ -359,6 +359,80 @@ TEST_F(CliTest, ABaselineLeavesOutTodaysFindings) {
   EXPECT_EQ(Cli({"--baseline", "a", "--write-baseline", "b", "repo"}).status, 2);
 }
 
+// A project adopts the checks: its settings file leaves a folder out and a
+// rule for lib/, two comments accept a finding each, and a baseline takes
+// today's findings; then one more pitfall comes, and only it is reported.
+TEST_F(CliTest, AProjectReportsOnlyItsNewFinding) {
+  Write("repo/ahk-pitfalls.toml",
+        "# the project's settings\n"
+        "exclude = [\"vendor\"]\n"
+        "baseline = \"ci/pitfalls-baseline.json\"\n"
+        "[[override]]\n"
+        "files = [\"lib/**\"]\n"
+        "disable = [4]\n");
+  Write("repo/vendor/json.ahk", "x = 1\n");
+  Write("repo/lib/tools.ahk", "Loop, 3\nLoop, 4\n");
+  const std::string sample =
+      "count = 0 ; ahk-pitfalls: ignore pitfall-2\n"
+      "; ahk-pitfalls: ignore-next-line pitfall-3\n"
+      "if count > 3\n"
+      "    MsgBox, many\n"
+      "Loop, 3\n"
+      "{\n"
+      "}\n";
+  Write("repo/sample.ahk", sample);
+  fs::create_directories(dir_ / "repo" / "ci");
+  const ProgramRun written = Cli({"--write-baseline", "repo/ci/pitfalls-baseline.json", "--format", "gcc", "repo"});
+  EXPECT_EQ(written.out, Walked("repo/sample.ahk") + ":5: warning: \"LOOP\" shoud be followed by  \"%\", \"{\" or digit [pitfall-4] ==> Loop, 3\n");
+  EXPECT_EQ(written.err, "");
+
+  Write("repo/sample.ahk", sample + "total = 1\n");
+  for (const char* jobs : {"1", "2"}) {
+    const ProgramRun run = RunProgram(AHK_CLI_PATH, {"--jobs", jobs, "--format", "gcc", "."}, {},
+                                      ScratchDir::Utf8(dir_ / "repo"));
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, Walked("./sample.ahk") + ":8: warning: \"=\" usage as assignment [pitfall-2] ==> total = 1\n");
+    EXPECT_EQ(run.err, "");
+  }
+  // The options over the file: --no-config reads none, --config names
+  // one, --disable and --tab-width win, and a named script is checked even
+  // where the walk would leave it.
+  const std::string everything = Cli({"--no-config", "--format", "gcc", "repo"}).out;
+  EXPECT_NE(everything.find(Walked("repo/vendor/json.ahk") + ":1:"), std::string::npos) << everything;
+  EXPECT_NE(everything.find(Walked("repo/lib/tools.ahk") + ":2:"), std::string::npos) << everything;
+  Write("other.toml", "disable = [2, 4]\n");
+  EXPECT_EQ(Cli({"--config", "other.toml", "--format", "gcc", "repo"}).out, "");
+  EXPECT_EQ(Cli({"--disable", "3", "--format", "gcc", "repo/lib"}).out,
+            Walked("repo/lib/tools.ahk") + ":1: warning: \"LOOP\" shoud be followed by  \"%\", \"{\" or digit [pitfall-4] ==> Loop, 3\n" +
+            Walked("repo/lib/tools.ahk") + ":2: warning: \"LOOP\" shoud be followed by  \"%\", \"{\" or digit [pitfall-4] ==> Loop, 4\n");
+  EXPECT_EQ(Cli({"--format", "gcc", "repo/vendor/json.ahk"}).out,
+            "repo/vendor/json.ahk:1: warning: \"=\" usage as assignment [pitfall-2] ==> x = 1\n");
+
+  // A wrong settings file stops the run before anything is written, with
+  // where the mistake is; so does a baseline it names that cannot be read.
+  Write("repo/lib/ahk-pitfalls.toml", "disable = [4]\ntab_width = 2\n");
+  for (const char* jobs : {"1", "2"}) {
+    const ProgramRun bad = Cli({"--jobs", jobs, "--format", "gcc", "repo"});
+    EXPECT_EQ(bad.status, 2);
+    EXPECT_EQ(bad.out, "");
+    // The file's full path, as the lookup found it.
+    const std::string told = Walked("/repo/lib/ahk-pitfalls.toml") +
+                             ":2:1: unknown key 'tab_width'; see docs/configuration.md for the keys\n";
+    EXPECT_EQ(bad.err.find(ScratchDir::Utf8(dir_)), 0u) << bad.err;
+    EXPECT_EQ(bad.err.substr(bad.err.size() - std::min(bad.err.size(), told.size())), told);
+  }
+  fs::remove(dir_ / "repo" / "lib" / "ahk-pitfalls.toml");
+  fs::remove(dir_ / "repo" / "ci" / "pitfalls-baseline.json");
+  const ProgramRun noBaseline = Cli({"--format", "gcc", "repo"});
+  EXPECT_EQ(noBaseline.status, 2);
+  EXPECT_EQ(noBaseline.out, "");
+  EXPECT_EQ(noBaseline.err.rfind("ahk-pitfalls-cli: cannot read the baseline ", 0), 0u) << noBaseline.err;
+  EXPECT_NE(noBaseline.err.find("pitfalls-baseline.json (named in "), std::string::npos) << noBaseline.err;
+  const ProgramRun missing = Cli({"--config", "none.toml", "repo"});
+  EXPECT_EQ(missing.status, 2);
+  EXPECT_EQ(missing.err, "none.toml: cannot open the file\n");
+}
+
 TEST_F(CliTest, AScriptThatCannotBeCheckedDoesNotStopTheOthers) {
   const ProgramRun run = Cli({"--format", "gcc", "missing.ahk", "lib/deep/clean.ahk", "main.ahk"});
   EXPECT_EQ(run.status, 2);

@@ -32,6 +32,18 @@ SCRIPTS = {
     "lib/v2.ahk": b"#Requires AutoHotkey v2.0\nif InStr(x, 1) {\n}\n",
 }
 
+# A project with a settings file, ignore comments and a baseline, and one
+# finding more than its baseline holds.
+PROJECT = {
+    "ahk-pitfalls.toml": b'exclude = ["vendor"]\nbaseline = "base.json"\n'
+                         b'[[override]]\nfiles = ["lib/**"]\ndisable = [4]\n',
+    "vendor/v.ahk": b"x = 1\n",
+    "lib/tools.ahk": b"Loop, 3\nif x\n",
+    "sample.ahk": b"count = 0 ; ahk-pitfalls: ignore pitfall-2\n"
+                  b"; ahk-pitfalls: ignore-next-line pitfall-3\nif count > 3\n    MsgBox, many\nLoop, 3\n{\n}\n",
+}
+PROJECT_SUPPRESSED = [[{"kind": "inSource"}]] * 2 + [[{"kind": "external"}]] * 2
+
 failures = []
 
 
@@ -72,6 +84,8 @@ def check(name, args, cwd, stdin=b"", expect_results=None, stderr_ok=False):
         failures.append(f"{name}: results {found}, gcc findings {expected}")
     if name == "baseline" and len(suppressed) != 7:
         failures.append(f"baseline: {len(suppressed)} suppressed results, not 7")
+    if name == "project" and sorted(map(str, suppressed)) != sorted(map(str, PROJECT_SUPPRESSED)):
+        failures.append(f"project: suppressed {suppressed}")
     if expect_results is not None and len(results) != expect_results:
         failures.append(f"{name}: {len(results)} results, expected {expect_results}")
     return path
@@ -85,8 +99,17 @@ with tempfile.TemporaryDirectory() as work:
     for name, data in SCRIPTS.items():
         with open(os.path.join(os.fsencode(tree), os.fsencode(name)), "wb") as f:
             f.write(data)
+    project = os.path.join(work, "project")
+    for name, data in PROJECT.items():
+        os.makedirs(os.path.dirname(os.path.join(project, name)), exist_ok=True)
+        with open(os.path.join(project, name), "wb") as f:
+            f.write(data)
+    run(["--write-baseline", "base.json", "."], project)
+    with open(os.path.join(project, "sample.ahk"), "ab") as f:
+        f.write(b"total = 1\n")
     paths = [
         check("walk", ["."], tree, expect_results=14, stderr_ok=True),
+        check("project", ["."], project, expect_results=5),
         check("ignored", ["ignored.ahk"], tree, expect_results=3),
         # Today's findings of main.ahk in a baseline: all stay, suppressed.
         run(["--write-baseline", "base.json", "main.ahk"], tree) and
