@@ -1,5 +1,7 @@
 #include "file_uri.h"
 
+#include <algorithm>
+
 #include "platform.h"
 
 namespace {
@@ -138,3 +140,51 @@ std::string DirectoryUri(const std::string& directory) {
   return uri;
 }
 
+
+namespace {
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+std::string Decoded(std::string_view text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const int high = text[i] == '%' && i + 2 < text.size() ? HexValue(text[i + 1]) : -1;
+    const int low = high >= 0 ? HexValue(text[i + 2]) : -1;
+    if (low >= 0) {
+      out += static_cast<char>(high * 16 + low);
+      i += 2;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+std::optional<std::string> PathOfFileUri(std::string_view uri) {
+  constexpr std::string_view kScheme = "file://";
+  if (uri.size() < kScheme.size()) return std::nullopt;
+  for (std::size_t i = 0; i < kScheme.size(); ++i)
+    if ((uri[i] | 0x20) != kScheme[i]) return std::nullopt;  // the scheme in any case
+  uri.remove_prefix(kScheme.size());
+  uri = uri.substr(0, uri.find_first_of("?#"));
+  const std::size_t slash = std::min(uri.find('/'), uri.size());
+  const std::string host = Decoded(uri.substr(0, slash));
+  std::string path = Decoded(uri.substr(slash));
+  if (path.empty()) path = "/";
+#ifdef _WIN32
+  if (!host.empty() && host != "localhost") path = "//" + host + path;
+  else if (path.size() >= 3 && path[0] == '/' && path[2] == ':') path.erase(0, 1);  // /C:/dir
+  for (char& c : path)
+    if (c == '/') c = '\\';
+#else
+  if (!host.empty() && host != "localhost") return std::nullopt;
+#endif
+  return path;
+}

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <optional>
 #include <string>
+#include <string_view>
 
 // The URI of the script at `path` as a SARIF log or an editor names it: relative to
 // `workingDirectory` when the script lies below it (`relative` is then set),
@@ -11,3 +13,8 @@ std::string ArtifactUri(const std::string& path, const std::string& workingDirec
 
 // The file: URI of a directory, with its final "/".
 std::string DirectoryUri(const std::string& directory);
+
+// The path that a file: URI names, as the system writes it; none for other
+// URIs (an editor's unsaved "untitled:" document) and for a host that is
+// not this machine, except a Windows network share.
+std::optional<std::string> PathOfFileUri(std::string_view uri);

@@ -1,6 +1,8 @@
 #include "project_lookup.h"
 
+#include <algorithm>
 #include <optional>
+#include <string_view>
 
 #include "glob.h"
 #include "platform.h"
@@ -52,7 +54,7 @@ std::string ProjectLookup::UseOnly(const std::string& path) {
   auto settings = std::make_shared<ProjectSettings>();
   std::string error = ReadProjectSettings(path, *settings, files_);
   if (error.empty()) onlyFolder_.settings = std::move(settings);
-  else errors_.push_back(error);
+  else AddError(path, error);
   return error;
 }
 
@@ -70,7 +72,7 @@ std::pair<const ProjectLookup::Folder*, std::string> ProjectLookup::Nearest(cons
         if (std::string error = ReadProjectSettings(file, *settings, files_); error.empty())
           f.settings = std::move(settings);
         else
-          errors_.push_back(std::move(error));
+          AddError(file, std::move(error));
       }
     }
     if (!f.file.empty()) {
@@ -97,7 +99,43 @@ ProjectLookup::Found ProjectLookup::For(const std::string& path) {
   return {folder->settings.get(), folder->file, dir, Below(full, dir)};
 }
 
+// Under the lock.
+void ProjectLookup::AddError(const std::string& file, std::string text) {
+  Mistake mistake{file, 0, 0, {}, std::move(text)};
+  // After "PATH:" comes "LINE:COL: message" or " reason".
+  std::string_view rest = std::string_view(mistake.text).substr(std::min(file.size() + 1, mistake.text.size()));
+  const auto number = [&](std::int64_t& out) {
+    std::size_t digits = 0;
+    while (digits < rest.size() && rest[digits] >= '0' && rest[digits] <= '9' && digits < 12) ++digits;
+    if (digits == 0 || digits >= rest.size() || rest[digits] != ':') return false;
+    out = std::stoll(std::string(rest.substr(0, digits)));
+    rest.remove_prefix(digits + 1);
+    return true;
+  };
+  if (!(number(mistake.line) && number(mistake.column))) mistake.line = mistake.column = 0;
+  rest = std::string_view(mistake.text).substr(std::min(file.size() + 1, mistake.text.size()));
+  if (mistake.line > 0) rest.remove_prefix(rest.find(':', rest.find(':') + 1) + 1);
+  while (!rest.empty() && rest[0] == ' ') rest.remove_prefix(1);
+  mistake.message = std::string(rest);
+  errors_.push_back(std::move(mistake));
+}
+
 std::vector<std::string> ProjectLookup::Errors() const {
   std::lock_guard<std::mutex> lock(mutex_);
+  std::vector<std::string> texts;
+  for (const Mistake& mistake : errors_) texts.push_back(mistake.text);
+  return texts;
+}
+
+std::vector<ProjectLookup::Mistake> ProjectLookup::Mistakes() const {
+  std::lock_guard<std::mutex> lock(mutex_);
   return errors_;
+}
+
+bool ProjectLookup::ReadWell(const std::string& file) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (only_ && onlyFolder_.file == file) return onlyFolder_.settings != nullptr;
+  for (const auto& [dir, folder] : folders_)
+    if (folder.file == file) return folder.settings != nullptr;
+  return false;
 }

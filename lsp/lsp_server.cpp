@@ -4,7 +4,10 @@
 
 #include "check_script.h"
 #include "display_text.h"
+#include "file_uri.h"
 #include "ignore_comments.h"
+#include "platform.h"
+#include "project_lookup.h"
 #include "v2_declaration.h"
 
 using nlohmann::json;
@@ -98,6 +101,12 @@ void AppendPosition(std::string& out, std::int64_t line, std::int64_t character)
   out += ",\"line\":";
   out += std::to_string(line);
   out += '}';
+}
+
+// The URI of a settings file that the lookup found, by its full path.
+std::string SettingsFileUri(const std::string& path) {
+  bool relative = false;
+  return ArtifactUri(path, {}, relative);
 }
 
 }  // namespace
@@ -218,12 +227,17 @@ void LspServer::HandleNotification(const std::string& method, const json& params
   if (method == "textDocument/didOpen") OpenDocument(params);
   else if (method == "textDocument/didChange") ChangeDocument(params);
   else if (method == "textDocument/didClose") CloseDocument(params);
-  else if (method == "workspace/didChangeConfiguration") {
+  else if (method == "initialized") WatchSettingsFiles();
+  else if (method == "workspace/didChangeWatchedFiles") {
+    // A settings file came, went or changed: each document is checked again
+    // with what applies now.
+    for (auto& [uri, document] : documents_) document.checked = false;
+  } else if (method == "workspace/didChangeConfiguration") {
     const json* settings = Member(params, "settings", json::value_t::object);
     if (settings && ReadSettings(*settings))
       for (auto& [uri, document] : documents_) document.checked = false;
   }
-  // initialized, didSave, $/ notifications and all others need nothing.
+  // didSave, $/ notifications and all others need nothing.
 }
 
 void LspServer::Initialize(const json& id, const json& params) {
@@ -235,6 +249,10 @@ void LspServer::Initialize(const json& id, const json& params) {
     for (const json& e : *encodings)
       if (e == "utf-8") encoding_ = PositionEncoding::Utf8;
   }
+  const json* workspace = capabilities ? Member(*capabilities, "workspace", json::value_t::object) : nullptr;
+  const json* watched = workspace ? Member(*workspace, "didChangeWatchedFiles", json::value_t::object) : nullptr;
+  const json* dynamic = watched ? Member(*watched, "dynamicRegistration", json::value_t::boolean) : nullptr;
+  watchSettings_ = dynamic && dynamic->get<bool>();
   if (const json* options = Member(params, "initializationOptions", json::value_t::object))
     ReadSettings(*options);
   initialized_ = true;
@@ -304,14 +322,73 @@ void LspServer::CloseDocument(const json& params) {
   Publish(*uri, "[]");
 }
 
+// Settings files are read afresh for each round of checks, so that an
+// edit to one counts from the next change on, watched or not.
 void LspServer::CheckPending() {
+  std::optional<ProjectLookup> lookup;
   for (auto& [uri, document] : documents_) {
     if (document.checked) continue;
     document.checked = true;
+    if (!lookup) lookup.emplace();
+    CheckSettings settings = settings_;
+    if (const std::optional<std::string> path = PathOfFileUri(uri)) {
+      const ProjectLookup::Found found = lookup->For(*path);
+      if (found.settings) {
+        // What the project leaves out is not checked in the editor either.
+        if (IsExcluded(*found.settings, found.relative)) {
+          Publish(uri, "[]");
+          continue;
+        }
+        settings = SettingsFor(*found.settings, found.relative, settings_, {});
+      }
+    }
     // The pitfalls are those of v1: a document that declares v2 has none.
-    if (!settings_.includeV2 && DeclaresV2(std::string_view(document.text))) Publish(uri, "[]");
-    else Publish(uri, DiagnosticsJson(document.text, settings_, encoding_));
+    if (!settings.includeV2 && DeclaresV2(std::string_view(document.text))) Publish(uri, "[]");
+    else Publish(uri, DiagnosticsJson(document.text, settings, encoding_));
   }
+  if (lookup) ReportMistakes(*lookup);
+}
+
+// A wrong settings file is told once as a message, and stays as a
+// diagnostic on the file itself until it is right again; meanwhile its
+// scripts are checked with the editor's settings.
+void LspServer::ReportMistakes(const ProjectLookup& lookup) {
+  for (const ProjectLookup::Mistake& mistake : lookup.Mistakes()) {
+    std::string& shown = shownMistakes_[mistake.file];
+    if (shown == mistake.text) continue;
+    shown = mistake.text;
+    Send({{"jsonrpc", "2.0"},
+          {"method", "window/showMessage"},
+          {"params", {{"type", 1}, {"message", "ahk-pitfalls: " + mistake.text}}}});
+    const std::int64_t line = std::max<std::int64_t>(mistake.line - 1, 0);
+    const std::int64_t column = std::max<std::int64_t>(mistake.column - 1, 0);
+    const json range = {{"start", {{"line", line}, {"character", column}}},
+                        {"end", {{"line", line}, {"character", mistake.line > 0 ? column + 1 : 0}}}};
+    const json diagnostic = {{"range", range}, {"severity", 1}, {"source", "ahk-pitfalls"}, {"message", mistake.message}};
+    Publish(SettingsFileUri(mistake.file), json::array({diagnostic}).dump(-1, ' ', false, json::error_handler_t::replace));
+  }
+  for (auto it = shownMistakes_.begin(); it != shownMistakes_.end();) {
+    if (lookup.ReadWell(it->first)) {
+      Publish(SettingsFileUri(it->first), "[]");
+      it = shownMistakes_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+// Asks the client to tell of changes to settings files, where it can.
+void LspServer::WatchSettingsFiles() {
+  if (!watchSettings_) return;
+  const json watcher = {{"globPattern", std::string("**/") + kProjectSettingsName}};
+  Send({{"jsonrpc", "2.0"},
+        {"id", "ahk-pitfalls-watch"},
+        {"method", "client/registerCapability"},
+        {"params",
+         {{"registrations",
+           json::array({{{"id", "ahk-pitfalls-settings"},
+                         {"method", "workspace/didChangeWatchedFiles"},
+                         {"registerOptions", {{"watchers", json::array({watcher})}}}}})}}}});
 }
 
 void LspServer::Publish(const std::string& uri, const std::string& diagnostics) {

@@ -42,6 +42,8 @@ class LspServer {
   void ChangeDocument(const nlohmann::json& params);
   void CloseDocument(const nlohmann::json& params);
   void CheckPending();
+  void ReportMistakes(const class ProjectLookup& lookup);
+  void WatchSettingsFiles();
   void Publish(const std::string& uri, const std::string& diagnostics);
 
   void Send(const nlohmann::json& message);
@@ -54,7 +56,9 @@ class LspServer {
   std::function<bool()> inputWaiting_;
   std::map<std::string, Document> documents_;
   PositionEncoding encoding_ = PositionEncoding::Utf16;
-  CheckSettings settings_;
+  CheckSettings settings_;  // the editor's; a project's settings file wins
+  std::map<std::string, std::string> shownMistakes_;  // settings file: what is wrong with it
+  bool watchSettings_ = false;  // the client lets us ask it to watch settings files
   bool initialized_ = false;
   bool shutdown_ = false;
   bool exit_ = false;

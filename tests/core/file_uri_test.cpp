@@ -44,4 +44,27 @@ TEST(ArtifactUri, RelativeBelowTheWorkingDirectoryElseAFileUri) {
 #endif
 }
 
+// The paths of the URIs editors send, and none for what names no file here.
+TEST(PathOfFileUri, DecodesTheEditorsUris) {
+  struct Case {
+    const char* uri;
+    std::optional<std::string> path;
+  } cases[] = {
+#ifdef _WIN32
+      {"file:///c%3A/Users/me/a%20b.ahk", "c:\\Users\\me\\a b.ahk"},
+      {"file:///C:/x/caf%C3%A9.ahk", "C:\\x\\caf\xc3\xa9.ahk"},
+      {"file://server/share/c.ahk", "\\\\server\\share\\c.ahk"},
+#else
+      {"file:///home/me/a%20b.ahk", "/home/me/a b.ahk"},
+      {"FILE:///x/caf%C3%A9%231.ahk", "/x/caf\xc3\xa9#1.ahk"},
+      {"file://localhost/x/y.ahk", "/x/y.ahk"},
+      {"file:///x/100%.ahk", "/x/100%.ahk"},
+      {"file://server/share/c.ahk", std::nullopt},
+#endif
+      {"untitled:Untitled-1", std::nullopt},
+      {"file:/", std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(PathOfFileUri(c.uri), c.path) << c.uri;
+}
+
 }  // namespace

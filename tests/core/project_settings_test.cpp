@@ -180,6 +180,11 @@ TEST(ProjectLookup, TheNearestFileApplies) {
   EXPECT_EQ(lookup.For(JoinPath(root, "bad/b.ahk")).settings, nullptr);
   ASSERT_EQ(lookup.Errors().size(), 1u);
   EXPECT_NE(lookup.Errors()[0].find("ahk-pitfalls.toml:1:15: "), std::string::npos) << lookup.Errors()[0];
+  const ProjectLookup::Mistake mistake = lookup.Mistakes()[0];
+  EXPECT_EQ(Same(mistake.file), Same(ScratchDir::Utf8(dir.path() / "bad" / "ahk-pitfalls.toml")));
+  EXPECT_EQ(mistake.line, 1);
+  EXPECT_EQ(mistake.column, 15);
+  EXPECT_EQ(mistake.message, "Error while parsing array: encountered end-of-file");
 
   // --config: one file for all, its patterns for the scripts below it.
   ProjectLookup only;
@@ -191,6 +196,8 @@ TEST(ProjectLookup, TheNearestFileApplies) {
   FailingFiles failing;
   ProjectLookup unreadable(failing);
   EXPECT_EQ(unreadable.UseOnly(top), top + ": cannot open the file");
+  EXPECT_EQ(unreadable.Mistakes()[0].line, 0);
+  EXPECT_EQ(unreadable.Mistakes()[0].message, "cannot open the file");
   EXPECT_EQ(ProjectLookup().UseOnly(JoinPath(root, "none.toml")), JoinPath(root, "none.toml") + ": cannot open the file");
 }
 

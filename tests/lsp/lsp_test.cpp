@@ -3,8 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
+
+#include "../scratch_dir.h"
+#include "file_uri.h"
+#include "platform.h"
 
 namespace {
 
@@ -262,6 +267,108 @@ TEST(LspServer, IgnoreCommentsApply) {
   ASSERT_EQ(s.Diagnostics().size(), 1u);
   ASSERT_EQ(s.Diagnostics()[0]["diagnostics"].size(), 1u);
   EXPECT_EQ(s.Diagnostics()[0]["diagnostics"][0]["range"]["start"]["line"], 1);
+}
+
+// Input in steps, each with what is done before the server reads it: the
+// server has handled all before, and checked.
+class StepSource : public ByteSource {
+ public:
+  struct Step {
+    std::function<void()> before;
+    std::string bytes;
+  };
+  explicit StepSource(std::vector<Step> steps) : steps_(std::move(steps)) {}
+  std::size_t Read(char* buffer, std::size_t size) override {
+    while (at_ == steps_[step_].bytes.size()) {
+      if (step_ + 1 == steps_.size()) return 0;
+      at_ = 0;
+      if (steps_[++step_].before) steps_[step_].before();
+    }
+    const std::size_t n = std::min(size, steps_[step_].bytes.size() - at_);
+    steps_[step_].bytes.copy(buffer, n, at_);
+    at_ += n;
+    return n;
+  }
+
+ private:
+  std::vector<Step> steps_;
+  std::size_t step_ = 0, at_ = 0;
+};
+
+std::vector<json> ServeSteps(std::vector<StepSource::Step> steps) {
+  StepSource source(std::move(steps));
+  std::string output;
+  LspServer server(source, [&](std::string_view bytes) { output.append(bytes); }, [] { return false; });
+  server.Run();
+  std::vector<json> messages;
+  for (std::size_t pos = 0; pos < output.size();) {
+    const std::size_t headerEnd = output.find("\r\n\r\n", pos);
+    const std::size_t length = std::stoul(output.substr(pos + 16, headerEnd - pos - 16));
+    messages.push_back(json::parse(output.substr(headerEnd + 4, length)));
+    pos = headerEnd + 4 + length;
+  }
+  return messages;
+}
+
+// The project's settings file applies to each document below it, over the
+// editor's settings; a wrong one is told once, shown on the file itself,
+// and leaves the editor's settings until it is right again.
+TEST(LspServer, TheProjectsSettingsFileApplies) {
+  ScratchDir dir;
+  dir.Write("ahk-pitfalls.toml", "disable = [2]\nexclude = [\"vendor\"]\n");
+  const std::string found = JoinPath(FullPath(ScratchDir::Utf8(dir.path())), "ahk-pitfalls.toml");
+  const std::string root = DirectoryUri(ScratchDir::Utf8(dir.path()));
+  const std::string script = root + "a.ahk", vendored = root + "vendor/b.ahk";
+  const std::string text = "x = 1\nLoop, 3\n";
+  const json init = Request(1, "initialize", {{"capabilities", {{"workspace", {{"didChangeWatchedFiles", {{"dynamicRegistration", true}}}}}}},
+                                              {"initializationOptions", {{"ahkPitfalls", {{"disable", {4}}}}}}});
+  const json watched = Notification("workspace/didChangeWatchedFiles",
+                                    {{"changes", {{{"uri", root + "ahk-pitfalls.toml"}, {"type", 2}}}}});
+  const std::vector<json> messages = ServeSteps({
+      {nullptr, Framed(init) + Framed(Notification("initialized")) + Framed(Open(script, text)) +
+                    Framed(Open(vendored, text)) + Framed(Open("untitled:1", text))},
+      {[&] { dir.Write("ahk-pitfalls.toml", "disable = [2]\nexlude = [\"vendor\"]\n"); }, Framed(watched)},
+      {nullptr, Framed(Change(script, json::array({Edit(0, 0, 0, 0, ";\n")})))},
+      {[&] { dir.Write("ahk-pitfalls.toml", "disable = [4, 2]\n"); }, Framed(watched)},
+      {nullptr, kEnd},
+  });
+  std::vector<std::string> told;  // each diagnostic as URI, line and code; each message
+  bool registered = false;
+  for (const json& m : messages) {
+    const std::string method = m.value("method", "");
+    if (method == "client/registerCapability")
+      registered = m["params"]["registrations"][0]["registerOptions"]["watchers"][0]["globPattern"] == "**/ahk-pitfalls.toml";
+    if (method == "window/showMessage") told.push_back("message: " + m["params"]["message"].get<std::string>());
+    if (method != "textDocument/publishDiagnostics") continue;
+    const std::string uri = m["params"]["uri"];
+    std::string line = uri == script ? "a" : uri == vendored ? "vendor" : uri == "untitled:1" ? "untitled" : uri;
+    for (const json& d : m["params"]["diagnostics"])
+      line += " " + std::to_string(d["range"]["start"]["line"].get<int>()) + ":" +
+              std::to_string(d["range"]["start"]["character"].get<int>()) + " " + d.value("code", d["message"].get<std::string>());
+    told.push_back(line);
+  }
+  EXPECT_TRUE(registered);
+  const std::string fileUri = root + "ahk-pitfalls.toml";
+  const std::string mistake = "unknown key 'exlude'; see docs/configuration.md for the keys";
+  EXPECT_EQ(told, (std::vector<std::string>{
+                      // The file's disable over the editor's, its exclude; an
+                      // untitled document has the editor's.
+                      "a 1:0 pitfall-4",
+                      "vendor",
+                      "untitled 0:0 pitfall-2",
+                      // A mistake: the editor's settings, told once.
+                      "a 0:0 pitfall-2",
+                      "vendor 0:0 pitfall-2",
+                      "untitled 0:0 pitfall-2",
+                      "message: ahk-pitfalls: " + found + ":2:1: " + mistake,
+                      fileUri + " 1:0 " + mistake,
+                      "a 1:0 pitfall-2",
+                      // Right again: the file's settings, and the mistake gone.
+                      "a",
+                      "vendor",
+                      "untitled 0:0 pitfall-2",
+                      fileUri,
+                  }));
 }
 
 TEST(LspServer, BadInputKeepsItAlive) {
