@@ -2,7 +2,7 @@
 
 // The texts are the report's own, typos and double spaces included; the
 // descriptions are as docs/rules.md words them.
-const Rule kRules[kRuleCount] = {
+const Rule kRules[kRuleTableSize] = {
     {kUnbracedBlock, "pitfall-1", "\"", "\" with at least 2 lines with same indent without \"{}\"",
      true, "Unbraced block over two lines",
      "A block without braces holds only the one line after its keyword line (IF, ELSE, FOR, "
@@ -29,6 +29,10 @@ const Rule kRules[kRuleCount] = {
      "Something follows the IF's closing parenthesis that is not an opening brace: a command on "
      "the same line, or a condition made of several parenthesised parts that is not enclosed as "
      "a whole."},
+    {kUnusedIgnore, "unused-ignore", "ahk-pitfalls comment ignores nothing", "", false,
+     "Unused ignore comment",
+     "An ahk-pitfalls: ignore comment that accepted no finding: what it was written for is gone, "
+     "or it names another rule or line. Reported with --report-unused-ignores."},
 };
 
 void AppendRuleText(std::string& out, int rule, std::string_view keyword) {

@@ -14,6 +14,9 @@ enum RuleNumber : int {
   kLoopFollower,
   kElseIfWithoutParentheses,
   kIfWithCommand,
+  // Not a pitfall: an ignore comment that accepted no finding, reported
+  // when asked for.
+  kUnusedIgnore,
 };
 
 struct Rule {
@@ -28,14 +31,17 @@ struct Rule {
   const char* description;  // the full one
 };
 
+// The pitfalls are rules 1 to kRuleCount; the table holds one more entry,
+// for the findings of unused ignore comments.
 inline constexpr int kRuleCount = 6;
-extern const Rule kRules[kRuleCount];
+inline constexpr int kRuleTableSize = kRuleCount + 1;
+extern const Rule kRules[kRuleTableSize];
 
-// The rule numbered `number`, which must be one.
+// The rule numbered `number`, which must be in the table.
 inline const Rule& RuleOf(int number) { return kRules[number - 1]; }
 constexpr bool IsRuleNumber(std::int64_t number) { return number >= 1 && number <= kRuleCount; }
 
-// The rules whose findings are reported, one bit per rule (bit 0 is rule 1).
+// The rules whose findings are reported, one bit per pitfall (bit 0 is rule 1).
 using RuleSet = unsigned;
 inline constexpr RuleSet kAllRules = (1u << kRuleCount) - 1;
 constexpr bool HasRule(RuleSet rules, int rule) { return (rules >> (rule - 1)) & 1u; }

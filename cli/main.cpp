@@ -152,7 +152,7 @@ int RunCli(std::vector<std::string> args) {
     const ScriptSettings settings = settingsOf(script);
     if (!walked || settings.check.includeV2)
       return RunCheck(script, sink, settings.check.tabWidth, decimalSeparator, sink, files,
-                      settings.check.rules, !options.noIgnore, settings.baseline);
+                      settings.check.rules, !options.noIgnore, settings.baseline, options.reportUnusedIgnores);
     ScriptHead head = ReadScriptHead(script, files);
     if (head.declaresV2) {
       sink.Skipped();
@@ -161,7 +161,7 @@ int RunCli(std::vector<std::string> args) {
     }
     OpenedOnce once(files, script, std::move(head.again));
     return RunCheck(script, sink, settings.check.tabWidth, decimalSeparator, sink, once,
-                    settings.check.rules, !options.noIgnore, settings.baseline);
+                    settings.check.rules, !options.noIgnore, settings.baseline, options.reportUnusedIgnores);
   };
   const FindScripts find = [&](const std::function<void(std::string, bool)>& add) {
     WalkScriptPaths(

@@ -27,7 +27,7 @@ class SarifOutput : public Output {
   std::vector<std::string> skipped_;  // their artifactLocations  // ,"locations":[{"physicalLocation":{"artifactLocation":{...}
   // Each rule's message, as JSON, by rule; a rule that names the block's
   // keyword has it for the keyword in keywords_.
-  std::string messages_[kRuleCount];
-  std::string keywords_[kRuleCount];
+  std::string messages_[kRuleTableSize];
+  std::string keywords_[kRuleTableSize];
   bool any_ = false;
 };

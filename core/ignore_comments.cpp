@@ -59,7 +59,8 @@ void ScanLine(IgnoreComments& found, std::int64_t lineNo, std::string_view line)
     if (name.empty()) continue;
     any = true;
     bool known = false;
-    for (const Rule& rule : kRules) {
+    for (int number = 1; number <= kRuleCount; ++number) {
+      const Rule& rule = RuleOf(number);
       if (UpperAscii(name) == UpperAscii(rule.code)) {
         rules |= 1u << (rule.number - 1);
         known = true;
@@ -69,7 +70,9 @@ void ScanLine(IgnoreComments& found, std::int64_t lineNo, std::string_view line)
   }
   if (!any) rules = kAllRules;
   if (!rules) return;
-  found.comments.push_back({lineNo, applies, rules});
+  std::string_view own = line;
+  while (!own.empty() && static_cast<unsigned char>(own.back()) <= ' ') own.remove_suffix(1);
+  found.comments.push_back({lineNo, applies, rules, std::string(own)});
   // A comment applies to its own line or the next, so these stay in order.
   if (applies == 0) found.fileRules |= rules;
   else found.lineRules.push_back({applies, rules});
@@ -149,7 +152,15 @@ bool MayHoldIgnoreComments(ByteSource& source) {
 
 void IgnoringSink::AddFinding(const Finding& finding) {
   Finding::Accepted accepted = Finding::Accepted::No;
-  if (comments_.Accepts(finding.line, finding.rule)) accepted = Finding::Accepted::ByComment;
+  if (comments_.Accepts(finding.line, finding.rule)) {
+    accepted = Finding::Accepted::ByComment;
+    if (!used_.empty()) {
+      for (std::size_t i = 0; i < comments_.comments.size(); ++i) {
+        const IgnoreComments::Comment& c = comments_.comments[i];
+        if ((c.applies == 0 || c.applies == finding.line) && HasRule(c.rules, finding.rule)) used_[i] = true;
+      }
+    }
+  }
   else if (baseline_ && baseline_->Accepts(path_, finding)) accepted = Finding::Accepted::ByBaseline;
   if (accepted == Finding::Accepted::No) {
     ++reported;
@@ -158,4 +169,18 @@ void IgnoringSink::AddFinding(const Finding& finding) {
   Finding marked = finding;
   marked.accepted = accepted;
   report_.AddFinding(marked);
+}
+
+void IgnoringSink::ReportUnusedComments() {
+  if (used_.empty()) return;
+  for (std::size_t i = 0; i < comments_.comments.size(); ++i) {
+    if (used_[i]) continue;
+    const IgnoreComments::Comment& c = comments_.comments[i];
+    const std::string_view statement = c.text;
+    const std::string_view snippet = SnippetOf(statement);
+    const std::size_t after = snippet.data() + snippet.size() - statement.data();
+    const bool cut = after < statement.size() && (static_cast<unsigned char>(statement[after]) & 0xC0) == 0x80;
+    ++reported;
+    report_.AddFinding(Finding{c.line, kUnusedIgnore, {}, snippet, cut, statement});
+  }
 }

@@ -21,6 +21,7 @@ struct IgnoreComments {
     std::int64_t line;  // where it is
     std::int64_t applies;  // the line it accepts findings on, 0 for the whole script
     RuleSet rules;
+    std::string text;  // its line, without the blanks at its end
   };
   std::vector<Comment> comments;
   // What could not be read: "LINE: text", one for each name that is no rule
@@ -70,9 +71,17 @@ class IgnoringSink : public ReportSink {
   void AddFinding(const Finding& finding) override;
   std::int64_t reported = 0;
 
+  // Keeps track of the comments that accept a finding, for
+  // ReportUnusedComments.
+  void TrackUse() { used_.assign(comments_.comments.size(), false); }
+  // Reports each comment that accepted nothing as a finding of its own
+  // (rule kUnusedIgnore, counted), in their order.
+  void ReportUnusedComments();
+
  private:
   ReportSink& report_;
   const IgnoreComments& comments_;
   AcceptedFindings* baseline_;
   std::string path_;
+  std::vector<char> used_;
 };

@@ -61,7 +61,7 @@ std::string TimingLine(std::int64_t milliseconds, const std::string& decimalSepa
 CheckOutcome RunCheck(const std::string& path, ReportSink& report, std::int32_t tabWidth,
                       const std::string& decimalSeparator, CheckMessages& messages,
                       ScriptFiles& files, RuleSet rules, bool honourIgnores,
-                      AcceptedFindings* baseline) {
+                      AcceptedFindings* baseline, bool reportUnusedIgnores) {
   // A monotonic clock: a change of the wall clock cannot distort the time.
   const auto start = std::chrono::steady_clock::now();
 
@@ -116,8 +116,10 @@ CheckOutcome RunCheck(const std::string& path, ReportSink& report, std::int32_t 
       for (const auto& [line, text] : comments.warnings)
         messages.ShowMessage(path + ":" + std::to_string(line) + ": " + text);
       IgnoringSink ignoring(report, comments, baseline, path);
+      if (reportUnusedIgnores) ignoring.TrackUse();
       ScriptReader script(*file, kScriptBufferSize);
       CheckScript(script, ignoring, tabWidth, rules);
+      ignoring.ReportUnusedComments();
       count = ignoring.reported;
     }
   } catch (const std::exception& e) {

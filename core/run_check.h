@@ -29,11 +29,14 @@ enum class CheckOutcome {
 // line), findings that the script's comments accept are marked ignored and
 // left out of the count, and the comments that cannot be read are told as
 // messages; the window reports every finding. "-" cannot be opened twice.
-// `baseline`, when given, accepts more findings, comments or not.
+// `baseline`, when given, accepts more findings, comments or not. With
+// `reportUnusedIgnores` too, each comment that accepts nothing is reported
+// as a finding, after the script's others.
 CheckOutcome RunCheck(const std::string& path, ReportSink& report, std::int32_t tabWidth,
                       const std::string& decimalSeparator, CheckMessages& messages,
                       ScriptFiles& files = SystemFiles(), RuleSet rules = kAllRules,
-                      bool honourIgnores = false, AcceptedFindings* baseline = nullptr);
+                      bool honourIgnores = false, AcceptedFindings* baseline = nullptr,
+                      bool reportUnusedIgnores = false);
 
 // "Successful check at S seconds" for a check that took `milliseconds`,
 // with S rounded to one decimal and written with `decimalSeparator`.

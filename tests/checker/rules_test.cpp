@@ -16,11 +16,14 @@ TEST(Rules, TheDocumentsDescribeEachRuleAsTheTableHasIt) {
   ASSERT_FALSE(docs.empty());
   for (const Rule& rule : kRules) {
     const std::string n = std::to_string(rule.number);
-    EXPECT_EQ(rule.code, "pitfall-" + n);
+    // The pitfalls are "Rule N", the rest go by their code.
+    const bool pitfall = IsRuleNumber(rule.number);
+    EXPECT_EQ(rule.code, pitfall ? "pitfall-" + n : std::string("unused-ignore"));
     // The heading as a sentence's part: "unbraced block", "IF without".
-    const std::size_t at = docs.find("## Rule " + n + ": ");
+    const std::string head = pitfall ? "## Rule " + n + ": " : "## " + std::string(rule.code) + ": ";
+    const std::size_t at = docs.find(head);
     ASSERT_NE(at, std::string::npos) << n;
-    const std::size_t from = at + 10 + n.size();
+    const std::size_t from = at + head.size();
     std::string heading = docs.substr(from, docs.find('\n', from) - from), name = rule.name;
     for (char& c : heading) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));

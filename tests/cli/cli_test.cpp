@@ -318,6 +318,35 @@ TEST_F(CliTest, IgnoreCommentsAcceptFindings) {
   EXPECT_EQ(Cli({"--format", "gcc", "large.ahk"}).out, "");
 }
 
+// --report-unused-ignores: a comment that accepts nothing is a finding,
+// after the script's others, and makes the exit status 1.
+TEST_F(CliTest, UnusedIgnoreCommentsAreReportedWhenAskedFor) {
+  Write("unused.ahk",
+        "x = 1 ; ahk-pitfalls: ignore pitfall-2\r\n"      // used
+        "y = 1 ; ahk-pitfalls: ignore pitfall-3\r\n"      // not this line's rule
+        "; ahk-pitfalls: ignore-next-line\r\n"            // nothing on the next line
+        "z := 1\r\n"
+        "; AHK-PITFALLS: ignore-file pitfall-4, pitfall-2\r\n"  // accepts y = 1
+        "; ahk-pitfalls: ignore-file pitfall-5\r\n");
+  const ProgramRun run = Cli({"--report-unused-ignores", "--format", "gcc", "unused.ahk"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out,
+            "unused.ahk:2: warning: ahk-pitfalls comment ignores nothing [unused-ignore] ==> y = 1 ; ahk-pitfalls: ignore pitfall-3\n"
+            "unused.ahk:3: warning: ahk-pitfalls comment ignores nothing [unused-ignore] ==> ; ahk-pitfalls: ignore-next-line\n"
+            "unused.ahk:6: warning: ahk-pitfalls comment ignores nothing [unused-ignore] ==> ; ahk-pitfalls: ignore-file pitfall-5\n");
+  EXPECT_EQ(Cli({"--format", "gcc", "unused.ahk"}).status, 0);
+  const ProgramRun report = Cli({"--report-unused-ignores", "-"}, "; ahk-pitfalls: ignore\nif x\n");
+  EXPECT_EQ(report.out,
+            "Line 2: \"IF\" should be followed by \"(\"   ==> if x\n"
+            "Line 1: ahk-pitfalls comment ignores nothing   ==> ; ahk-pitfalls: ignore\n"
+            "\n"
+            "Found 2 error(s)\n"
+            "Successful check at 0.0 seconds\n");
+  // In SARIF, with a rule of its own.
+  const ProgramRun sarif = Cli({"--report-unused-ignores", "--format", "sarif", "unused.ahk"});
+  EXPECT_NE(sarif.out.find(R"("ruleId":"unused-ignore","ruleIndex":6)"), std::string::npos) << sarif.out;
+}
+
 // A baseline accepts today's findings by path, rule and snippet, so that
 // moved code still matches and only what is new is reported.
 TEST_F(CliTest, ABaselineLeavesOutTodaysFindings) {
