@@ -2,12 +2,16 @@
 
 #include <optional>
 
+#include <algorithm>
+
 #include "check_script.h"
+#include "code_actions.h"
 #include "display_text.h"
 #include "file_uri.h"
 #include "ignore_comments.h"
 #include "platform.h"
 #include "project_lookup.h"
+#include "rule_docs.h"
 #include "v2_declaration.h"
 
 using nlohmann::json;
@@ -55,26 +59,20 @@ std::optional<TextPosition> PositionOf(const json& object, const char* key) {
   return TextPosition{*line, *character};
 }
 
-// Findings with what a diagnostic needs of them: its range, from the
-// statement and the snippet the checker found, counted as the client counts.
+// Findings as diagnostics: their ranges, from the statement and the
+// snippet the checker found, counted as the client counts.
 class FindingList : public ReportSink {
  public:
   explicit FindingList(PositionEncoding encoding) : encoding_(encoding) {}
-  struct Item {
-    std::int64_t line;
-    int rule;
-    std::string keyword;
-    std::int64_t start, end;
-  };
   void Clear() override { items.clear(); }
   void AddLine(const std::string&) override {}
   void AddFinding(const Finding& finding) override {
     if (finding.accepted != Finding::Accepted::No) return;
     const auto from = static_cast<std::size_t>(finding.snippet.data() - finding.statement.data());
-    items.push_back({finding.line, finding.rule, std::string(finding.keyword), Units(finding.statement, from),
+    items.push_back({finding.line - 1, finding.rule, std::string(finding.keyword), Units(finding.statement, from),
                      Units(finding.statement, finding.statement.size())});
   }
-  std::vector<Item> items;
+  std::vector<Diagnostic> items;
 
  private:
   // The statement starts at the line's first byte, and documents are UTF-8.
@@ -114,8 +112,8 @@ std::string SettingsFileUri(const std::string& path) {
 // Written as text rather than built as a document: a large script can have
 // tens of thousands of findings. The keys stand in alphabetical order, as
 // the JSON library writes them.
-std::string DiagnosticsJson(std::string_view text, const CheckSettings& settings,
-                            PositionEncoding encoding) {
+std::vector<Diagnostic> Diagnose(std::string_view text, const CheckSettings& settings,
+                                 PositionEncoding encoding) {
   MemorySource source(text);
   ScriptReader reader(source);
   FindingList findings(encoding);
@@ -129,22 +127,38 @@ std::string DiagnosticsJson(std::string_view text, const CheckSettings& settings
   }
   IgnoringSink ignoring(findings, comments);
   CheckScript(reader, ignoring, settings.tabWidth, settings.rules);
+  return std::move(findings.items);
+}
 
+namespace {
+
+void AppendDiagnostic(std::string& out, const Diagnostic& item) {
+  out += "{\"code\":\"";
+  out += RuleOf(item.rule).code;
+  out += "\",\"message\":";
+  out += MessageJson(item.rule, item.keyword);
+  out += ",\"range\":{\"end\":";
+  AppendPosition(out, item.line, item.end);
+  out += ",\"start\":";
+  AppendPosition(out, item.line, item.start);
+  out += "},\"severity\":2,\"source\":\"ahk-pitfalls\"}";
+}
+
+std::string DiagnosticsJson(const std::vector<Diagnostic>& items) {
   std::string out = "[";
-  for (const FindingList::Item& item : findings.items) {
+  for (const Diagnostic& item : items) {
     if (out.size() > 1) out += ',';
-    out += "{\"code\":\"";
-    out += RuleOf(item.rule).code;
-    out += "\",\"message\":";
-    out += MessageJson(item.rule, item.keyword);
-    out += ",\"range\":{\"end\":";
-    AppendPosition(out, item.line - 1, item.end);
-    out += ",\"start\":";
-    AppendPosition(out, item.line - 1, item.start);
-    out += "},\"severity\":2,\"source\":\"ahk-pitfalls\"}";
+    AppendDiagnostic(out, item);
   }
   out += ']';
   return out;
+}
+
+}  // namespace
+
+std::string DiagnosticsJson(std::string_view text, const CheckSettings& settings,
+                            PositionEncoding encoding) {
+  return DiagnosticsJson(Diagnose(text, settings, encoding));
 }
 
 LspServer::LspServer(ByteSource& in, std::function<void(std::string_view)> write,
@@ -214,6 +228,8 @@ void LspServer::HandleRequest(const json& id, const std::string& method, const j
     shutdown_ = true;
     return Respond(id, nullptr);
   }
+  if (method == "textDocument/hover") return Hover(id, params);
+  if (method == "textDocument/codeAction") return CodeActions(id, params);
   RespondError(id, kMethodNotFound, "Method not found: " + method);
 }
 
@@ -259,7 +275,9 @@ void LspServer::Initialize(const json& id, const json& params) {
   Respond(id, {{"capabilities",
                 {{"positionEncoding", encoding_ == PositionEncoding::Utf8 ? "utf-8" : "utf-16"},
                  {"textDocumentSync",
-                  {{"openClose", true}, {"change", 2}, {"save", {{"includeText", false}}}}}}},
+                  {{"openClose", true}, {"change", 2}, {"save", {{"includeText", false}}}}},
+                 {"hoverProvider", true},
+                 {"codeActionProvider", {{"codeActionKinds", {"quickfix"}}}}}},
                {"serverInfo", {{"name", "ahk-pitfalls"}, {"version", AHK_VERSION}}}});
 }
 
@@ -336,6 +354,7 @@ void LspServer::CheckPending() {
       if (found.settings) {
         // What the project leaves out is not checked in the editor either.
         if (IsExcluded(*found.settings, found.relative)) {
+          document.diagnostics.clear();
           Publish(uri, "[]");
           continue;
         }
@@ -343,8 +362,10 @@ void LspServer::CheckPending() {
       }
     }
     // The pitfalls are those of v1: a document that declares v2 has none.
-    if (!settings.includeV2 && DeclaresV2(std::string_view(document.text))) Publish(uri, "[]");
-    else Publish(uri, DiagnosticsJson(document.text, settings, encoding_));
+    document.diagnostics.clear();
+    if (settings.includeV2 || !DeclaresV2(std::string_view(document.text)))
+      document.diagnostics = Diagnose(document.text, settings, encoding_);
+    Publish(uri, DiagnosticsJson(document.diagnostics));
   }
   if (lookup) ReportMistakes(*lookup);
 }
@@ -411,4 +432,61 @@ void LspServer::Respond(const json& id, json result) {
 
 void LspServer::RespondError(const json& id, int code, const std::string& message) {
   Send({{"jsonrpc", "2.0"}, {"id", id}, {"error", {{"code", code}, {"message", message}}}});
+}
+
+const LspServer::Document* LspServer::DocumentOf(const json& params) const {
+  const json* document = Member(params, "textDocument", json::value_t::object);
+  const std::string* uri = document ? StringMember(*document, "uri") : nullptr;
+  if (!uri) return nullptr;
+  const auto it = documents_.find(*uri);
+  return it == documents_.end() ? nullptr : &it->second;
+}
+
+// Over a diagnostic: its rule's section of docs/rules.md.
+void LspServer::Hover(const json& id, const json& params) {
+  const Document* document = DocumentOf(params);
+  const std::optional<TextPosition> at = PositionOf(params, "position");
+  if (!document || !at) return Respond(id, nullptr);
+  std::string text;
+  const Diagnostic* first = nullptr;
+  std::vector<int> shown;
+  for (const Diagnostic& d : document->diagnostics) {
+    if (d.line != at->line || at->character < d.start || at->character > d.end) continue;
+    if (!first) first = &d;
+    if (std::find(shown.begin(), shown.end(), d.rule) != shown.end()) continue;
+    shown.push_back(d.rule);
+    if (!text.empty()) text += "\n\n---\n\n";
+    text += kRuleDocs[d.rule - 1];
+  }
+  if (!first) return Respond(id, nullptr);
+  Respond(id, {{"contents", {{"kind", "markdown"}, {"value", text}}},
+               {"range", {{"start", {{"line", first->line}, {"character", first->start}}},
+                          {"end", {{"line", first->line}, {"character", first->end}}}}}});
+}
+
+// For each diagnostic on the lines asked for: "Ignore pitfall-N on this
+// line", which writes the ignore-next-line comment above it.
+void LspServer::CodeActions(const json& id, const json& params) {
+  const Document* document = DocumentOf(params);
+  const json* range = Member(params, "range", json::value_t::object);
+  const auto start = range ? PositionOf(*range, "start") : std::nullopt;
+  const auto end = range ? PositionOf(*range, "end") : std::nullopt;
+  json actions = json::array();
+  if (!document || !start || !end) return Respond(id, actions);
+  const std::string& uri = Member(params, "textDocument", json::value_t::object)->at("uri").get_ref<const std::string&>();
+  for (const Diagnostic& d : document->diagnostics) {
+    if (d.line < start->line || d.line > end->line) continue;
+    const std::optional<TextEdit> edit = IgnoreNextLineEdit(document->text, d.line, d.rule, encoding_);
+    if (!edit) continue;
+    std::string diagnostic;
+    AppendDiagnostic(diagnostic, d);
+    const json change = {{"range", {{"start", {{"line", edit->start.line}, {"character", edit->start.character}}},
+                                    {"end", {{"line", edit->end.line}, {"character", edit->end.character}}}}},
+                         {"newText", edit->newText}};
+    actions.push_back({{"title", "Ignore " + std::string(RuleOf(d.rule).code) + " on this line"},
+                       {"kind", "quickfix"},
+                       {"diagnostics", json::array({json::parse(diagnostic)})},
+                       {"edit", {{"changes", {{uri, json::array({change})}}}}}});
+  }
+  Respond(id, actions);
 }

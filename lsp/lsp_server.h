@@ -4,6 +4,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -11,6 +12,15 @@
 #include "finding.h"
 #include "lsp_reader.h"
 #include "text_document.h"
+
+// One finding as a diagnostic: its line (from 0) and range on it, counted
+// as the client counts.
+struct Diagnostic {
+  std::int64_t line;
+  int rule;
+  std::string keyword;
+  std::int64_t start, end;
+};
 
 // The language server: the checks of the command line as
 // diagnostics, live, in any editor that speaks the Language Server
@@ -30,6 +40,7 @@ class LspServer {
   struct Document {
     std::string text;
     bool checked = false;
+    std::vector<Diagnostic> diagnostics;  // as last published
   };
 
   void Handle(const std::string& body);
@@ -42,6 +53,9 @@ class LspServer {
   void ChangeDocument(const nlohmann::json& params);
   void CloseDocument(const nlohmann::json& params);
   void CheckPending();
+  void Hover(const nlohmann::json& id, const nlohmann::json& params);
+  void CodeActions(const nlohmann::json& id, const nlohmann::json& params);
+  const Document* DocumentOf(const nlohmann::json& params) const;
   void ReportMistakes(const class ProjectLookup& lookup);
   void WatchSettingsFiles();
   void Publish(const std::string& uri, const std::string& diagnostics);
@@ -63,6 +77,10 @@ class LspServer {
   bool shutdown_ = false;
   bool exit_ = false;
 };
+
+// The findings of one document's text that its ignore comments leave.
+std::vector<Diagnostic> Diagnose(std::string_view text, const CheckSettings& settings,
+                                 PositionEncoding encoding);
 
 // The diagnostics of one document's text, as publishDiagnostics carries
 // them: a JSON array.

@@ -276,6 +276,7 @@ class StepSource : public ByteSource {
   struct Step {
     std::function<void()> before;
     std::string bytes;
+    std::function<std::string()> make;  // the bytes, made when the step comes
   };
   explicit StepSource(std::vector<Step> steps) : steps_(std::move(steps)) {}
   std::size_t Read(char* buffer, std::size_t size) override {
@@ -283,6 +284,7 @@ class StepSource : public ByteSource {
       if (step_ + 1 == steps_.size()) return 0;
       at_ = 0;
       if (steps_[++step_].before) steps_[step_].before();
+      if (steps_[step_].make) steps_[step_].bytes = steps_[step_].make();
     }
     const std::size_t n = std::min(size, steps_[step_].bytes.size() - at_);
     steps_[step_].bytes.copy(buffer, n, at_);
@@ -295,11 +297,8 @@ class StepSource : public ByteSource {
   std::size_t step_ = 0, at_ = 0;
 };
 
-std::vector<json> ServeSteps(std::vector<StepSource::Step> steps) {
-  StepSource source(std::move(steps));
-  std::string output;
-  LspServer server(source, [&](std::string_view bytes) { output.append(bytes); }, [] { return false; });
-  server.Run();
+// What the server sent so far.
+std::vector<json> Sent(const std::string& output) {
   std::vector<json> messages;
   for (std::size_t pos = 0; pos < output.size();) {
     const std::size_t headerEnd = output.find("\r\n\r\n", pos);
@@ -308,6 +307,93 @@ std::vector<json> ServeSteps(std::vector<StepSource::Step> steps) {
     pos = headerEnd + 4 + length;
   }
   return messages;
+}
+
+std::vector<json> ServeSteps(std::vector<StepSource::Step> steps, std::string* sent = nullptr) {
+  StepSource source(std::move(steps));
+  std::string own;
+  std::string& output = sent ? *sent : own;
+  LspServer server(source, [&](std::string_view bytes) { output.append(bytes); }, [] { return false; });
+  server.Run();
+  return Sent(output);
+}
+
+const json* ResponseTo(const std::vector<json>& messages, int id) {
+  for (const json& m : messages)
+    if (m.contains("id") && m["id"] == id && !m.contains("method")) return &m;
+  return nullptr;
+}
+
+// The quick fix, as an editor applies it: asked for on the diagnostic's
+// line, its edit sent back as a change; then the diagnostic is gone and
+// the others stay.
+TEST(LspServer, TheQuickFixIgnoresTheFinding) {
+  const std::string uri = "file:///q.ahk";
+  const std::string text = "if (a)\r\n\tx = 1\r\nLoop, 3\r\nt =\r\n(\r\nif y\r\n)\r\n";
+  std::string sent;
+  const json ask = Request(2, "textDocument/codeAction",
+                           {{"textDocument", {{"uri", uri}}},
+                            {"range", {{"start", {{"line", 1}, {"character", 2}}}, {"end", {{"line", 2}, {"character", 0}}}}},
+                            {"context", {{"diagnostics", json::array()}}}});
+  const std::vector<json> messages = ServeSteps(
+      {
+          {nullptr, kInit + Framed(Open(uri, text)) + Framed(ask)},
+          {nullptr, {}, [&] {
+             // Both actions taken, the lower line first so that the other's
+             // place stays as it was.
+             const std::vector<json> now = Sent(sent);
+             const json actions = (*ResponseTo(now, 2))["result"];
+             json changes = json::array();
+             for (auto action = actions.rbegin(); action != actions.rend(); ++action)
+               for (const json& edit : (*action)["edit"]["changes"][uri])
+                 changes.push_back({{"range", edit["range"]}, {"text", edit["newText"]}});
+             return Framed(Change(uri, changes)) + Framed(Request(3, "x/y"));
+           }},
+          {nullptr, kEnd},
+      },
+      &sent);
+  const json& actions = (*ResponseTo(messages, 2))["result"];
+  ASSERT_EQ(actions.size(), 2u);  // rules 2 and 4 on lines 1 and 2, none for the IF in the section
+  EXPECT_EQ(actions[0]["title"], "Ignore pitfall-2 on this line");
+  EXPECT_EQ(actions[0]["kind"], "quickfix");
+  EXPECT_EQ(actions[0]["diagnostics"][0]["code"], "pitfall-2");
+  EXPECT_EQ(actions[1]["title"], "Ignore pitfall-4 on this line");
+  std::vector<json> published;
+  for (const json& m : messages)
+    if (m.value("method", "") == "textDocument/publishDiagnostics") published.push_back(m["params"]["diagnostics"]);
+  ASSERT_EQ(published.size(), 2u);
+  auto codes = [](const json& diagnostics) {
+    std::string all;
+    for (const json& d : diagnostics)
+      all += std::to_string(d["range"]["start"]["line"].get<int>()) + " " + d["code"].get<std::string>() + ", ";
+    return all;
+  };
+  EXPECT_EQ(codes(published[0]), "1 pitfall-2, 2 pitfall-4, 3 pitfall-2, 4 pitfall-1, 5 pitfall-3, ");
+  // The two fixed are gone; the rest stay, two lines further down.
+  EXPECT_EQ(codes(published[1]), "5 pitfall-2, 6 pitfall-1, 7 pitfall-3, ");
+}
+
+// Over a diagnostic, its rule's section of docs/rules.md; elsewhere, nothing.
+TEST(LspServer, HoverExplainsTheRule) {
+  const std::string uri = "file:///h.ahk";
+  auto hover = [&](int id, int line, int character) {
+    return Framed(Request(id, "textDocument/hover",
+                          {{"textDocument", {{"uri", uri}}}, {"position", {{"line", line}, {"character", character}}}}));
+  };
+  const std::vector<json> messages =
+      ServeSteps({{nullptr, kInit + Framed(Open(uri, "x := 1\n  Loop, 3\n")) + hover(2, 1, 4) + hover(3, 0, 2) +
+                                hover(4, 1, 0) + hover(5, 9, 9) + kEnd}});
+  const json& over = (*ResponseTo(messages, 2))["result"];
+  EXPECT_EQ(over["contents"]["kind"], "markdown");
+  const std::string value = over["contents"]["value"];
+  EXPECT_EQ(value.rfind("### Rule 4: LOOP with a bad follower\n", 0), 0u) << value;
+  for (const char* part : {"    Line N: \"LOOP\" shoud be followed by  \"%\", \"{\" or digit", "Triggers:", "    Loop, 3\n",
+                           "Corrected:", "Known false alarms:"})
+    EXPECT_NE(value.find(part), std::string::npos) << part;
+  EXPECT_EQ(value.find("## Rule 5"), std::string::npos);
+  EXPECT_EQ(over["range"]["start"], json({{"line", 1}, {"character", 2}}));
+  EXPECT_EQ(over["range"]["end"], json({{"line", 1}, {"character", 9}}));
+  for (const int id : {3, 4, 5}) EXPECT_EQ((*ResponseTo(messages, id))["result"], nullptr) << id;
 }
 
 // The project's settings file applies to each document below it, over the

@@ -1,0 +1,8 @@
+#pragma once
+
+#include "rules.h"
+
+// Each rule's section of docs/rules.md, as Markdown: what it catches, the
+// example, the fix and the known false alarms. Made from the document when
+// the project is built.
+extern const char* const kRuleDocs[kRuleTableSize];
