@@ -96,7 +96,8 @@ fuzz: setup
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_DIR) -DAHK_FUZZ=ON -DAHK_NO_WINDOW=ON -DAHK_BUILD_TESTS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo
 	cmake --build $(FUZZ_DIR) -j $(JOBS)
 	mkdir -p $(FUZZ_DIR)/artifacts $(FUZZ_DIR)/work/check_script $(FUZZ_DIR)/work/settings \
-	  $(FUZZ_DIR)/work/ignore_comments $(FUZZ_DIR)/work/baseline $(FUZZ_DIR)/work/lsp
+	  $(FUZZ_DIR)/work/ignore_comments $(FUZZ_DIR)/work/baseline $(FUZZ_DIR)/work/lsp \
+	  $(FUZZ_DIR)/work/project_settings
 	$(FUZZ_DIR)/fuzz/check_script_fuzz -max_total_time=$(FUZZ_SECONDS) -max_len=20000 \
 	  -artifact_prefix=$(FUZZ_DIR)/artifacts/ $(FUZZ_DIR)/work/check_script fuzz/corpus/check_script
 	$(FUZZ_DIR)/fuzz/settings_fuzz -max_total_time=$(FUZZ_SECONDS) -max_len=2000 \
@@ -105,6 +106,8 @@ fuzz: setup
 	  -artifact_prefix=$(FUZZ_DIR)/artifacts/ $(FUZZ_DIR)/work/ignore_comments fuzz/corpus/ignore_comments
 	$(FUZZ_DIR)/fuzz/baseline_fuzz -max_total_time=$(FUZZ_SECONDS) -max_len=4000 \
 	  -artifact_prefix=$(FUZZ_DIR)/artifacts/ $(FUZZ_DIR)/work/baseline fuzz/corpus/baseline
+	$(FUZZ_DIR)/fuzz/project_settings_fuzz -max_total_time=$(FUZZ_SECONDS) -max_len=4000 \
+	  -artifact_prefix=$(FUZZ_DIR)/artifacts/ $(FUZZ_DIR)/work/project_settings fuzz/corpus/project_settings
 	$(FUZZ_DIR)/fuzz/lsp_fuzz -max_total_time=$(FUZZ_SECONDS) -max_len=4000 \
 	  -artifact_prefix=$(FUZZ_DIR)/artifacts/ $(FUZZ_DIR)/work/lsp fuzz/corpus/lsp
 
