@@ -1,5 +1,7 @@
 #include "project_settings.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <exception>
 #include <limits>
 
@@ -76,10 +78,110 @@ std::string Override(const toml::node& node, ProjectSettings::Override& out) {
   return {};
 }
 
+// Characters that the TOML library's test for blanks takes wrongly, in
+// the version Debian 12 has: for them it reaches code it marks as never
+// reached. They are harmless within a string's text.
+bool TroublesTheTomlLibrary(char32_t c) {
+  if (c < 0xA0 || c > 0xFEFF || c == 0xA0 || c == 0x3000 || c == 0xFEFF) return false;
+  const std::uint64_t child = (static_cast<std::uint64_t>(c) - 0xA0) / 0x3FA;
+  return !((1ull << child) & 0x7FFFFFFFFFFFF75Eull) && child != 5 && child != 7;
+}
+
+// A first pass over the strings and comments, for what the library must not
+// be given: beyond ASCII, TOML allows characters only in strings and
+// comments, so a file with one elsewhere is wrong whatever the library would
+// say, and is told so here, at its line and column.
+std::string CharactersOutsideStrings(std::string_view text) {
+  enum class In { Code, Comment, Basic, Literal, MultiBasic, MultiLiteral } in = In::Code;
+  std::int64_t line = 1, column = 0;
+  std::size_t i = text.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;  // a byte order mark, which TOML allows
+  const auto next = [&]() -> char32_t {
+    const auto b = static_cast<unsigned char>(text[i]);
+    const int length = b < 0x80 ? 1 : b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
+    char32_t c = length == 1 ? b : b & (0x3F >> (length - 1));
+    for (int k = 1; k < length && i + k < text.size(); ++k) c = (c << 6) | (text[i + k] & 0x3F);
+    i += std::min<std::size_t>(length, text.size() - i);
+    ++column;
+    if (c == '\n') {
+      ++line;
+      column = 0;
+    }
+    return c;
+  };
+  const auto where = [&] { return std::to_string(line) + ":" + std::to_string(column) + ": "; };
+  const auto at = [&](std::string_view s) { return text.substr(i, s.size()) == s; };
+  // A closing delimiter takes up to two more quotes before it as text.
+  const auto closes = [&](char quote) {
+    if (!at(std::string(3, quote))) return false;
+    std::size_t more = 0;
+    while (more < 2 && i + 3 + more < text.size() && text[i + 3 + more] == quote) ++more;
+    for (std::size_t k = 0; k < 3 + more; ++k) next();
+    return true;
+  };
+  while (i < text.size()) {
+    switch (in) {
+      case In::Code: {
+        if (at("\"\"\"") || at("'''")) {
+          in = text[i] == '"' ? In::MultiBasic : In::MultiLiteral;
+          for (int k = 0; k < 3; ++k) next();
+          break;
+        }
+        const char32_t c = next();
+        if (c >= 0x80) return where() + "beyond ASCII, characters may stand only in strings and comments";
+        if (c == '#') in = In::Comment;
+        else if (c == '"') in = In::Basic;
+        else if (c == '\'') in = In::Literal;
+        break;
+      }
+      case In::Comment:
+        if (next() == '\n') in = In::Code;
+        break;
+      case In::Basic:
+      case In::Literal: {
+        const char32_t c = next();
+        if (c == '\n' || (c == '"' && in == In::Basic) || (c == '\'' && in == In::Literal)) in = In::Code;
+        else if (c == '\\' && in == In::Basic && i < text.size() && text[i] != '\n') next();
+        break;
+      }
+      case In::MultiLiteral:
+        if (closes('\'')) in = In::Code;
+        else next();
+        break;
+      case In::MultiBasic: {
+        if (closes('"')) {
+          in = In::Code;
+          break;
+        }
+        if (next() != '\\' || i >= text.size()) break;
+        // After a line-ending backslash the blanks and line ends are
+        // skipped, and the library tests the first character after them.
+        std::size_t k = i;
+        while (k < text.size() && (text[k] == ' ' || text[k] == '\t' || text[k] == '\r' || text[k] == '\n')) ++k;
+        if (k == i) {
+          if (static_cast<unsigned char>(text[i]) >= 0x80) return where() + "a backslash escapes no such character";
+          next();  // an escaped character
+          break;
+        }
+        while (i < k) next();
+        if (i < text.size() && static_cast<unsigned char>(text[i]) >= 0x80) {
+          const std::size_t from = i;
+          const std::int64_t fromLine = line, fromColumn = column;
+          if (TroublesTheTomlLibrary(next()))
+            return where() + "this character cannot come first after a line-ending backslash";
+          i = from, line = fromLine, column = fromColumn;
+        }
+        break;
+      }
+    }
+  }
+  return {};
+}
+
 }  // namespace
 
 std::string ParseProjectSettings(std::string_view text, ProjectSettings& settings) {
   settings = {};
+  if (std::string error = CharactersOutsideStrings(text); !error.empty()) return error;
   toml::table root;
   try {
     root = toml::parse(text, std::string_view("ahk-pitfalls.toml"));

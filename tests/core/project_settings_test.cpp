@@ -133,6 +133,14 @@ TEST(ProjectSettings, AMistakeIsToldWithItsLineAndColumn) {
        "3:1: unknown key 'exclude' in [[override]]; it takes files, disable and tab-width"},
       {"[tools]\nx = 1\n", "1:2: unknown key 'tools'; see docs/configuration.md for the keys"},
       {"disable = [4\n", "1:14: Error while parsing array: encountered end-of-file"},
+      // Beyond ASCII only in strings and comments: what the TOML library
+      // must not be given is told before.
+      {"exclude = [\"caf\xc3\xa9/**\"] # caf\xc3\xa9\nbaseline = '\xc8\xbe'\n", ""},
+      {"exclude = [\"\"\"a\xc8\xbe\"\"\"\"]\n", ""},
+      {"AAAAAAAAAA\xc8\xbe\n", "1:11: beyond ASCII, characters may stand only in strings and comments"},
+      {"exclude = [\"\"\"a\"\"\"\"\" \xc3\xa9]\n", "1:22: beyond ASCII, characters may stand only in strings and comments"},
+      {"baseline = \"\"\"a\\\n  \xc8\xbe\"\"\"\n", "2:3: this character cannot come first after a line-ending backslash"},
+      {"baseline = \"\"\"a\\\n  \xe2\x82\xac\"\"\"\n", ""},
   };
   for (const Case& c : cases) {
     ProjectSettings settings;
