@@ -57,8 +57,10 @@ std::string CurrentDirectory();
 
 // `path` made absolute, with "." and ".." taken away by its names alone
 // (links are not followed) and no separator at its end but a root's; empty
-// when the working directory cannot be told.
-std::string FullPath(const std::string& path);
+// when the working directory cannot be told. `workingDirectory`, when
+// given, is CurrentDirectory() told once for many paths (POSIX; Windows
+// asks the system).
+std::string FullPath(const std::string& path, const std::string* workingDirectory = nullptr);
 
 // Where the user's own settings live: $XDG_CONFIG_HOME, else ~/.config, on
 // POSIX; empty on Windows, where a copy keeps its settings beside itself.

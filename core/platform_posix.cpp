@@ -97,10 +97,10 @@ std::string CurrentDirectory() {
   return dir;
 }
 
-std::string FullPath(const std::string& path) {
+std::string FullPath(const std::string& path, const std::string* workingDirectory) {
   std::string whole = path;
   if (path.empty() || path[0] != '/') {
-    const std::string dir = CurrentDirectory();
+    const std::string dir = workingDirectory ? *workingDirectory : CurrentDirectory();
     if (dir.empty()) return {};
     whole = dir + "/" + path;
   }

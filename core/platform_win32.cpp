@@ -155,7 +155,7 @@ std::string CurrentDirectory() {
   return Narrow(dir);
 }
 
-std::string FullPath(const std::string& path) {
+std::string FullPath(const std::string& path, const std::string*) {
   const std::wstring wide = Widen(path.empty() ? "." : path);
   const DWORD n = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
   if (n == 0) return {};

@@ -45,11 +45,13 @@ std::string Below(const std::string& path, const std::string& folder) {
 
 }  // namespace
 
+ProjectLookup::ProjectLookup(ScriptFiles& files) : files_(files), workingDirectory_(CurrentDirectory()) {}
+
 std::string ProjectLookup::UseOnly(const std::string& path) {
   std::lock_guard<std::mutex> lock(mutex_);
   only_ = true;
   onlyFolder_ = {true, nullptr, path};
-  const std::string full = FullPath(path);
+  const std::string full = FullPath(path, &workingDirectory_);
   onlyDir_ = Parent(full).value_or(full);
   auto settings = std::make_shared<ProjectSettings>();
   std::string error = ReadProjectSettings(path, *settings, files_);
@@ -85,7 +87,7 @@ std::pair<const ProjectLookup::Folder*, std::string> ProjectLookup::Nearest(cons
 }
 
 ProjectLookup::Found ProjectLookup::For(const std::string& path) {
-  const std::string full = FullPath(path);
+  const std::string full = FullPath(path, &workingDirectory_);
   if (full.empty()) return {};
   std::lock_guard<std::mutex> lock(mutex_);
   const Folder* folder = &onlyFolder_;

@@ -15,7 +15,7 @@
 // folder is looked up once; scripts may be looked up from several threads.
 class ProjectLookup {
  public:
-  explicit ProjectLookup(ScriptFiles& files = SystemFiles()) : files_(files) {}
+  explicit ProjectLookup(ScriptFiles& files = SystemFiles());
 
   // Only the file at `path` applies, to every script (--config). Returns
   // what is wrong with it, empty when nothing is.
@@ -60,6 +60,7 @@ class ProjectLookup {
   std::pair<const Folder*, std::string> Nearest(const std::string& folder);
 
   ScriptFiles& files_;
+  const std::string workingDirectory_;  // told once: relative paths are many
   mutable std::mutex mutex_;
   std::map<std::string, Folder> folders_;
   std::map<std::string, std::pair<const Folder*, std::string>> nearest_;

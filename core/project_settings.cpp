@@ -93,6 +93,7 @@ bool TroublesTheTomlLibrary(char32_t c) {
 // say, and is told so here, at its line and column.
 std::string CharactersOutsideStrings(std::string_view text) {
   enum class In { Code, Comment, Basic, Literal, MultiBasic, MultiLiteral } in = In::Code;
+  char before = '\n';  // the last character outside strings and comments
   std::int64_t line = 1, column = 0;
   std::size_t i = text.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;  // a byte order mark, which TOML allows
   const auto next = [&]() -> char32_t {
@@ -121,7 +122,11 @@ std::string CharactersOutsideStrings(std::string_view text) {
   while (i < text.size()) {
     switch (in) {
       case In::Code: {
-        if (at("\"\"\"") || at("'''")) {
+        // A quote opens a string only where a token starts; within a bare
+        // value (a wrong one) the library looks on over it, so what follows
+        // is tested as outside.
+        const bool tokenStart = std::string_view(" \t\r\n=[{,.").find(before) != std::string_view::npos;
+        if (tokenStart && (at("\"\"\"") || at("'''"))) {
           in = text[i] == '"' ? In::MultiBasic : In::MultiLiteral;
           for (int k = 0; k < 3; ++k) next();
           break;
@@ -129,27 +134,39 @@ std::string CharactersOutsideStrings(std::string_view text) {
         const char32_t c = next();
         if (c >= 0x80) return where() + "beyond ASCII, characters may stand only in strings and comments";
         if (c == '#') in = In::Comment;
-        else if (c == '"') in = In::Basic;
-        else if (c == '\'') in = In::Literal;
+        else if (c == '"' && tokenStart) in = In::Basic;
+        else if (c == '\'' && tokenStart) in = In::Literal;
+        before = static_cast<char>(c);
         break;
       }
       case In::Comment:
-        if (next() == '\n') in = In::Code;
+        if (next() == '\n') {
+          in = In::Code;
+          before = '\n';
+        }
         break;
       case In::Basic:
       case In::Literal: {
         const char32_t c = next();
-        if (c == '\n' || (c == '"' && in == In::Basic) || (c == '\'' && in == In::Literal)) in = In::Code;
+        if (c == '\n' || (c == '"' && in == In::Basic) || (c == '\'' && in == In::Literal)) {
+          in = In::Code;
+          before = static_cast<char>(c);
+        }
         else if (c == '\\' && in == In::Basic && i < text.size() && text[i] != '\n') next();
         break;
       }
       case In::MultiLiteral:
-        if (closes('\'')) in = In::Code;
-        else next();
+        if (closes('\'')) {
+          in = In::Code;
+          before = '\'';
+        } else {
+          next();
+        }
         break;
       case In::MultiBasic: {
         if (closes('"')) {
           in = In::Code;
+          before = '"';
           break;
         }
         if (next() != '\\' || i >= text.size()) break;

@@ -70,7 +70,7 @@ std::optional<TextEdit> IgnoreNextLineEdit(std::string_view text, std::int64_t l
   const std::size_t indent = target.find_first_not_of(" \t");
   const std::string_view blanks = target.substr(0, indent == std::string_view::npos ? target.size() : indent);
   const std::size_t after = lines[line].end;
-  std::string lineEnd = "\n";
+  const char* lineEnd = "\n";
   if (after < text.size() && text[after] == '\r') lineEnd = after + 1 < text.size() && text[after + 1] == '\n' ? "\r\n" : "\r";
   else if (after == text.size() && line > 0 && text[lines[line - 1].end] == '\r') lineEnd = "\r\n";
   const TextPosition at{line, 0};

@@ -307,7 +307,7 @@ void LspServer::OpenDocument(const json& params) {
   const std::string* uri = document ? StringMember(*document, "uri") : nullptr;
   const std::string* text = document ? StringMember(*document, "text") : nullptr;
   if (!uri || !text) return;
-  documents_[*uri] = Document{*text, false};
+  documents_[*uri] = Document{*text, false, {}};
 }
 
 void LspServer::ChangeDocument(const json& params) {

@@ -139,6 +139,7 @@ TEST(ProjectSettings, AMistakeIsToldWithItsLineAndColumn) {
       {"exclude = [\"\"\"a\xc8\xbe\"\"\"\"]\n", ""},
       {"AAAAAAAAAA\xc8\xbe\n", "1:11: beyond ASCII, characters may stand only in strings and comments"},
       {"exclude = [\"\"\"a\"\"\"\"\" \xc3\xa9]\n", "1:22: beyond ASCII, characters may stand only in strings and comments"},
+      {"tab-width = 9\"\"\"x\xd1\x81\"\"\"\n", "1:18: beyond ASCII, characters may stand only in strings and comments"},
       {"baseline = \"\"\"a\\\n  \xc8\xbe\"\"\"\n", "2:3: this character cannot come first after a line-ending backslash"},
       {"baseline = \"\"\"a\\\n  \xe2\x82\xac\"\"\"\n", ""},
   };
