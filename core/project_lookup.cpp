@@ -86,7 +86,36 @@ std::pair<const ProjectLookup::Folder*, std::string> ProjectLookup::Nearest(cons
   return found;
 }
 
+// The scripts of a walk come folder by folder: each folder, as its scripts'
+// paths give it, is made full and looked up once.
 ProjectLookup::Found ProjectLookup::For(const std::string& path) {
+  std::size_t cut = path.size();
+  while (cut > 0 && !IsPathSeparator(path[cut - 1])) --cut;
+  const std::string_view name = std::string_view(path).substr(cut);
+  if (name.empty() || name == "." || name == ".." || (path.size() > 1 && path[1] == ':' && cut <= 2))
+    return ForFull(path);  // a root, or a drive's working directory
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto [it, added] = givenFolders_.try_emplace(path.substr(0, cut));
+  GivenFolder& given = it->second;
+  if (added) {
+    const std::string full = FullPath(cut == 0 ? std::string(".") : it->first, &workingDirectory_);
+    if (!full.empty()) {
+      if (only_) std::tie(given.folder, given.dir) = std::pair<const Folder*, std::string>(&onlyFolder_, onlyDir_);
+      else std::tie(given.folder, given.dir) = Nearest(full);
+      given.below = full.size() == given.dir.size();  // the settings file's own folder
+      if (!given.below) {
+        given.relative = Below(full, given.dir);
+        given.below = !given.relative.empty();
+      }
+    }
+  }
+  if (!given.folder) return {};
+  std::string relative;
+  if (given.below) relative = given.relative.empty() ? std::string(name) : given.relative + "/" + std::string(name);
+  return {given.folder->settings.get(), given.folder->file, given.dir, std::move(relative)};
+}
+
+ProjectLookup::Found ProjectLookup::ForFull(const std::string& path) {
   const std::string full = FullPath(path, &workingDirectory_);
   if (full.empty()) return {};
   std::lock_guard<std::mutex> lock(mutex_);

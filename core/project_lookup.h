@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <unordered_map>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,7 @@ class ProjectLookup {
     std::shared_ptr<const ProjectSettings> settings;  // of this folder's own file
     std::string file;
   };
+  Found ForFull(const std::string& path);
   // Under the lock: the nearest settings file from `folder` up, with the
   // folder it is in.
   std::pair<const Folder*, std::string> Nearest(const std::string& folder);
@@ -64,6 +66,13 @@ class ProjectLookup {
   mutable std::mutex mutex_;
   std::map<std::string, Folder> folders_;
   std::map<std::string, std::pair<const Folder*, std::string>> nearest_;
+  struct GivenFolder {
+    const Folder* folder = nullptr;
+    std::string dir;       // the settings file's folder
+    bool below = false;    // the folder is the settings file's or below it
+    std::string relative;  // from there, with "/"
+  };
+  std::unordered_map<std::string, GivenFolder> givenFolders_;  // as paths give them
   bool only_ = false;
   Folder onlyFolder_;
   std::string onlyDir_;
