@@ -12,6 +12,100 @@
 
 namespace {
 
+// Characters that the TOML library's test for blanks takes wrongly, in
+// the version Debian 12 has: for them it reaches code it marks as never
+// reached, wherever it tests them (between tokens, in its look-ahead over a
+// bare value, after a line-ending backslash).
+bool TroublesTheTomlLibrary(char32_t c) {
+  if (c < 0xA0 || c > 0xFEFF || c == 0xA0 || c == 0x3000 || c == 0xFEFF) return false;
+  const std::uint64_t child = (static_cast<std::uint64_t>(c) - 0xA0) / 0x3FA;
+  return !((1ull << child) & 0x7FFFFFFFFFFFF75Eull) && child != 5 && child != 7;
+}
+
+// Such characters go to the library moved into plane 15, which it tests
+// safely, and come back from the strings it gives; a character that is in
+// plane 15 already would come back wrong, and is refused.
+constexpr char32_t kMoved = 0xF0000;
+
+void AppendUtf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+// Calls `each` with every well-formed character of `text` beyond ASCII,
+// its bytes and its line and column; other bytes go to `other` as they are.
+template <typename Each, typename Other>
+void ForEachCharacter(std::string_view text, Each each, Other other) {
+  std::int64_t line = 1, column = 1;
+  for (std::size_t i = 0; i < text.size();) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    const std::size_t length = b >= 0xF0 && b < 0xF5 ? 4 : b >= 0xE0 && b < 0xF0 ? 3 : b >= 0xC2 && b < 0xE0 ? 2 : 1;
+    char32_t c = length == 1 ? b : b & (0x7F >> length);
+    bool whole = length > 1 && i + length <= text.size();
+    for (std::size_t k = 1; whole && k < length; ++k) {
+      const auto next = static_cast<unsigned char>(text[i + k]);
+      whole = (next & 0xC0) == 0x80;
+      c = (c << 6) | (next & 0x3F);
+    }
+    if (whole) {
+      each(c, text.substr(i, length), line, column);
+      i += length;
+    } else {
+      other(text[i]);
+      ++i;
+    }
+    if (b == '\n') {
+      ++line;
+      column = 1;
+    } else if (whole || b < 0x80) {
+      ++column;
+    }
+  }
+}
+
+// `text` as the library may be given it; the error when it cannot be.
+std::string ForTheLibrary(std::string_view text, std::string& error) {
+  std::string out;
+  out.reserve(text.size());
+  ForEachCharacter(
+      text,
+      [&](char32_t c, std::string_view bytes, std::int64_t line, std::int64_t column) {
+        if (c >= kMoved && c < kMoved + 0x10000 && error.empty())
+          error = std::to_string(line) + ":" + std::to_string(column) + ": characters U+F0000 to U+FFFFF are not taken";
+        if (TroublesTheTomlLibrary(c)) AppendUtf8(out, kMoved + c);
+        else out += bytes;
+      },
+      [&](char b) { out += b; });
+  return out;
+}
+
+// A text that the library gives, with the moved characters back.
+std::string Restored(std::string_view text) {
+  if (text.find('\xF3') == std::string_view::npos) return std::string(text);  // plane 15 starts with F3
+  std::string out;
+  ForEachCharacter(
+      text,
+      [&](char32_t c, std::string_view bytes, std::int64_t, std::int64_t) {
+        if (c >= kMoved && c < kMoved + 0x10000) AppendUtf8(out, c - kMoved);
+        else out += bytes;
+      },
+      [&](char b) { out += b; });
+  return out;
+}
+
 std::string At(const toml::source_region& where, const std::string& message) {
   return std::to_string(where.begin.line) + ":" + std::to_string(where.begin.column) + ": " + message;
 }
@@ -45,15 +139,16 @@ std::string Patterns(const toml::node& value, const std::string& key, std::vecto
   for (const toml::node& item : *list) {
     const auto* text = item.as_string();
     if (!text) return At(item.source(), wrong);
-    if (std::string error = GlobError(text->get()); !error.empty())
-      return At(item.source(), "bad pattern \"" + text->get() + "\": " + error);
-    out.push_back(text->get());
+    const std::string pattern = Restored(text->get());
+    if (std::string error = GlobError(pattern); !error.empty())
+      return At(item.source(), "bad pattern \"" + pattern + "\": " + error);
+    out.push_back(pattern);
   }
   return {};
 }
 
 std::string Unknown(const toml::key& key, const std::string& where) {
-  return At(key.source(), "unknown key '" + std::string(key.str()) + "'" + where);
+  return At(key.source(), "unknown key '" + Restored(key.str()) + "'" + where);
 }
 
 std::string Override(const toml::node& node, ProjectSettings::Override& out) {
@@ -78,132 +173,18 @@ std::string Override(const toml::node& node, ProjectSettings::Override& out) {
   return {};
 }
 
-// Characters that the TOML library's test for blanks takes wrongly, in
-// the version Debian 12 has: for them it reaches code it marks as never
-// reached. They are harmless within a string's text.
-bool TroublesTheTomlLibrary(char32_t c) {
-  if (c < 0xA0 || c > 0xFEFF || c == 0xA0 || c == 0x3000 || c == 0xFEFF) return false;
-  const std::uint64_t child = (static_cast<std::uint64_t>(c) - 0xA0) / 0x3FA;
-  return !((1ull << child) & 0x7FFFFFFFFFFFF75Eull) && child != 5 && child != 7;
-}
-
-// A first pass over the strings and comments, for what the library must not
-// be given: beyond ASCII, TOML allows characters only in strings and
-// comments, so a file with one elsewhere is wrong whatever the library would
-// say, and is told so here, at its line and column.
-std::string CharactersOutsideStrings(std::string_view text) {
-  enum class In { Code, Comment, Basic, Literal, MultiBasic, MultiLiteral } in = In::Code;
-  char before = '\n';  // the last character outside strings and comments
-  std::int64_t line = 1, column = 0;
-  std::size_t i = text.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;  // a byte order mark, which TOML allows
-  const auto next = [&]() -> char32_t {
-    const auto b = static_cast<unsigned char>(text[i]);
-    const int length = b < 0x80 ? 1 : b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
-    char32_t c = length == 1 ? b : b & (0x3F >> (length - 1));
-    for (int k = 1; k < length && i + k < text.size(); ++k) c = (c << 6) | (text[i + k] & 0x3F);
-    i += std::min<std::size_t>(length, text.size() - i);
-    ++column;
-    if (c == '\n') {
-      ++line;
-      column = 0;
-    }
-    return c;
-  };
-  const auto where = [&] { return std::to_string(line) + ":" + std::to_string(column) + ": "; };
-  const auto at = [&](std::string_view s) { return text.substr(i, s.size()) == s; };
-  // A closing delimiter takes up to two more quotes before it as text.
-  const auto closes = [&](char quote) {
-    if (!at(std::string(3, quote))) return false;
-    std::size_t more = 0;
-    while (more < 2 && i + 3 + more < text.size() && text[i + 3 + more] == quote) ++more;
-    for (std::size_t k = 0; k < 3 + more; ++k) next();
-    return true;
-  };
-  while (i < text.size()) {
-    switch (in) {
-      case In::Code: {
-        // A quote opens a string only where a token starts; within a bare
-        // value (a wrong one) the library looks on over it, so what follows
-        // is tested as outside.
-        const bool tokenStart = std::string_view(" \t\r\n=[{,.").find(before) != std::string_view::npos;
-        if (tokenStart && (at("\"\"\"") || at("'''"))) {
-          in = text[i] == '"' ? In::MultiBasic : In::MultiLiteral;
-          for (int k = 0; k < 3; ++k) next();
-          break;
-        }
-        const char32_t c = next();
-        if (c >= 0x80) return where() + "beyond ASCII, characters may stand only in strings and comments";
-        if (c == '#') in = In::Comment;
-        else if (c == '"' && tokenStart) in = In::Basic;
-        else if (c == '\'' && tokenStart) in = In::Literal;
-        before = static_cast<char>(c);
-        break;
-      }
-      case In::Comment:
-        if (next() == '\n') {
-          in = In::Code;
-          before = '\n';
-        }
-        break;
-      case In::Basic:
-      case In::Literal: {
-        const char32_t c = next();
-        if (c == '\n' || (c == '"' && in == In::Basic) || (c == '\'' && in == In::Literal)) {
-          in = In::Code;
-          before = static_cast<char>(c);
-        }
-        else if (c == '\\' && in == In::Basic && i < text.size() && text[i] != '\n') next();
-        break;
-      }
-      case In::MultiLiteral:
-        if (closes('\'')) {
-          in = In::Code;
-          before = '\'';
-        } else {
-          next();
-        }
-        break;
-      case In::MultiBasic: {
-        if (closes('"')) {
-          in = In::Code;
-          before = '"';
-          break;
-        }
-        if (next() != '\\' || i >= text.size()) break;
-        // After a line-ending backslash the blanks and line ends are
-        // skipped, and the library tests the first character after them.
-        std::size_t k = i;
-        while (k < text.size() && (text[k] == ' ' || text[k] == '\t' || text[k] == '\r' || text[k] == '\n')) ++k;
-        if (k == i) {
-          if (static_cast<unsigned char>(text[i]) >= 0x80) return where() + "a backslash escapes no such character";
-          next();  // an escaped character
-          break;
-        }
-        while (i < k) next();
-        if (i < text.size() && static_cast<unsigned char>(text[i]) >= 0x80) {
-          const std::size_t from = i;
-          const std::int64_t fromLine = line, fromColumn = column;
-          if (TroublesTheTomlLibrary(next()))
-            return where() + "this character cannot come first after a line-ending backslash";
-          i = from, line = fromLine, column = fromColumn;
-        }
-        break;
-      }
-    }
-  }
-  return {};
-}
-
 }  // namespace
 
 std::string ParseProjectSettings(std::string_view text, ProjectSettings& settings) {
   settings = {};
-  if (std::string error = CharactersOutsideStrings(text); !error.empty()) return error;
+  std::string refused;
+  const std::string given = ForTheLibrary(text, refused);
+  if (!refused.empty()) return refused;
   toml::table root;
   try {
-    root = toml::parse(text, std::string_view("ahk-pitfalls.toml"));
+    root = toml::parse(given, std::string_view("ahk-pitfalls.toml"));
   } catch (const toml::parse_error& e) {
-    return At(e.source(), std::string(e.description()));
+    return At(e.source(), Restored(e.description()));
   }
   for (const auto& [key, value] : root) {
     std::string error;
@@ -221,7 +202,7 @@ std::string ParseProjectSettings(std::string_view text, ProjectSettings& setting
     } else if (key == "baseline") {
       const auto* file = value.as_string();
       if (!file || file->get().empty()) error = At(value.source(), "baseline takes the path of a file");
-      else settings.baseline = file->get();
+      else settings.baseline = Restored(file->get());
     } else if (key == "override") {
       const auto* list = value.as_array();
       if (!list) {

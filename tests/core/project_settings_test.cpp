@@ -108,6 +108,11 @@ TEST(ProjectSettings, ReadsEveryKey) {
 
   ASSERT_EQ(ParseProjectSettings("", settings), "");
   EXPECT_EQ(SettingsFor(settings, "a.ahk", given, {}).rules, Without(kAllRules, 2));
+
+  // Strings beyond ASCII come as they are written.
+  ASSERT_EQ(ParseProjectSettings("exclude = [\"caf\xc3\xa9/\xc8\xbe/**\"] # \xc8\xbe\nbaseline = '\xd1\x81.json'\n", settings), "");
+  EXPECT_EQ(settings.exclude, (std::vector<std::string>{"caf\xc3\xa9/\xc8\xbe/**"}));
+  EXPECT_EQ(settings.baseline, "\xd1\x81.json");
 }
 
 TEST(ProjectSettings, AMistakeIsToldWithItsLineAndColumn) {
@@ -133,15 +138,12 @@ TEST(ProjectSettings, AMistakeIsToldWithItsLineAndColumn) {
        "3:1: unknown key 'exclude' in [[override]]; it takes files, disable and tab-width"},
       {"[tools]\nx = 1\n", "1:2: unknown key 'tools'; see docs/configuration.md for the keys"},
       {"disable = [4\n", "1:14: Error while parsing array: encountered end-of-file"},
-      // Beyond ASCII only in strings and comments: what the TOML library
-      // must not be given is told before.
-      {"exclude = [\"caf\xc3\xa9/**\"] # caf\xc3\xa9\nbaseline = '\xc8\xbe'\n", ""},
-      {"exclude = [\"\"\"a\xc8\xbe\"\"\"\"]\n", ""},
-      {"AAAAAAAAAA\xc8\xbe\n", "1:11: beyond ASCII, characters may stand only in strings and comments"},
-      {"exclude = [\"\"\"a\"\"\"\"\" \xc3\xa9]\n", "1:22: beyond ASCII, characters may stand only in strings and comments"},
-      {"tab-width = 9\"\"\"x\xd1\x81\"\"\"\n", "1:18: beyond ASCII, characters may stand only in strings and comments"},
-      {"baseline = \"\"\"a\\\n  \xc8\xbe\"\"\"\n", "2:3: this character cannot come first after a line-ending backslash"},
-      {"baseline = \"\"\"a\\\n  \xe2\x82\xac\"\"\"\n", ""},
+      // Characters that the TOML library would take wrongly reach it moved
+      // out of its way, wherever they are.
+      {"AAAAAAAAAA\xc8\xbe\n", "1:11: Error while parsing key-value pair: expected '=', saw '\xc8\xbe'"},
+      {"tab-width = 9\"\"\"x\xd1\x81\"\"\"\n", "1:14: Error while parsing decimal integer: expected digit, saw '\"'"},
+      {"baseline = \"\"\"a\\\n  \xc8\xbe\"\"\"\nb\xc3\xa9 = 1\n", "3:2: Error while parsing key-value pair: expected '=', saw '\xc3\xa9'"},
+      {"baseline = \"\xf3\xb0\x80\x80\"\n", "1:13: characters U+F0000 to U+FFFFF are not taken"},
   };
   for (const Case& c : cases) {
     ProjectSettings settings;
