@@ -1,4 +1,6 @@
-// ahk-pitfalls [PATH]: the window, with PATH in its path field when given.
+// ahk-pitfalls [PATH]: the window. A script given (by a file manager's
+// "Open with", or a drop on the program) is in the path field and checked
+// at once.
 #include <QApplication>
 #include <optional>
 #include <string>
@@ -15,5 +17,6 @@ int main(int argc, char** argv) {
   TMyForm MyForm;
   ApplySettings(MyForm, SettingsFileToRead(ExecutablePath(), UserConfigDirectory()), givenPath);
   MyForm.showMaximized();
+  if (givenPath) MyForm.bOKClick();
   return app.exec();
 }

@@ -1,6 +1,12 @@
 #include "my_form.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QTimer>
+#include <QUrl>
 #include <QFile>
 #include <QFileDialog>
 #include <QLabel>
@@ -24,6 +30,18 @@ QFont Font(const DesignFont& design) {
 }
 
 QRect Rect(const Bounds& b) { return QRect(b.left, b.top, b.width, b.height); }
+
+}  // namespace
+
+namespace {
+
+// The first local file among what is dragged, empty for none.
+QString DraggedFile(const QMimeData* mime) {
+  if (!mime) return {};
+  for (const QUrl& url : mime->urls())
+    if (url.isLocalFile()) return url.toLocalFile();
+  return {};
+}
 
 }  // namespace
 
@@ -73,6 +91,10 @@ TMyForm::TMyForm(QWidget* parent) : QWidget(parent) {
   }));
   LNome->setFont(labelFont);
 
+  // Scripts may be dropped on it from a file manager.
+  setAcceptDrops(true);
+  TNome->installEventFilter(this);
+
   for (std::size_t i = 1; i < std::size(kTabOrder); ++i)
     setTabOrder(findChild<QWidget*>(kTabOrder[i - 1]), findChild<QWidget*>(kTabOrder[i]));
 
@@ -88,6 +110,40 @@ TMyForm::TMyForm(QWidget* parent) : QWidget(parent) {
   };
   runOpenFile = [](QFileDialog& dialog) { return dialog.exec() == QDialog::Accepted; };
   LayOut();
+}
+
+void TMyForm::dragEnterEvent(QDragEnterEvent* event) {
+  if (!DraggedFile(event->mimeData()).isEmpty()) event->acceptProposedAction();
+}
+
+void TMyForm::dropEvent(QDropEvent* event) {
+  const QString file = DraggedFile(event->mimeData());
+  if (file.isEmpty()) return;
+  event->acceptProposedAction();
+  TNome->setText(QDir::toNativeSeparators(file));
+  activateWindow();
+  // Checked once the drop is over, so that a message box does not hold the
+  // program the file came from.
+  QTimer::singleShot(0, this, &TMyForm::bOKClick);
+}
+
+bool TMyForm::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == TNome) {
+    switch (event->type()) {
+      case QEvent::DragEnter:
+      case QEvent::DragMove:
+        if (DraggedFile(static_cast<QDropEvent*>(event)->mimeData()).isEmpty()) break;
+        static_cast<QDropEvent*>(event)->acceptProposedAction();
+        return true;
+      case QEvent::Drop:
+        if (DraggedFile(static_cast<QDropEvent*>(event)->mimeData()).isEmpty()) break;
+        dropEvent(static_cast<QDropEvent*>(event));
+        return true;
+      default:
+        break;
+    }
+  }
+  return QWidget::eventFilter(watched, event);
 }
 
 void TMyForm::resizeEvent(QResizeEvent* event) {

@@ -47,6 +47,12 @@ class TMyForm : public QWidget {
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  // A script dropped on the window is checked as if typed and OK pressed.
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+  // The path field takes a dropped file the same way; dropped text it takes
+  // as text.
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   // Puts the controls where the design has them, or where they still fit

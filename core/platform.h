@@ -63,7 +63,7 @@ std::string CurrentDirectory();
 std::string FullPath(const std::string& path, const std::string* workingDirectory = nullptr);
 
 // Where the user's own settings live: $XDG_CONFIG_HOME, else ~/.config, on
-// POSIX; empty on Windows, where a copy keeps its settings beside itself.
+// POSIX; the roaming application data folder (%APPDATA%) on Windows.
 std::string UserConfigDirectory();
 
 // The decimal separator of the user's locale.

@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
+#include <knownfolders.h>
+#include <shlobj.h>
 
 #include <cstdio>
 #include <stdexcept>
@@ -168,7 +170,16 @@ std::string FullPath(const std::string& path, const std::string*) {
   return Narrow(full);
 }
 
-std::string UserConfigDirectory() { return {}; }
+// The roaming application data folder (%APPDATA%): an installed program
+// cannot keep a file per user beside itself.
+std::string UserConfigDirectory() {
+  PWSTR folder = nullptr;
+  std::string dir;
+  if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_RoamingAppData, KF_FLAG_DEFAULT, nullptr, &folder)))
+    dir = Narrow(folder);
+  CoTaskMemFree(folder);
+  return dir;
+}
 
 std::string UserDecimalSeparator() {
   wchar_t separator[8] = {};

@@ -1,5 +1,6 @@
-// ahk-pitfalls.exe [PATH]: the window, for Windows, with PATH in its path
-// field when given.
+// ahk-pitfalls.exe [PATH]: the window, for Windows. A script given (by
+// Explorer's "Check for pitfalls", "Open with", or a drop on the program or
+// its shortcut) is in the path field and checked at once.
 #include <windows.h>
 #include <commctrl.h>
 #include <shellapi.h>
@@ -33,9 +34,11 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   InitCommonControlsEx(&controls);
 
   TMyForm MyForm;
-  ApplySettings(MyForm, SettingsFileToRead(ExecutablePath(), UserConfigDirectory()), GivenPath());
+  const std::optional<std::string> given = GivenPath();
+  ApplySettings(MyForm, SettingsFileToRead(ExecutablePath(), UserConfigDirectory()), given);
   ShowWindow(MyForm.Handle(), SW_SHOWMAXIMIZED);
   SetFocus(MyForm.TNome);
+  if (given) MyForm.bOKClick();
 
   // A dialog's message loop, so that Tab and Shift+Tab move the focus.
   MSG msg;

@@ -1,5 +1,7 @@
 #include "my_form.h"
 
+#include <shellapi.h>
+
 #include <commctrl.h>
 
 #include <algorithm>
@@ -107,7 +109,8 @@ TMyForm::TMyForm(int dpi) : OpenFile{} {
 
   RECT bounds{0, 0, Scaled(kRestoredBounds.width), Scaled(kRestoredBounds.height)};
   AdjustWindowRectEx(&bounds, kFormStyle, FALSE, 0);
-  hwnd_ = CreateWindowExW(0, kClassName, kCaption.c_str(), kFormStyle,
+  // Scripts may be dropped on it from Explorer.
+  hwnd_ = CreateWindowExW(WS_EX_ACCEPTFILES, kClassName, kCaption.c_str(), kFormStyle,
                           Scaled(kRestoredBounds.left), Scaled(kRestoredBounds.top),
                           bounds.right - bounds.left, bounds.bottom - bounds.top, nullptr,
                           nullptr, instance, this);
@@ -229,6 +232,23 @@ LRESULT CALLBACK TMyForm::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPA
         return 0;
       }
       break;
+    case WM_DROPFILES:
+      // A script dropped on the window: checked as if typed and OK pressed.
+      if (form) {
+        const auto drop = reinterpret_cast<HDROP>(wParam);
+        const UINT length = DragQueryFileW(drop, 0, nullptr, 0);
+        std::wstring path(length + 1, L'\0');
+        if (length > 0 && DragQueryFileW(drop, 0, path.data(), length + 1) == length) {
+          path.resize(length);
+          SetWindowTextW(form->TNome, path.c_str());
+          DragFinish(drop);
+          SetForegroundWindow(hwnd);
+          form->bOKClick();
+        } else {
+          DragFinish(drop);
+        }
+      }
+      return 0;
     case DM_GETDEFID:
       // Enter, through the dialog-style message loop, presses OK.
       return MAKELRESULT(kBOk, DC_HASDEFID);

@@ -1,6 +1,11 @@
 #include "my_form.h"
 
 #include <gtest/gtest.h>
+#include <QDropEvent>
+#include <QDragEnterEvent>
+#include <QDir>
+#include <QUrl>
+#include <QMimeData>
 #include <unistd.h>
 
 #include <QApplication>
@@ -183,6 +188,35 @@ TEST_F(MyFormTest, EnterInThePathFieldChecks) {
   EXPECT_TRUE(messages_.isEmpty());
   enter(form_.TNome);
   EXPECT_EQ(messages_, QStringList{"File name is empty"});
+}
+
+// A script dropped from a file manager, on the window or on the path field,
+// is checked as if typed and OK pressed; dropped text stays text.
+TEST_F(MyFormTest, ADroppedScriptIsChecked) {
+  const QString script = Write("dropped caf\xc3\xa9.ahk", "x = 1\n");
+  const auto drop = [&](QWidget* on, QMimeData& data) {
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(on, &enter);
+    QDropEvent dropped(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(on, &dropped);
+    QApplication::processEvents();
+    return enter.isAccepted() && dropped.isAccepted();
+  };
+  for (QWidget* on : {static_cast<QWidget*>(&form_), static_cast<QWidget*>(form_.TNome)}) {
+    form_.TNome->clear();
+    form_.MSaida->clear();
+    QMimeData file;
+    file.setUrls({QUrl::fromLocalFile(script)});
+    EXPECT_TRUE(drop(on, file));
+    EXPECT_EQ(form_.TNome->text(), QDir::toNativeSeparators(script));
+    EXPECT_EQ(form_.MSaida->toPlainText(),
+              "Line 1: \"=\" usage as assignment   ==> x = 1\n\nFound 1 error(s)\nSuccessful check at 0.0 seconds");
+  }
+  EXPECT_TRUE(form_.acceptDrops());
+  QMimeData text;
+  text.setText("words");
+  EXPECT_FALSE(drop(&form_, text));
+  EXPECT_TRUE(messages_.isEmpty());
 }
 
 TEST_F(MyFormTest, OkShowsTheReport) {

@@ -432,8 +432,8 @@ TEST_F(CliTest, AProjectReportsOnlyItsNewFinding) {
   Write("other.toml", "disable = [2, 4]\n");
   EXPECT_EQ(Cli({"--config", "other.toml", "--format", "gcc", "repo"}).out, "");
   EXPECT_EQ(Cli({"--disable", "3", "--format", "gcc", "repo/lib"}).out,
-            Walked("repo/lib/tools.ahk") + ":1: warning: \"LOOP\" shoud be followed by  \"%\", \"{\" or digit [pitfall-4] ==> Loop, 3\n" +
-            Walked("repo/lib/tools.ahk") + ":2: warning: \"LOOP\" shoud be followed by  \"%\", \"{\" or digit [pitfall-4] ==> Loop, 4\n");
+            "repo/lib" + Walked("/tools.ahk") + ":1: warning: \"LOOP\" shoud be followed by  \"%\", \"{\" or digit [pitfall-4] ==> Loop, 3\n" +
+            "repo/lib" + Walked("/tools.ahk") + ":2: warning: \"LOOP\" shoud be followed by  \"%\", \"{\" or digit [pitfall-4] ==> Loop, 4\n");
   EXPECT_EQ(Cli({"--format", "gcc", "repo/vendor/json.ahk"}).out,
             "repo/vendor/json.ahk:1: warning: \"=\" usage as assignment [pitfall-2] ==> x = 1\n");
 

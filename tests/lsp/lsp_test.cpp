@@ -274,9 +274,13 @@ TEST(LspServer, IgnoreCommentsApply) {
 class StepSource : public ByteSource {
  public:
   struct Step {
+    Step(std::function<void()> before, std::string bytes) : before(std::move(before)), bytes(std::move(bytes)) {}
+    // The bytes made when the step comes.
+    Step(std::function<void()> before, std::string, std::function<std::string()> make)
+        : before(std::move(before)), make(std::move(make)) {}
     std::function<void()> before;
     std::string bytes;
-    std::function<std::string()> make;  // the bytes, made when the step comes
+    std::function<std::string()> make;
   };
   explicit StepSource(std::vector<Step> steps) : steps_(std::move(steps)) {}
   std::size_t Read(char* buffer, std::size_t size) override {

@@ -1,5 +1,6 @@
 // The Windows window driven through its controls, in the test's own process.
 #include "my_form.h"
+#include "platform.h"
 
 #include <gtest/gtest.h>
 
@@ -247,6 +248,33 @@ TEST_F(WinFormTest, EnterInThePathFieldChecks) {
   EXPECT_TRUE(messages_.empty());
   enter(form_.TNome);
   EXPECT_EQ(messages_, std::vector<std::wstring>{L"File name is empty"});
+}
+
+// A script dropped from Explorer on the window, or on one of its controls,
+// is checked as if typed and OK pressed.
+TEST_F(WinFormTest, ADroppedScriptIsChecked) {
+  const std::string script = Write("dropped caf\xc3\xa9.ahk", "x = 1\r\n");
+  EXPECT_TRUE(GetWindowLongPtrW(form_.Handle(), GWL_EXSTYLE) & WS_EX_ACCEPTFILES);
+  const auto drop = [](const std::wstring& path) {
+    // As the shell hands it over: DROPFILES, then the paths, each ended by a
+    // NUL, and one more NUL.
+    const std::size_t bytes = sizeof(DROPFILES) + (path.size() + 2) * sizeof(wchar_t);
+    const HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, bytes);
+    auto* files = static_cast<DROPFILES*>(GlobalLock(memory));
+    files->pFiles = sizeof(DROPFILES);
+    files->fWide = TRUE;
+    std::copy(path.begin(), path.end(), reinterpret_cast<wchar_t*>(files + 1));
+    GlobalUnlock(memory);
+    return reinterpret_cast<WPARAM>(memory);
+  };
+  SendMessageW(form_.Handle(), WM_DROPFILES, drop(Widen(script)), 0);
+  EXPECT_EQ(WindowText(form_.TNome), Widen(script));
+  EXPECT_EQ(WindowText(form_.MSaida),
+            L"Line 1: \"=\" usage as assignment   ==> x = 1\r\n\r\nFound 1 error(s)\r\nSuccessful check at 0.0 seconds");
+  SendMessageW(form_.Handle(), WM_DROPFILES, drop(Widen(JoinPath(ScratchDir::Utf8(scratch_.path()), "none.ahk"))), 0);
+  ASSERT_EQ(messages_.size(), 1u);
+  EXPECT_EQ(messages_[0].rfind(L"File ", 0), 0u);
+  EXPECT_TRUE(messages_[0].find(L"none.ahk does not exist") != std::wstring::npos) << messages_[0];
 }
 
 TEST_F(WinFormTest, OkShowsTheReport) {

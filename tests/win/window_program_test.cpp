@@ -101,17 +101,60 @@ TEST(WindowProgram, StartsMaximizedChecksTheSavedScriptAndEnds) {
   EndWindow(form, pi);
 }
 
-// As "Open with" starts it: the path given comes before the saved one.
-TEST(WindowProgram, APathGivenFillsThePathField) {
+BOOL CALLBACK FindMessageBoxOf(HWND hwnd, LPARAM lParam) {
+  auto* found = reinterpret_cast<Found*>(lParam);
+  DWORD process = 0;
+  GetWindowThreadProcessId(hwnd, &process);
+  wchar_t className[32] = {};
+  GetClassNameW(hwnd, className, 32);
+  if (process != found->process || std::wstring(className) != L"#32770" || !IsWindowVisible(hwnd)) return TRUE;
+  found->window = hwnd;
+  return FALSE;
+}
+
+// The text of the message box the program shows, which is then closed with
+// its OK; empty when none came up.
+std::wstring AnswerMessageBox(DWORD process) {
+  Found found{process};
+  for (int i = 0; i < 200 && !found.window; ++i) {
+    EnumWindows(FindMessageBoxOf, reinterpret_cast<LPARAM>(&found));
+    if (!found.window) Sleep(50);
+  }
+  if (!found.window) return {};
+  std::wstring text;
+  for (HWND child = GetWindow(found.window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+    wchar_t className[32] = {};
+    GetClassNameW(child, className, 32);
+    if (std::wstring(className) == L"Static" && !TextOf(child).empty()) text = TextOf(child);
+  }
+  PostMessageW(found.window, WM_COMMAND, IDOK, 0);
+  return text;
+}
+
+// As Explorer's "Check for pitfalls", "Open with" and a drop on the program
+// start it: the path given comes before the saved one, and is checked at
+// once, its messages in their message box.
+TEST(WindowProgram, APathGivenIsCheckedAtOnce) {
   ScratchDir scratch;
   const fs::path program = scratch.path() / "ahk-pitfalls.exe";
   fs::copy_file(BuiltFile(AHK_WINDOW_PATH), program);
   const std::string saved = scratch.Write("saved.ahk", "x := 1\r\n");
   scratch.Write("ahk-pitfalls.INI", saved + "\r\n");
+  scratch.Write("caf\xc3\xa9 script.ahk", "if x\r\n");
   PROCESS_INFORMATION pi{};
-  const HWND form = StartWindow(program, L" \"caf\u00e9 script.ahk\" ignored", scratch.path(), pi);
+  HWND form = StartWindow(program, L" \"caf\u00e9 script.ahk\" ignored", scratch.path(), pi);
   ASSERT_NE(form, nullptr);
   EXPECT_EQ(TextOf(GetDlgItem(form, kTNome)), L"caf\u00e9 script.ahk");
+  EXPECT_EQ(TextOf(GetDlgItem(form, kMSaida)),
+            L"Line 1: \"IF\" should be followed by \"(\"   ==> if x\r\n\r\nFound 1 error(s)\r\n"
+            L"Successful check at 0.0 seconds");
+  EndWindow(form, pi);
+
+  form = StartWindow(program, L" missing.ahk", scratch.path(), pi);
+  ASSERT_NE(form, nullptr);
+  EXPECT_EQ(AnswerMessageBox(pi.dwProcessId), L"File missing.ahk does not exist");
+  EXPECT_EQ(TextOf(GetDlgItem(form, kTNome)), L"missing.ahk");
+  EXPECT_EQ(TextOf(GetDlgItem(form, kMSaida)), L"");
   EndWindow(form, pi);
 }
 
