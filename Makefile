@@ -15,7 +15,7 @@ SARIF_MULTITOOL = @microsoft/sarif-multitool@5.7.0
 SARIF_TOOLS = $(abspath $(BUILD))/sarif-tools
 # The Windows programs are cross-built with mingw-w64 and tested under Wine.
 WINDOWS_PACKAGES = cmake make g++ g++-mingw-w64-x86-64-posix googletest libcli11-dev \
-  nlohmann-json3-dev libtomlplusplus-dev wine wine64 xvfb
+  nlohmann-json3-dev libtomlplusplus-dev wine wine64 xvfb wixl
 
 .PHONY: all setup build run test sarif-tools package windows windows-build bench fuzz clean
 
@@ -44,11 +44,12 @@ package: build
 	cd $(BUILD) && cpack -G DEB
 	lintian --fail-on error dist/ahk-pitfalls_$(VERSION)_amd64.deb
 
-# `make windows` writes dist/ahk-pitfalls-VERSION-windows-x64.zip.
+# `make windows` writes dist/ahk-pitfalls-VERSION-windows-x64.zip and the
+# installer, dist/ahk-pitfalls-VERSION-windows-x64.msi.
 windows:
 	@sh scripts/setup-deps $(WINDOWS_PACKAGES)
 	$(MAKE) windows-build
-	cmake --build $(WINDOWS_BUILD) --target windows-zip
+	cmake --build $(WINDOWS_BUILD) --target windows-zip windows-msi
 
 # Every package first, so that a user without root gets one install line
 # and nothing is done. Window tests run on Qt's offscreen platform, so no

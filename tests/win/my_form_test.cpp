@@ -2,6 +2,9 @@
 #include "my_form.h"
 #include "platform.h"
 
+#include <shellapi.h>
+#include <shlobj.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>

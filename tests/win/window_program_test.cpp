@@ -1,6 +1,7 @@
 // The real ahk-pitfalls.exe, started as a user starts it, with a settings
 // file beside it, and driven from outside through its controls.
 #include <windows.h>
+#include <shellapi.h>
 
 #include <gtest/gtest.h>
 
@@ -156,6 +157,53 @@ TEST(WindowProgram, APathGivenIsCheckedAtOnce) {
   EXPECT_EQ(TextOf(GetDlgItem(form, kTNome)), L"missing.ahk");
   EXPECT_EQ(TextOf(GetDlgItem(form, kMSaida)), L"");
   EndWindow(form, pi);
+}
+
+// The installed window as Explorer starts it: the test of the installer
+// gives the verb's command line, with the script in place of %1, and the
+// script. Skipped elsewhere.
+TEST(InstalledWindow, TheVerbAndAppPathsCheckTheScript) {
+  const char* command = std::getenv("AHK_INSTALLED_COMMAND");
+  const char* script = std::getenv("AHK_INSTALLED_SCRIPT");
+  if (!command || !script) GTEST_SKIP() << "run by the installer's test";
+  const std::wstring report =
+      L"Line 1: \"=\" usage as assignment   ==> x = 1\r\n\r\nFound 1 error(s)\r\nSuccessful check at 0.0 seconds";
+
+  // Explorer runs the command line as it stands.
+  STARTUPINFOW si{sizeof si};
+  PROCESS_INFORMATION pi{};
+  std::wstring commandLine = Widen(command);
+  ASSERT_TRUE(CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+      << command;
+  WaitForInputIdle(pi.hProcess, 20000);
+  Found found{pi.dwProcessId};
+  for (int i = 0; i < 200 && !found.window; ++i) {
+    EnumWindows(FindFormOf, reinterpret_cast<LPARAM>(&found));
+    if (!found.window) Sleep(50);
+  }
+  ASSERT_NE(found.window, nullptr);
+  EXPECT_EQ(TextOf(GetDlgItem(found.window, kTNome)), Widen(script));
+  EXPECT_EQ(TextOf(GetDlgItem(found.window, kMSaida)), report);
+  EndWindow(found.window, pi);
+
+  // Win+R and start find the program by its name alone, through App Paths.
+  const std::wstring parameters = L"\"" + Widen(script) + L"\"";
+  SHELLEXECUTEINFOW run{sizeof run};
+  run.fMask = SEE_MASK_NOCLOSEPROCESS;
+  run.lpFile = L"ahk-pitfalls.exe";
+  run.lpParameters = parameters.c_str();
+  run.nShow = SW_SHOWNORMAL;
+  ASSERT_TRUE(ShellExecuteExW(&run));
+  ASSERT_NE(run.hProcess, nullptr);
+  PROCESS_INFORMATION started{run.hProcess, nullptr, GetProcessId(run.hProcess), 0};
+  found = Found{started.dwProcessId};
+  for (int i = 0; i < 200 && !found.window; ++i) {
+    EnumWindows(FindFormOf, reinterpret_cast<LPARAM>(&found));
+    if (!found.window) Sleep(50);
+  }
+  ASSERT_NE(found.window, nullptr);
+  EXPECT_EQ(TextOf(GetDlgItem(found.window, kMSaida)), report);
+  EndWindow(found.window, started);
 }
 
 }  // namespace
