@@ -13,6 +13,8 @@
 #include "format_table.h"
 #include "parallel_check.h"
 #include "platform.h"
+#include "glob.h"
+#include "line_scan.h"
 #include "project_lookup.h"
 #include "run_check.h"
 #include "script_head.h"
@@ -113,13 +115,9 @@ int RunCli(std::vector<std::string> args) {
     CheckSettings check;
     AcceptedFindings* baseline;
   };
-  const auto settingsOf = [&](const std::string& path) -> ScriptSettings {
-    if (options.noConfig) return {options.check, baseline.get()};
-    const ProjectLookup::Found found = lookup.For(path);
-    if (!found.settings) return {options.check, baseline.get()};
-    ScriptSettings out{SettingsFor(*found.settings, found.relative, options.check, options.given),
-                       baseline.get()};
-    if (baseline || found.settings->baseline.empty()) return out;
+  // The baseline a settings file names, read the first time.
+  const auto baselineOf = [&](const ProjectLookup::Found& found) -> AcceptedFindings* {
+    if (baseline || found.settings->baseline.empty()) return baseline.get();
     const std::string& named = found.settings->baseline;
     const bool absolute = IsPathSeparator(named[0]) || (named.size() > 1 && named[1] == ':');
     const std::string file = absolute ? named : JoinPath(found.folder, named);
@@ -131,13 +129,22 @@ int RunCli(std::vector<std::string> args) {
         baselineErrors.push_back("ahk-pitfalls-cli: cannot read the baseline " + file + " (named in " +
                                  found.file + "): " + error);
     }
-    out.baseline = known.get();
-    return out;
+    return known.get();
   };
+  const auto settingsOf = [&](const std::string& path) -> ScriptSettings {
+    if (options.noConfig) return {options.check, baseline.get()};
+    const ProjectLookup::Found found = lookup.For(path);
+    if (!found.settings) return {options.check, baseline.get()};
+    return {SettingsFor(*found.settings, found.relative, options.check, options.given), baselineOf(found)};
+  };
+  // What a walk meets is looked up here, before any check: its settings
+  // file, and the baseline that names, are read now.
   const auto excluded = [&](const std::string& path) {
     if (options.noConfig) return false;
     const ProjectLookup::Found found = lookup.For(path);
-    return found.settings && IsExcluded(*found.settings, found.relative);
+    if (!found.settings) return false;
+    baselineOf(found);
+    return IsExcluded(*found.settings, found.relative);
   };
 
   const std::string decimalSeparator = UserDecimalSeparator();
@@ -167,10 +174,19 @@ int RunCli(std::vector<std::string> args) {
     WalkScriptPaths(
         options.paths, walkErrors,
         [&](std::string path, bool walked) {
-          settingsOf(path);  // its settings file and baseline are read here, first
+          if (!walked) settingsOf(path);  // as `excluded` does for the walked
           add(std::move(path), walked);
         },
-        &noScripts, excluded);
+        &noScripts, excluded,
+        [&](const std::string& dir, const std::vector<DirEntry>& entries) {
+          if (options.noConfig || !options.config.empty()) return;
+          bool holds = false;
+          for (const DirEntry& entry : entries)
+            holds = holds || (!entry.isDirectory && !entry.isLinkToDirectory &&
+                              (kPathsIgnoreCase ? UpperAscii(entry.name) == UpperAscii(kProjectSettingsName)
+                                                : entry.name == kProjectSettingsName));
+          lookup.Listed(dir, holds);
+        });
   };
   // A wrong settings file or baseline stops all before anything is written;
   // what the walk could not read is told first.

@@ -11,7 +11,9 @@ namespace {
 
 // A head longer than this is not kept; the check reads the file anew.
 constexpr std::size_t kMaxKept = 1 << 20;
-constexpr std::size_t kHeadBuffer = 4096;
+// Most scripts are smaller than this: one read has all of them, which the
+// check then takes from what was kept.
+constexpr std::size_t kHeadBuffer = 32 << 10;
 
 // Reads `source` and keeps what it gave, up to kMaxKept bytes.
 class Keeping : public ByteSource {
@@ -37,7 +39,6 @@ ScriptHead ReadScriptHead(const std::string& path, ScriptFiles& files) {
   if (!opened) return head;
   Keeping keeping(std::move(opened));
   try {
-    // Heads are short: a small buffer reads little more than the head.
     ScriptReader reader(keeping, kHeadBuffer);
     head.declaresV2 = DeclaresV2(reader);
   } catch (const std::exception&) {

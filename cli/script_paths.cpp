@@ -26,30 +26,32 @@ bool PathBefore(const std::string& a, const std::string& b) {
 // paths, so each script can be given as soon as it is found.
 void AddScriptsBelow(const std::string& dir, std::vector<std::string>& errors,
                      const std::function<void(std::string, bool)>& add,
-                     const std::function<bool(const std::string&)>& excluded) {
+                     const std::function<bool(const std::string&)>& excluded,
+                     const std::function<void(const std::string&, const std::vector<DirEntry>&)>& listed) {
   struct Entry {
     std::string key;  // the name, with "/" after a directory's
     bool isDirectory;
   };
-  std::vector<DirEntry> listed;
+  std::vector<DirEntry> found;
   std::string error;
-  const bool complete = ListDirectory(dir, listed, error);
+  const bool complete = ListDirectory(dir, found, error);
+  if (listed && complete) listed(dir, found);
   std::vector<Entry> entries;
-  for (const DirEntry& entry : listed) {
+  for (const DirEntry& entry : found) {
     // A link to a directory is neither walked nor checked.
     if (entry.isLinkToDirectory) continue;
     if (entry.isDirectory) entries.push_back({entry.name + "/", true});
     else if (HasAhkExtension(entry.name)) entries.push_back({entry.name, false});
   }
   if (!complete) errors.push_back("Could not read the directory " + dir + ": " + error);
-  listed.clear();
+  found.clear();
   std::sort(entries.begin(), entries.end(),
             [](const Entry& a, const Entry& b) { return PathBefore(a.key, b.key); });
   for (Entry& entry : entries) {
     if (entry.isDirectory) entry.key.pop_back();
     std::string path = JoinPath(dir, entry.key);
     if (excluded && excluded(path)) continue;
-    if (entry.isDirectory) AddScriptsBelow(path, errors, add, excluded);
+    if (entry.isDirectory) AddScriptsBelow(path, errors, add, excluded, listed);
     else add(std::move(path), true);
   }
 }
@@ -59,7 +61,8 @@ void AddScriptsBelow(const std::string& dir, std::vector<std::string>& errors,
 void WalkScriptPaths(const std::vector<std::string>& args, std::vector<std::string>& errors,
                      const std::function<void(std::string, bool)>& add,
                      std::vector<std::string>* noScripts,
-                     const std::function<bool(const std::string&)>& excluded) {
+                     const std::function<bool(const std::string&)>& excluded,
+                     const std::function<void(const std::string&, const std::vector<DirEntry>&)>& listed) {
   for (const std::string& arg : args) {
     if (arg != "-" && IsDirectory(arg)) {
       bool any = false;
@@ -69,7 +72,7 @@ void WalkScriptPaths(const std::vector<std::string>& args, std::vector<std::stri
             any = true;
             add(std::move(path), walked);
           },
-          excluded);
+          excluded, listed);
       if (!any && noScripts) noScripts->push_back(arg);
     } else {
       add(arg, false);

@@ -1,6 +1,7 @@
 #include "project_lookup.h"
 
 #include <algorithm>
+#include <atomic>
 #include <optional>
 #include <string_view>
 
@@ -45,7 +46,12 @@ std::string Below(const std::string& path, const std::string& folder) {
 
 }  // namespace
 
-ProjectLookup::ProjectLookup(ScriptFiles& files) : files_(files), workingDirectory_(CurrentDirectory()) {}
+namespace {
+std::atomic<std::uint64_t> lookups{0};
+}  // namespace
+
+ProjectLookup::ProjectLookup(ScriptFiles& files)
+    : files_(files), workingDirectory_(CurrentDirectory()), serial_(++lookups) {}
 
 std::string ProjectLookup::UseOnly(const std::string& path) {
   std::lock_guard<std::mutex> lock(mutex_);
@@ -58,6 +64,14 @@ std::string ProjectLookup::UseOnly(const std::string& path) {
   if (error.empty()) onlyFolder_.settings = std::move(settings);
   else AddError(path, error);
   return error;
+}
+
+void ProjectLookup::Listed(const std::string& dir, bool holdsSettingsFile) {
+  if (holdsSettingsFile) return;  // read as any other
+  const std::string full = FullPath(dir, &workingDirectory_);
+  if (full.empty()) return;
+  std::lock_guard<std::mutex> lock(mutex_);
+  folders_[full].looked = true;
 }
 
 std::pair<const ProjectLookup::Folder*, std::string> ProjectLookup::Nearest(const std::string& folder) {
@@ -94,25 +108,43 @@ ProjectLookup::Found ProjectLookup::For(const std::string& path) {
   const std::string_view name = std::string_view(path).substr(cut);
   if (name.empty() || name == "." || name == ".." || (path.size() > 1 && path[1] == ':' && cut <= 2))
     return ForFull(path);  // a root, or a drive's working directory
-  std::lock_guard<std::mutex> lock(mutex_);
-  auto [it, added] = givenFolders_.try_emplace(path.substr(0, cut));
-  GivenFolder& given = it->second;
-  if (added) {
-    const std::string full = FullPath(cut == 0 ? std::string(".") : it->first, &workingDirectory_);
-    if (!full.empty()) {
-      if (only_) std::tie(given.folder, given.dir) = std::pair<const Folder*, std::string>(&onlyFolder_, onlyDir_);
-      else std::tie(given.folder, given.dir) = Nearest(full);
-      given.below = full.size() == given.dir.size();  // the settings file's own folder
-      if (!given.below) {
-        given.relative = Below(full, given.dir);
-        given.below = !given.relative.empty();
-      }
-    }
+  // Each thread keeps the folder it looked up last: a walk gives a folder's
+  // scripts one after the other. What a folder found never changes.
+  thread_local struct {
+    std::uint64_t lookup = 0;
+    std::string folder;
+    const GivenFolder* given = nullptr;
+  } last;
+  const GivenFolder* given = last.given;
+  if (last.lookup != serial_ || last.folder.size() != cut || path.compare(0, cut, last.folder) != 0) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    given = &Given(path.substr(0, cut));
+    last.lookup = serial_;
+    last.folder.assign(path, 0, cut);
+    last.given = given;
   }
-  if (!given.folder) return {};
+  if (!given->folder) return {};
   std::string relative;
-  if (given.below) relative = given.relative.empty() ? std::string(name) : given.relative + "/" + std::string(name);
-  return {given.folder->settings.get(), given.folder->file, given.dir, std::move(relative)};
+  if (given->below) relative = given->relative.empty() ? std::string(name) : given->relative + "/" + std::string(name);
+  return {given->folder->settings.get(), given->folder->file, given->dir, std::move(relative)};
+}
+
+// Under the lock: the folder, as paths give it (with its separator, or
+// empty for the working directory), looked up the first time.
+const ProjectLookup::GivenFolder& ProjectLookup::Given(std::string folder) {
+  auto [it, added] = givenFolders_.try_emplace(std::move(folder));
+  GivenFolder& given = it->second;
+  if (!added) return given;
+  const std::string full = FullPath(it->first.empty() ? std::string(".") : it->first, &workingDirectory_);
+  if (full.empty()) return given;
+  if (only_) std::tie(given.folder, given.dir) = std::pair<const Folder*, std::string>(&onlyFolder_, onlyDir_);
+  else std::tie(given.folder, given.dir) = Nearest(full);
+  given.below = full.size() == given.dir.size();  // the settings file's own folder
+  if (!given.below) {
+    given.relative = Below(full, given.dir);
+    given.below = !given.relative.empty();
+  }
+  return given;
 }
 
 ProjectLookup::Found ProjectLookup::ForFull(const std::string& path) {

@@ -22,6 +22,10 @@ class ProjectLookup {
   // what is wrong with it, empty when nothing is.
   std::string UseOnly(const std::string& path);
 
+  // What a walk's listing of `dir` told: whether a settings file is there,
+  // so that the folder needs no look of its own. A complete listing only.
+  void Listed(const std::string& dir, bool holdsSettingsFile);
+
   struct Found {
     const ProjectSettings* settings = nullptr;  // null for none
     std::string file;      // the settings file's path
@@ -72,7 +76,10 @@ class ProjectLookup {
     bool below = false;    // the folder is the settings file's or below it
     std::string relative;  // from there, with "/"
   };
-  std::unordered_map<std::string, GivenFolder> givenFolders_;  // as paths give them
+  // Folders as paths give them; a node's place never changes.
+  std::unordered_map<std::string, GivenFolder> givenFolders_;
+  const GivenFolder& Given(std::string folder);
+  const std::uint64_t serial_;  // tells this lookup from any other, for each thread's last folder
   bool only_ = false;
   Folder onlyFolder_;
   std::string onlyDir_;
