@@ -75,7 +75,6 @@ void ProjectLookup::Listed(const std::string& dir, bool holdsSettingsFile) {
 }
 
 std::pair<const ProjectLookup::Folder*, std::string> ProjectLookup::Nearest(const std::string& folder) {
-  if (const auto known = nearest_.find(folder); known != nearest_.end()) return known->second;
   std::pair<const Folder*, std::string> found{nullptr, {}};
   for (std::optional<std::string> dir = folder; dir; dir = Parent(*dir)) {
     Folder& f = folders_[*dir];
@@ -96,7 +95,6 @@ std::pair<const ProjectLookup::Folder*, std::string> ProjectLookup::Nearest(cons
       break;
     }
   }
-  nearest_[folder] = found;
   return found;
 }
 

@@ -62,14 +62,13 @@ class ProjectLookup {
   };
   Found ForFull(const std::string& path);
   // Under the lock: the nearest settings file from `folder` up, with the
-  // folder it is in.
+  // folder it is in. Each folder is looked at once; Given keeps the answer.
   std::pair<const Folder*, std::string> Nearest(const std::string& folder);
 
   ScriptFiles& files_;
   const std::string workingDirectory_;  // told once: relative paths are many
   mutable std::mutex mutex_;
   std::map<std::string, Folder> folders_;
-  std::map<std::string, std::pair<const Folder*, std::string>> nearest_;
   struct GivenFolder {
     const Folder* folder = nullptr;
     std::string dir;       // the settings file's folder

@@ -27,7 +27,7 @@ class HeldBytes : public ByteSource {
     for (;;) {
       if (size_ == bytes.size()) {
         if (size_ >= limit) return false;
-        bytes.resize(bytes.empty() ? std::min(limit, kHeldScript) : 2 * bytes.size());
+        bytes.resize(bytes.empty() ? 1 << 16 : 2 * bytes.size());
       }
       const std::size_t n = source.Read(bytes.data() + size_, bytes.size() - size_);
       if (n == 0) return true;
