@@ -45,6 +45,17 @@ std::wstring TextOf(HWND control) {
   return text;
 }
 
+// The control's text once it is `expected`, or what it holds after ten
+// seconds: a window may show itself before its first check is over.
+std::wstring TextOnceItIs(HWND control, const std::wstring& expected) {
+  std::wstring text = TextOf(control);
+  for (int i = 0; i < 100 && text != expected; ++i) {
+    Sleep(100);
+    text = TextOf(control);
+  }
+  return text;
+}
+
 // Starts the window program in `dir` and finds its window; null when none
 // came up.
 HWND StartWindow(const fs::path& program, const std::wstring& arguments, const fs::path& dir,
@@ -146,9 +157,10 @@ TEST(WindowProgram, APathGivenIsCheckedAtOnce) {
   HWND form = StartWindow(program, L" \"caf\u00e9 script.ahk\" ignored", scratch.path(), pi);
   ASSERT_NE(form, nullptr);
   EXPECT_EQ(TextOf(GetDlgItem(form, kTNome)), L"caf\u00e9 script.ahk");
-  EXPECT_EQ(TextOf(GetDlgItem(form, kMSaida)),
-            L"Line 1: \"IF\" should be followed by \"(\"   ==> if x\r\n\r\nFound 1 error(s)\r\n"
-            L"Successful check at 0.0 seconds");
+  const std::wstring report =
+      L"Line 1: \"IF\" should be followed by \"(\"   ==> if x\r\n\r\nFound 1 error(s)\r\n"
+      L"Successful check at 0.0 seconds";
+  EXPECT_EQ(TextOnceItIs(GetDlgItem(form, kMSaida), report), report);
   EndWindow(form, pi);
 
   form = StartWindow(program, L" missing.ahk", scratch.path(), pi);
@@ -183,7 +195,7 @@ TEST(InstalledWindow, TheVerbAndAppPathsCheckTheScript) {
   }
   ASSERT_NE(found.window, nullptr);
   EXPECT_EQ(TextOf(GetDlgItem(found.window, kTNome)), Widen(script));
-  EXPECT_EQ(TextOf(GetDlgItem(found.window, kMSaida)), report);
+  EXPECT_EQ(TextOnceItIs(GetDlgItem(found.window, kMSaida), report), report);
   EndWindow(found.window, pi);
 
   // Win+R and start find the program by its name alone, through App Paths.
@@ -195,6 +207,9 @@ TEST(InstalledWindow, TheVerbAndAppPathsCheckTheScript) {
   run.nShow = SW_SHOWNORMAL;
   ASSERT_TRUE(ShellExecuteExW(&run));
   ASSERT_NE(run.hProcess, nullptr);
+  // The window exists before its first check is done: the check is over
+  // once the program waits for input.
+  WaitForInputIdle(run.hProcess, 20000);
   PROCESS_INFORMATION started{run.hProcess, nullptr, GetProcessId(run.hProcess), 0};
   found = Found{started.dwProcessId};
   for (int i = 0; i < 200 && !found.window; ++i) {
@@ -202,7 +217,7 @@ TEST(InstalledWindow, TheVerbAndAppPathsCheckTheScript) {
     if (!found.window) Sleep(50);
   }
   ASSERT_NE(found.window, nullptr);
-  EXPECT_EQ(TextOf(GetDlgItem(found.window, kMSaida)), report);
+  EXPECT_EQ(TextOnceItIs(GetDlgItem(found.window, kMSaida), report), report);
   EndWindow(found.window, started);
 }
 
