@@ -28,7 +28,7 @@ char Fold(char c) { return kPathsIgnoreCase && c >= 'A' && c <= 'Z' ? c - 'A' + 
 
 // `path` from `folder` on with "/", empty when it is not below it.
 std::string Below(const std::string& path, const std::string& folder) {
-  if (path.size() <= folder.size()) return {};
+  if (folder.empty() || path.size() <= folder.size()) return {};
   for (std::size_t i = 0; i < folder.size(); ++i) {
     const bool same = IsPathSeparator(path[i]) ? IsPathSeparator(folder[i]) : Fold(path[i]) == Fold(folder[i]);
     if (!same) return {};
@@ -137,6 +137,7 @@ const ProjectLookup::GivenFolder& ProjectLookup::Given(std::string folder) {
   if (full.empty()) return given;
   if (only_) std::tie(given.folder, given.dir) = std::pair<const Folder*, std::string>(&onlyFolder_, onlyDir_);
   else std::tie(given.folder, given.dir) = Nearest(full);
+  if (!given.folder) return given;  // no settings file applies
   given.below = full.size() == given.dir.size();  // the settings file's own folder
   if (!given.below) {
     given.relative = Below(full, given.dir);

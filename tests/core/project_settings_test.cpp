@@ -204,6 +204,10 @@ TEST(ProjectLookup, TheNearestFileApplies) {
   EXPECT_EQ(only.For(JoinPath(root, "notes/x.ahk")).relative, "");
   EXPECT_EQ(only.For(JoinPath(root, "lib/deep/x.ahk")).relative, "deep/x.ahk");
 
+  // Where no settings file is found at all, none applies.
+  ScratchDir bare;
+  EXPECT_EQ(ProjectLookup().For(JoinPath(ScratchDir::Utf8(bare.path()), "a.ahk")).settings, nullptr);
+
   FailingFiles failing;
   ProjectLookup unreadable(failing);
   EXPECT_EQ(unreadable.UseOnly(top), top + ": cannot open the file");
