@@ -60,6 +60,10 @@ void ForEachCharacter(std::string_view text, Each each, Other other) {
       whole = (next & 0xC0) == 0x80;
       c = (c << 6) | (next & 0x3F);
     }
+    // Overlong forms, surrogates and what lies past U+10FFFF are no
+    // characters: they go on as bytes, for the library to refuse.
+    constexpr char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (whole && (c < kLeast[length] || (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF)) whole = false;
     if (whole) {
       each(c, text.substr(i, length), line, column);
       i += length;

@@ -144,6 +144,8 @@ TEST(ProjectSettings, AMistakeIsToldWithItsLineAndColumn) {
       {"tab-width = 9\"\"\"x\xd1\x81\"\"\"\n", "1:14: Error while parsing decimal integer: expected digit, saw '\"'"},
       {"baseline = \"\"\"a\\\n  \xc8\xbe\"\"\"\nb\xc3\xa9 = 1\n", "3:2: Error while parsing key-value pair: expected '=', saw '\xc3\xa9'"},
       {"baseline = \"\xf3\xb0\x80\x80\"\n", "1:13: characters U+F0000 to U+FFFFF are not taken"},
+      // An overlong form of such a character is no character.
+      {"baseline = \"\xe0\x88\xbe\"\n", "1:12: Encountered invalid utf-8 sequence"},
   };
   for (const Case& c : cases) {
     ProjectSettings settings;
