@@ -7,6 +7,7 @@
 
 #include <toml++/toml.h>
 
+#include "display_text.h"
 #include "glob.h"
 #include "text_source.h"
 
@@ -26,24 +27,6 @@ bool TroublesTheTomlLibrary(char32_t c) {
 // safely, and come back from the strings it gives; a character that is in
 // plane 15 already would come back wrong, and is refused.
 constexpr char32_t kMoved = 0xF0000;
-
-void AppendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
 
 // Calls `each` with every well-formed character of `text` beyond ASCII,
 // its bytes and its line and column; other bytes go to `other` as they are.

@@ -21,17 +21,30 @@ namespace fs = std::filesystem;
 struct Found {
   DWORD process;
   HWND window = nullptr;
+  const wchar_t* className = L"TMyForm";  // a message box is "#32770"
 };
 
-BOOL CALLBACK FindFormOf(HWND hwnd, LPARAM lParam) {
+BOOL CALLBACK FindWindowOf(HWND hwnd, LPARAM lParam) {
   auto* found = reinterpret_cast<Found*>(lParam);
   DWORD process = 0;
   GetWindowThreadProcessId(hwnd, &process);
   wchar_t className[32] = {};
   GetClassNameW(hwnd, className, 32);
-  if (process != found->process || std::wstring(className) != L"TMyForm") return TRUE;
+  if (process != found->process || std::wstring(className) != found->className || !IsWindowVisible(hwnd))
+    return TRUE;
   found->window = hwnd;
   return FALSE;
+}
+
+// The process's window of that class, waited for up to ten seconds; null
+// when none came up.
+HWND WaitForWindow(DWORD process, const wchar_t* className = L"TMyForm") {
+  Found found{process, nullptr, className};
+  for (int i = 0; i < 200 && !found.window; ++i) {
+    EnumWindows(FindWindowOf, reinterpret_cast<LPARAM>(&found));
+    if (!found.window) Sleep(50);
+  }
+  return found.window;
 }
 
 std::wstring TextOf(HWND control) {
@@ -66,12 +79,7 @@ HWND StartWindow(const fs::path& program, const std::wstring& arguments, const f
                       dir.c_str(), &si, &pi))
     return nullptr;
   WaitForInputIdle(pi.hProcess, 20000);
-  Found found{pi.dwProcessId};
-  for (int i = 0; i < 200 && !found.window; ++i) {
-    EnumWindows(FindFormOf, reinterpret_cast<LPARAM>(&found));
-    if (!found.window) Sleep(50);
-  }
-  return found.window;
+  return WaitForWindow(pi.dwProcessId);
 }
 
 void EndWindow(HWND form, PROCESS_INFORMATION& pi) {
@@ -113,33 +121,18 @@ TEST(WindowProgram, StartsMaximizedChecksTheSavedScriptAndEnds) {
   EndWindow(form, pi);
 }
 
-BOOL CALLBACK FindMessageBoxOf(HWND hwnd, LPARAM lParam) {
-  auto* found = reinterpret_cast<Found*>(lParam);
-  DWORD process = 0;
-  GetWindowThreadProcessId(hwnd, &process);
-  wchar_t className[32] = {};
-  GetClassNameW(hwnd, className, 32);
-  if (process != found->process || std::wstring(className) != L"#32770" || !IsWindowVisible(hwnd)) return TRUE;
-  found->window = hwnd;
-  return FALSE;
-}
-
 // The text of the message box the program shows, which is then closed with
 // its OK; empty when none came up.
 std::wstring AnswerMessageBox(DWORD process) {
-  Found found{process};
-  for (int i = 0; i < 200 && !found.window; ++i) {
-    EnumWindows(FindMessageBoxOf, reinterpret_cast<LPARAM>(&found));
-    if (!found.window) Sleep(50);
-  }
-  if (!found.window) return {};
+  const HWND box = WaitForWindow(process, L"#32770");
+  if (!box) return {};
   std::wstring text;
-  for (HWND child = GetWindow(found.window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+  for (HWND child = GetWindow(box, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
     wchar_t className[32] = {};
     GetClassNameW(child, className, 32);
     if (std::wstring(className) == L"Static" && !TextOf(child).empty()) text = TextOf(child);
   }
-  PostMessageW(found.window, WM_COMMAND, IDOK, 0);
+  PostMessageW(box, WM_COMMAND, IDOK, 0);
   return text;
 }
 
@@ -188,15 +181,11 @@ TEST(InstalledWindow, TheVerbAndAppPathsCheckTheScript) {
   ASSERT_TRUE(CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
       << command;
   WaitForInputIdle(pi.hProcess, 20000);
-  Found found{pi.dwProcessId};
-  for (int i = 0; i < 200 && !found.window; ++i) {
-    EnumWindows(FindFormOf, reinterpret_cast<LPARAM>(&found));
-    if (!found.window) Sleep(50);
-  }
-  ASSERT_NE(found.window, nullptr);
-  EXPECT_EQ(TextOf(GetDlgItem(found.window, kTNome)), Widen(script));
-  EXPECT_EQ(TextOnceItIs(GetDlgItem(found.window, kMSaida), report), report);
-  EndWindow(found.window, pi);
+  HWND form = WaitForWindow(pi.dwProcessId);
+  ASSERT_NE(form, nullptr);
+  EXPECT_EQ(TextOf(GetDlgItem(form, kTNome)), Widen(script));
+  EXPECT_EQ(TextOnceItIs(GetDlgItem(form, kMSaida), report), report);
+  EndWindow(form, pi);
 
   // Win+R and start find the program by its name alone, through App Paths.
   const std::wstring parameters = L"\"" + Widen(script) + L"\"";
@@ -211,14 +200,10 @@ TEST(InstalledWindow, TheVerbAndAppPathsCheckTheScript) {
   // once the program waits for input.
   WaitForInputIdle(run.hProcess, 20000);
   PROCESS_INFORMATION started{run.hProcess, nullptr, GetProcessId(run.hProcess), 0};
-  found = Found{started.dwProcessId};
-  for (int i = 0; i < 200 && !found.window; ++i) {
-    EnumWindows(FindFormOf, reinterpret_cast<LPARAM>(&found));
-    if (!found.window) Sleep(50);
-  }
-  ASSERT_NE(found.window, nullptr);
-  EXPECT_EQ(TextOnceItIs(GetDlgItem(found.window, kMSaida), report), report);
-  EndWindow(found.window, started);
+  form = WaitForWindow(started.dwProcessId);
+  ASSERT_NE(form, nullptr);
+  EXPECT_EQ(TextOnceItIs(GetDlgItem(form, kMSaida), report), report);
+  EndWindow(form, started);
 }
 
 }  // namespace
