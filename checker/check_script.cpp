@@ -162,6 +162,8 @@ std::int64_t CheckScript(ScriptReader& script, ReportSink& report, std::int32_t 
   while (!script.AtEnd()) {
     const std::string_view raw = script.ReadLine();
     ++lineNo;
+    if (report.wantsCommentLines && script.Semicolon() != std::string_view::npos)
+      report.CommentLine(lineNo, raw);
     const std::string_view line = NormaliseLineAt(raw, script.Semicolon());
     if (line.empty()) continue;
 

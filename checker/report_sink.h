@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "finding.h"
@@ -14,6 +16,15 @@ class ReportSink {
   virtual void Clear() = 0;
   virtual void AddLine(const std::string& line) = 0;
   virtual void AddFinding(const Finding& finding) { AddLine(FormatFinding(finding)); }
+  // Whether findings that a comment or a baseline accepted reach this sink
+  // (marked so): only those that show them want them.
+  virtual bool TakesAccepted() const { return false; }
+
+  // When set, CheckScript hands over each line that holds a ';' before it
+  // reports that line's findings, so that the ignore comments can be read
+  // in the same pass as the rules.
+  bool wantsCommentLines = false;
+  virtual void CommentLine(std::int64_t lineNo, std::string_view line) { (void)lineNo, (void)line; }
 };
 
 // A report kept as a list of lines.

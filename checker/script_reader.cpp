@@ -46,6 +46,14 @@ std::size_t MemorySource::Read(char* buffer, std::size_t size) {
   return n;
 }
 
+std::size_t PrefixedSource::Read(char* buffer, std::size_t size) {
+  if (head_.empty()) return rest_.Read(buffer, size);
+  const std::size_t n = std::min(size, head_.size());
+  std::memcpy(buffer, head_.data(), n);
+  head_.remove_prefix(n);
+  return n;
+}
+
 // The buffer has a block's worth of room past its end, so that its last
 // block can be loaded whole and a line in it has its padding.
 ScriptReader::ScriptReader(ByteSource& source, std::size_t bufferSize)

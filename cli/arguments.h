@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "check_settings.h"
+#include "check_options.h"
 #include "project_settings.h"
 
 // What the command line asks for.
@@ -16,8 +16,8 @@ struct CliOptions {
   std::string baseline;       // leave out what this baseline file holds
   std::string writeBaseline;  // write the findings reported to this baseline file
   std::string format = "report";  // the name of one of kOutputFormats
-  CheckSettings check;  // includeV2: also check walked scripts that declare v2
-  SettingsGiven given;  // which of `check` the options set, over a settings file's
+  CheckOptions check;  // includeV2: also check walked scripts that declare v2
+  OptionsGiven given;  // which of `check` the options set, over a settings file's
   std::string config;   // the one settings file that applies, else the nearest
   bool noConfig = false;  // no settings file applies
   bool reportUnusedIgnores = false;  // an ignore comment that accepts nothing is a finding

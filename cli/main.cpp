@@ -1,23 +1,19 @@
 // ahk-pitfalls-cli: the window's check for editors and CI.
 #include <atomic>
+#include <chrono>
 #include <cstdio>
-#include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "arguments.h"
 #include "baseline.h"
-#include "lsp_server.h"
 #include "format_table.h"
+#include "lsp_server.h"
 #include "parallel_check.h"
 #include "platform.h"
-#include "glob.h"
-#include "line_scan.h"
-#include "project_lookup.h"
-#include "run_check.h"
-#include "script_head.h"
+#include "project_checks.h"
+#include "script_check.h"
 #include "script_paths.h"
 
 #ifdef _WIN32
@@ -101,99 +97,68 @@ int RunCli(std::vector<std::string> args) {
   }
   // The settings file that applies to each script, read before anything is
   // checked; so are the baselines they name.
-  ProjectLookup lookup(files);
-  if (!options.noConfig && !options.config.empty()) {
-    if (const std::string error = lookup.UseOnly(options.config); !error.empty()) {
-      messages.ShowMessage(error);
+  ProjectChecks::Setup setup;
+  setup.options = options.check;
+  setup.given = options.given;
+  setup.settingsFiles = !options.noConfig;
+  setup.onlySettingsFile = options.noConfig ? std::string() : options.config;
+  setup.honourIgnores = !options.noIgnore;
+  setup.reportUnusedIgnores = options.reportUnusedIgnores;
+  setup.baseline = baseline.get();
+  ProjectChecks project(setup, files);
+  if (!setup.onlySettingsFile.empty()) {
+    if (const std::vector<std::string> errors = project.SettingsErrors(); !errors.empty()) {
+      messages.ShowMessage(errors.front());
       return 2;
     }
   }
-  std::mutex baselinesMutex;
-  std::map<std::string, std::unique_ptr<Baseline>> baselines;  // those settings files name
-  std::vector<std::string> baselineErrors;
-  struct ScriptSettings {
-    CheckSettings check;
-    AcceptedFindings* baseline;
-  };
-  // The baseline a settings file names, read the first time.
-  const auto baselineOf = [&](const ProjectLookup::Found& found) -> AcceptedFindings* {
-    if (baseline || found.settings->baseline.empty()) return baseline.get();
-    const std::string& named = found.settings->baseline;
-    const bool absolute = IsPathSeparator(named[0]) || (named.size() > 1 && named[1] == ':');
-    const std::string file = absolute ? named : JoinPath(found.folder, named);
-    std::lock_guard<std::mutex> lock(baselinesMutex);
-    std::unique_ptr<Baseline>& known = baselines[file];
-    if (!known) {
-      known = std::make_unique<Baseline>(file);
-      if (const std::string error = known->Read(); !error.empty())
-        baselineErrors.push_back("ahk-pitfalls-cli: cannot read the baseline " + file + " (named in " +
-                                 found.file + "): " + error);
-    }
-    return known.get();
-  };
-  const auto settingsOf = [&](const std::string& path) -> ScriptSettings {
-    if (options.noConfig) return {options.check, baseline.get()};
-    const ProjectLookup::Found found = lookup.For(path);
-    if (!found.settings) return {options.check, baseline.get()};
-    return {SettingsFor(*found.settings, found.relative, options.check, options.given), baselineOf(found)};
-  };
-  // What a walk meets is looked up here, before any check: its settings
-  // file, and the baseline that names, are read now.
-  const auto excluded = [&](const std::string& path) {
-    if (options.noConfig) return false;
-    const ProjectLookup::Found found = lookup.For(path);
-    if (!found.settings) return false;
-    baselineOf(found);
-    return IsExcluded(*found.settings, found.relative);
-  };
 
-  const std::string decimalSeparator = UserDecimalSeparator();
+  output->decimalSeparator = UserDecimalSeparator();
   bool anyFound = false;
   std::vector<std::string> walkErrors;
   std::vector<std::string> noScripts;  // directories that hold none
 
-  // A script found by a walk that declares AutoHotkey v2 is left alone:
-  // the pitfalls are those of v1. One named on the command line is checked.
   std::atomic<long> skipped{0};
-  const CheckOne check = [&](const std::string& script, bool walked, ScriptSink& sink) {
-    const ScriptSettings settings = settingsOf(script);
-    if (!walked || settings.check.includeV2)
-      return RunCheck(script, sink, settings.check.tabWidth, decimalSeparator, sink, files,
-                      settings.check.rules, !options.noIgnore, settings.baseline, options.reportUnusedIgnores);
-    ScriptHead head = ReadScriptHead(script, files);
-    if (head.declaresV2) {
+  const CheckOne check = [&](const ScriptToCheck& script, ScriptSink& sink) {
+    const auto start = std::chrono::steady_clock::now();
+    const ScriptResult result = CheckOneScript({script.path}, script.plan, sink, files);
+    for (const CommentWarning& warning : result.warnings)
+      sink.ShowMessage(script.path + ":" + std::to_string(warning.line) + ": " + warning.text);
+    if (!result.message.empty()) sink.ShowMessage(result.message);
+    if (result.skipped == ScriptResult::Skipped::DeclaresV2) {
       sink.Skipped();
       ++skipped;
-      return CheckOutcome::Clean;
+    } else if (result.outcome == CheckOutcome::Clean || result.outcome == CheckOutcome::Findings) {
+      const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
+          std::chrono::steady_clock::now() - start);
+      sink.EndScript(result.reported, elapsed.count());
     }
-    OpenedOnce once(files, script, std::move(head.again));
-    return RunCheck(script, sink, settings.check.tabWidth, decimalSeparator, sink, once,
-                    settings.check.rules, !options.noIgnore, settings.baseline, options.reportUnusedIgnores);
+    return result.outcome;
   };
-  const FindScripts find = [&](const std::function<void(std::string, bool)>& add) {
+  // A script's plan is made as the walk finds it, so that its settings
+  // file and the baseline that names are read before anything is checked.
+  // A walked script that declares AutoHotkey v2 is left alone: the pitfalls
+  // are those of v1. One named on the command line is checked.
+  const FindScripts find = [&](const std::function<void(ScriptToCheck)>& add) {
     WalkScriptPaths(
         options.paths, walkErrors,
         [&](std::string path, bool walked) {
-          if (!walked) settingsOf(path);  // as `excluded` does for the walked
-          add(std::move(path), walked);
+          ScriptPlan plan = project.PlanFor(path, walked);
+          if (plan.excluded) return false;
+          add({std::move(path), plan});
+          return true;
         },
-        &noScripts, excluded,
-        [&](const std::string& dir, const std::vector<DirEntry>& entries) {
-          if (options.noConfig || !options.config.empty()) return;
-          bool holds = false;
-          for (const DirEntry& entry : entries)
-            holds = holds || (!entry.isDirectory && !entry.isLinkToDirectory &&
-                              (kPathsIgnoreCase ? UpperAscii(entry.name) == UpperAscii(kProjectSettingsName)
-                                                : entry.name == kProjectSettingsName));
-          lookup.Listed(dir, holds);
-        });
+        &noScripts, [&](const std::string& dir) { return project.ExcludesFolder(dir); },
+        [&](const std::string& dir, const std::vector<DirEntry>& entries) { project.Listed(dir, entries); });
   };
   // A wrong settings file or baseline stops all before anything is written;
   // what the walk could not read is told first.
   bool badSettings = false;
   const auto start = [&] {
-    std::vector<std::string> errors = lookup.Errors();
-    errors.insert(errors.end(), baselineErrors.begin(), baselineErrors.end());
+    std::vector<std::string> errors = project.SettingsErrors();
+    for (const ProjectChecks::BaselineError& error : project.BaselineErrors())
+      errors.push_back("ahk-pitfalls-cli: cannot read the baseline " + error.file + " (named in " +
+                       error.namedIn + "): " + error.reason);
     for (const std::string& error : errors) messages.ShowMessage(error);
     if (!errors.empty()) {
       badSettings = true;

@@ -1,6 +1,9 @@
 #include "output_formats.h"
 
+#include <nlohmann/json.hpp>
+
 #include "display_text.h"
+#include "run_check.h"
 #include "json_text.h"
 
 void ReportOutput::BeginScript(const std::string& path, bool severalScripts) {
@@ -14,8 +17,13 @@ void ReportOutput::WriteHeader() {
   first_ = false;
 }
 
+// The window's summary and timing lines.
+void ReportOutput::EndScript(std::int64_t reported, std::int64_t milliseconds) {
+  AddSummary(*this, reported);
+  AddLine(TimingLine(milliseconds, decimalSeparator));
+}
+
 void ReportOutput::AddFinding(const Finding& finding) {
-  if (finding.accepted != Finding::Accepted::No) return;
   if (!header_.empty()) WriteHeader();
   line_.clear();
   AppendFinding(line_, finding);
@@ -24,7 +32,6 @@ void ReportOutput::AddFinding(const Finding& finding) {
 }
 
 void GccOutput::AddFinding(const Finding& finding) {
-  if (finding.accepted != Finding::Accepted::No) return;
   line_ = path_;
   line_ += ':';
   line_ += std::to_string(finding.line);
@@ -58,7 +65,6 @@ void GithubOutput::BeginScript(const std::string& path, bool) {
 }
 
 void GithubOutput::AddFinding(const Finding& finding) {
-  if (finding.accepted != Finding::Accepted::No) return;
   line_ = file_;
   line_ += std::to_string(finding.line);
   line_ += ",title=";
@@ -91,7 +97,6 @@ const JsonOutput::RulePiece& JsonOutput::PieceFor(const Finding& finding) {
 }
 
 void JsonOutput::AddFinding(const Finding& finding) {
-  if (finding.accepted != Finding::Accepted::No) return;
   const RulePiece& piece = PieceFor(finding);
   line_.assign(any_ ? ",\n" : "\n");
   line_ += file_;

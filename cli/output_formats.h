@@ -1,8 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <memory>
-#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -22,8 +22,14 @@ class Output : public ReportSink {
   // In place of a script's findings: the script was left alone, as it
   // declares AutoHotkey v2.
   virtual void SkipScript(const std::string& path) { (void)path; }
+  // After a script's findings, once it was checked: how many were
+  // reported, and how long its check took.
+  virtual void EndScript(std::int64_t reported, std::int64_t milliseconds) {
+    (void)reported, (void)milliseconds;
+  }
   void Clear() override {}
   bool allChecked = true;  // false once a script could not be checked; set before EndAll
+  std::string decimalSeparator = ".";  // the user's, for the times the report gives
 
  protected:
   void Write(std::string_view text) { std::fwrite(text.data(), 1, text.size(), out_); }
@@ -44,6 +50,7 @@ class ReportOutput : public Output {
     Write("\n");
   }
   void AddFinding(const Finding& finding) override;
+  void EndScript(std::int64_t reported, std::int64_t milliseconds) override;
 
  private:
   void WriteHeader();

@@ -18,11 +18,12 @@ constexpr std::size_t kHeldBudget = 4 << 20;
 // texts of all of a script's events go into one string, so that holding an
 // event costs no allocation of its own.
 struct Held {
-  enum Kind { kLine, kFinding, kMessage, kSkipped } kind;
+  enum Kind { kLine, kFinding, kMessage, kSkipped, kEnd } kind;
   std::size_t at, size;  // the text in the script's string: the line, the
                          // message, or the finding's statement
   Finding finding;       // its views are remade over the text when written
   std::size_t snippetAt = 0;
+  std::int64_t reported = 0, milliseconds = 0;  // kEnd
 };
 
 // One script: its check writes through here, which holds what comes before
@@ -60,6 +61,15 @@ class Job : public ScriptSink {
     if (PassOn(lock)) output_.SkipScript(path_);
     else Hold(Held::kSkipped, {});
   }
+  void EndScript(std::int64_t reported, std::int64_t milliseconds) override {
+    if (Current()) return output_.EndScript(reported, milliseconds);
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (PassOn(lock)) return output_.EndScript(reported, milliseconds);
+    Held& held = Hold(Held::kEnd, {});
+    held.reported = reported;
+    held.milliseconds = milliseconds;
+  }
+  bool TakesAccepted() const override { return output_.TakesAccepted(); }
 
   // The script's turn: what was held is written, what comes from now on is
   // passed on. Returns whether its check is done already.
@@ -72,6 +82,7 @@ class Job : public ScriptSink {
         case Held::kLine: output_.AddLine(std::string(text)); break;
         case Held::kMessage: messages_.ShowMessage(std::string(text)); break;
         case Held::kSkipped: output_.SkipScript(path_); break;
+        case Held::kEnd: output_.EndScript(held.reported, held.milliseconds); break;
         case Held::kFinding: {
           Finding finding = held.finding;
           finding.statement = text;
@@ -156,6 +167,10 @@ class Direct : public ScriptSink {
   void AddFinding(const Finding& finding) override { output_.AddFinding(finding); }
   void ShowMessage(const std::string& text) override { messages_.ShowMessage(text); }
   void Skipped() override { output_.SkipScript(*path); }
+  void EndScript(std::int64_t reported, std::int64_t milliseconds) override {
+    output_.EndScript(reported, milliseconds);
+  }
+  bool TakesAccepted() const override { return output_.TakesAccepted(); }
   const std::string* path = nullptr;
 
  private:
@@ -174,23 +189,22 @@ std::vector<CheckOutcome> CheckAll(const FindScripts& find, const std::function<
                                    const CheckOne& check) {
   std::vector<CheckOutcome> outcomes;
   if (jobs <= 1) {
-    std::vector<std::pair<std::string, bool>> scripts;
-    find([&](std::string path, bool walked) { scripts.emplace_back(std::move(path), walked); });
+    std::vector<ScriptToCheck> scripts;
+    find([&](ScriptToCheck script) { scripts.push_back(std::move(script)); });
     if (!start()) return outcomes;
     const bool several = scripts.size() > 1;
     Direct direct(output, messages);
-    for (const auto& [path, walked] : scripts) {
-      direct.path = &path;
-      output.BeginScript(path, several);
-      outcomes.push_back(check(path, walked, direct));
+    for (const ScriptToCheck& script : scripts) {
+      direct.path = &script.path;
+      output.BeginScript(script.path, several);
+      outcomes.push_back(check(script, direct));
     }
     return outcomes;
   }
 
   // Scripts and their jobs, as they are found; a deque keeps them in place.
   struct Script {
-    std::string path;
-    bool walked;
+    ScriptToCheck script;
     std::unique_ptr<Job> job;
   };
   std::deque<Script> scripts;
@@ -231,7 +245,7 @@ std::vector<CheckOutcome> CheckAll(const FindScripts& find, const std::function<
         index = next++;
         script = &scripts[index];
       }
-      if (script->job->Finish(check(script->path, script->walked, *script->job))) handOn(index + 1);
+      if (script->job->Finish(check(script->script, *script->job))) handOn(index + 1);
     }
   };
 
@@ -239,11 +253,11 @@ std::vector<CheckOutcome> CheckAll(const FindScripts& find, const std::function<
   // nothing for a few scripts.
   std::vector<std::thread> threads;
   bool canStart = true;
-  find([&](std::string path, bool walked) {
+  find([&](ScriptToCheck script) {
     {
       std::lock_guard<std::mutex> lock(queue);
-      scripts.push_back({std::move(path), walked, nullptr});
-      scripts.back().job = std::make_unique<Job>(scripts.back().path, output, messages, heldBytes);
+      scripts.push_back({std::move(script), nullptr});
+      scripts.back().job = std::make_unique<Job>(scripts.back().script.path, output, messages, heldBytes);
       ++found;
       if (waiting > 0) moved.notify_all();
     }

@@ -6,22 +6,27 @@
 
 #include "output_formats.h"
 #include "run_check.h"
+#include "script_check.h"
 
-// Where the check of one script writes: its report and its messages, or
-// that it left the script alone.
+// Where the check of one script writes: its report and its messages, that
+// it left the script alone, or the end of its report.
 class ScriptSink : public ReportSink, public CheckMessages {
  public:
   virtual void Skipped() = 0;
+  virtual void EndScript(std::int64_t reported, std::int64_t milliseconds) = 0;
 };
 
-// Checks one script into `sink`; `walked` tells whether a directory walk
-// found it.
-using CheckOne =
-    std::function<CheckOutcome(const std::string& path, bool walked, ScriptSink& sink)>;
+// One script to check, and how: its plan was made as the walk found it.
+struct ScriptToCheck {
+  std::string path;
+  ScriptPlan plan;
+};
 
-// Gives the scripts to check in their order, each with whether a walk found
-// it, through `add`.
-using FindScripts = std::function<void(const std::function<void(std::string, bool)>& add)>;
+// Checks one script into `sink`.
+using CheckOne = std::function<CheckOutcome(const ScriptToCheck& script, ScriptSink& sink)>;
+
+// Gives the scripts to check in their order through `add`.
+using FindScripts = std::function<void(const std::function<void(ScriptToCheck)>& add)>;
 
 // Finds the scripts and checks them in order into `output` and `messages`;
 // `start` runs once they are all found, before anything is written; when

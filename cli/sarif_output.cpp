@@ -1,5 +1,7 @@
 #include "sarif_output.h"
 
+#include <nlohmann/json.hpp>
+
 #include <vector>
 
 #include "display_text.h"

@@ -17,6 +17,8 @@ class SarifOutput : public Output {
   void BeginScript(const std::string& path, bool) override;
   void AddLine(const std::string&) override {}
   void AddFinding(const Finding& finding) override;
+  // SARIF keeps accepted findings as suppressed results.
+  bool TakesAccepted() const override { return true; }
   void SkipScript(const std::string& path) override;
   void EndAll() override;
 

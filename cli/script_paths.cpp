@@ -25,7 +25,7 @@ bool PathBefore(const std::string& a, const std::string& b) {
 // directory's name taken with its separator: that is the order of the whole
 // paths, so each script can be given as soon as it is found.
 void AddScriptsBelow(const std::string& dir, std::vector<std::string>& errors,
-                     const std::function<void(std::string, bool)>& add,
+                     const std::function<bool(std::string, bool)>& add,
                      const std::function<bool(const std::string&)>& excluded,
                      const std::function<void(const std::string&, const std::vector<DirEntry>&)>& listed) {
   struct Entry {
@@ -50,16 +50,15 @@ void AddScriptsBelow(const std::string& dir, std::vector<std::string>& errors,
   for (Entry& entry : entries) {
     if (entry.isDirectory) entry.key.pop_back();
     std::string path = JoinPath(dir, entry.key);
-    if (excluded && excluded(path)) continue;
-    if (entry.isDirectory) AddScriptsBelow(path, errors, add, excluded, listed);
-    else add(std::move(path), true);
+    if (!entry.isDirectory) add(std::move(path), true);
+    else if (!excluded || !excluded(path)) AddScriptsBelow(path, errors, add, excluded, listed);
   }
 }
 
 }  // namespace
 
 void WalkScriptPaths(const std::vector<std::string>& args, std::vector<std::string>& errors,
-                     const std::function<void(std::string, bool)>& add,
+                     const std::function<bool(std::string, bool)>& add,
                      std::vector<std::string>* noScripts,
                      const std::function<bool(const std::string&)>& excluded,
                      const std::function<void(const std::string&, const std::vector<DirEntry>&)>& listed) {
@@ -69,8 +68,9 @@ void WalkScriptPaths(const std::vector<std::string>& args, std::vector<std::stri
       AddScriptsBelow(
           arg, errors,
           [&](std::string path, bool walked) {
-            any = true;
-            add(std::move(path), walked);
+            const bool taken = add(std::move(path), walked);
+            any = any || taken;
+            return taken;
           },
           excluded, listed);
       if (!any && noScripts) noScripts->push_back(arg);
@@ -78,15 +78,4 @@ void WalkScriptPaths(const std::vector<std::string>& args, std::vector<std::stri
       add(arg, false);
     }
   }
-}
-
-std::vector<std::string> ExpandScriptPaths(const std::vector<std::string>& args,
-                                           std::vector<std::string>& errors,
-                                           std::vector<bool>* walked) {
-  std::vector<std::string> paths;
-  WalkScriptPaths(args, errors, [&](std::string path, bool fromWalk) {
-    paths.push_back(std::move(path));
-    if (walked) walked->push_back(fromWalk);
-  });
-  return paths;
 }

@@ -92,72 +92,134 @@ IgnoreComments ScanIgnoreComments(ScriptReader& script) {
 namespace {
 
 constexpr std::string_view kMark = "AHK-PITFALLS:";
-// A comment's start may fall at the end of one read and its mark in the
-// next: that much of a read is kept for the next one.
-constexpr std::size_t kKeep = 64;
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+// What is read of the text at a time, and how much of one line is kept
+// when it runs on: a comment line is read this far.
+constexpr std::size_t kPiece = 1 << 16;
+constexpr std::size_t kLongestLine = 1 << 20;
 
-// Where the search of [p, end) may go on, or null when a ';' with the mark
-// after it is there. With `more`, a ';' too near the end is left for the
-// next read, and the place returned is before it.
-const char* LookForMark(const char* p, const char* const end, bool more, bool& found) {
-  found = false;
-  while (const void* semicolon = std::memchr(p, ';', static_cast<std::size_t>(end - p))) {
-    const char* c = static_cast<const char*>(semicolon) + 1;
-    if (more && end - c < static_cast<std::ptrdiff_t>(kKeep)) return static_cast<const char*>(semicolon);
-    while (c < end && (*c == ' ' || *c == '\t')) ++c;
-    std::size_t i = 0;
-    while (i < kMark.size() && c + i < end &&
-           (c[i] == kMark[i] || (kMark[i] >= 'A' && kMark[i] <= 'Z' && c[i] == kMark[i] + 32)))
-      ++i;
-    if (i == kMark.size()) {
-      found = true;
-      return nullptr;
-    }
-    p = static_cast<const char*>(semicolon) + 1;
+bool IsBlankByte(char c) { return c == ' ' || c == '\t'; }
+bool IsLineEnd(char c) { return c == '\n' || c == '\r'; }
+
+// Whether the mark follows the ';' at `semicolon`, blanks first.
+bool MarkFollows(const char* semicolon, const char* end) {
+  const char* c = semicolon + 1;
+  while (c < end && IsBlankByte(*c)) ++c;
+  if (static_cast<std::size_t>(end - c) < kMark.size()) return false;
+  for (std::size_t i = 0; i < kMark.size(); ++i) {
+    const char m = kMark[i];
+    if (c[i] != m && !(m >= 'A' && m <= 'Z' && c[i] == m + 32)) return false;
   }
-  return end;
+  return true;
+}
+
+// The marks of whole lines [p, end). `textStart`: p is the text's first
+// byte; `midLine`: the first line began before p, in what was dropped.
+void MarksOfLines(CommentMarks& marks, const char* p, const char* end, bool textStart, bool midLine) {
+  const char* from = p;
+  while (const void* found = std::memchr(from, ';', static_cast<std::size_t>(end - from))) {
+    const char* semicolon = static_cast<const char*>(found);
+    from = semicolon + 1;
+    if (!MarkFollows(semicolon, end)) continue;
+    marks.any = true;
+    // Only a comment line of its own can accept findings of the whole
+    // script: blanks alone before its ';', or line 1's byte order mark.
+    const char* start = semicolon;
+    while (start > p && IsBlankByte(start[-1])) --start;
+    bool ownLine = start == p ? !midLine : IsLineEnd(start[-1]);
+    if (!ownLine && textStart && start - p == 3 && std::string_view(p, 3) == kByteOrderMark) {
+      ownLine = true;
+      start = p + 3;
+    }
+    const char* lineEnd = semicolon;
+    while (lineEnd < end && !IsLineEnd(*lineEnd)) ++lineEnd;
+    if (ownLine) {
+      IgnoreComments one;
+      ScanLine(one, 2, std::string_view(start, static_cast<std::size_t>(lineEnd - start)));
+      marks.fileRules |= one.fileRules;
+    }
+    from = lineEnd;
+  }
 }
 
 }  // namespace
+
+CommentMarks FindCommentMarks(std::string_view text) {
+  CommentMarks marks;
+  // The byte 0x1A ends the text, as the rules read it.
+  text = text.substr(0, text.find('\x1a'));
+  MarksOfLines(marks, text.data(), text.data() + text.size(), true, false);
+  return marks;
+}
+
+// Whole lines are looked at, so a line is kept from one read to the next
+// until its end comes; one longer than kLongestLine is looked at in part.
+CommentMarks FindCommentMarks(std::string_view head, ByteSource* rest) {
+  if (!rest) return FindCommentMarks(head);
+  CommentMarks marks;
+  PrefixedSource source(head, *rest);
+  std::vector<char> buffer;
+  std::size_t size = 0;
+  bool more = true, textStart = true, midLine = false;
+  for (;;) {
+    if (more) {
+      if (buffer.size() < size + kPiece) buffer.resize(size + kPiece);
+      const std::size_t n = source.Read(buffer.data() + size, kPiece);
+      if (const void* z = std::memchr(buffer.data() + size, '\x1a', n)) {
+        size = static_cast<std::size_t>(static_cast<const char*>(z) - buffer.data());
+        more = false;
+      } else {
+        size += n;
+        more = n > 0;
+      }
+    }
+    std::size_t whole = size;  // the bytes up to the end of the last whole line
+    if (more) {
+      while (whole > 0 && !IsLineEnd(buffer[whole - 1])) --whole;
+      if (whole == 0 && size < kLongestLine) continue;
+      if (whole == 0) whole = size;
+    }
+    MarksOfLines(marks, buffer.data(), buffer.data() + whole, textStart, midLine);
+    midLine = whole > 0 && !IsLineEnd(buffer[whole - 1]);
+    textStart = textStart && whole == 0;
+    std::memmove(buffer.data(), buffer.data() + whole, size - whole);
+    size -= whole;
+    if (!more && size == 0) return marks;
+  }
+}
 
 bool MayHoldIgnoreComments(std::string_view bytes) {
   if (bytes.size() >= 2 && (static_cast<unsigned char>(bytes[0]) >= 0xFE)) {
     MemorySource source(bytes);  // perhaps UTF-16: decoded first
     return MayHoldIgnoreComments(source);
   }
-  bool found = false;
-  LookForMark(bytes.data(), bytes.data() + bytes.size(), false, found);
-  return found;
+  return FindCommentMarks(bytes).any;
 }
 
 bool MayHoldIgnoreComments(ByteSource& source) {
   TextSource text(source);
-  constexpr std::size_t kSize = kKeep + (1 << 16);
-  const std::unique_ptr<char[]> buffer(new char[kSize]);  // not cleared: only what is read counts
-  std::size_t kept = 0;
-  for (;;) {
-    const std::size_t n = text.Read(buffer.get() + kept, kSize - kept);
-    const std::size_t size = kept + n;
-    bool found = false;
-    const char* next = LookForMark(buffer.get(), buffer.get() + size, n > 0, found);
-    if (found) return true;
-    if (n == 0) return false;
-    // What follows the place the search stopped is kept, up to kKeep bytes.
-    const std::size_t from = std::max<std::size_t>(static_cast<std::size_t>(next - buffer.get()),
-                                                   size > kKeep ? size - kKeep : 0);
-    kept = size - from;
-    std::memmove(buffer.get(), buffer.get() + from, kept);
-  }
+  return FindCommentMarks({}, &text).any;
+}
+
+void IgnoringSink::CommentLine(std::int64_t lineNo, std::string_view line) {
+  ScanLine(comments, lineNo, line);
+  // What accepts findings of the whole script was found before the check.
+  comments.fileRules = fileRules_;
 }
 
 void IgnoringSink::AddFinding(const Finding& finding) {
   Finding::Accepted accepted = Finding::Accepted::No;
-  if (comments_.Accepts(finding.line, finding.rule)) {
+  if (comments.Accepts(finding.line, finding.rule)) {
     accepted = Finding::Accepted::ByComment;
-    if (!used_.empty()) {
-      for (std::size_t i = 0; i < comments_.comments.size(); ++i) {
-        const IgnoreComments::Comment& c = comments_.comments[i];
-        if ((c.applies == 0 || c.applies == finding.line) && HasRule(c.rules, finding.rule)) used_[i] = true;
+    if (trackUse_) {
+      acceptedRules_ |= RuleSet{1} << (finding.rule - 1);
+      // The line comments that apply to this line stand on it or the one
+      // before, at the end of those read so far.
+      used_.resize(comments.comments.size(), false);
+      for (std::size_t i = comments.comments.size(); i-- > 0;) {
+        const IgnoreComments::Comment& c = comments.comments[i];
+        if (c.line < finding.line - 1) break;
+        if (c.applies == finding.line && HasRule(c.rules, finding.rule)) used_[i] = true;
       }
     }
   }
@@ -166,16 +228,18 @@ void IgnoringSink::AddFinding(const Finding& finding) {
     ++reported;
     return report_.AddFinding(finding);
   }
+  if (!report_.TakesAccepted()) return;
   Finding marked = finding;
   marked.accepted = accepted;
   report_.AddFinding(marked);
 }
 
 void IgnoringSink::ReportUnusedComments() {
-  if (used_.empty()) return;
-  for (std::size_t i = 0; i < comments_.comments.size(); ++i) {
-    if (used_[i]) continue;
-    const IgnoreComments::Comment& c = comments_.comments[i];
+  if (!trackUse_) return;
+  used_.resize(comments.comments.size(), false);
+  for (std::size_t i = 0; i < comments.comments.size(); ++i) {
+    const IgnoreComments::Comment& c = comments.comments[i];
+    if (used_[i] || (c.applies == 0 && (c.rules & acceptedRules_) != 0)) continue;
     const std::string_view statement = c.text;
     const std::string_view snippet = SnippetOf(statement);
     const std::size_t after = snippet.data() + snippet.size() - statement.data();

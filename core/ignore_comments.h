@@ -40,9 +40,21 @@ struct IgnoreComments {
 // Reads the comments of a script from its current position to its end.
 IgnoreComments ScanIgnoreComments(ScriptReader& script);
 
-// Whether the script may hold an ignore comment: a quick look at its bytes
-// for a ';' with "ahk-pitfalls:" after it, so that most scripts need no
-// reading line by line for their comments. Reads `source` to its end.
+// What a look at a script's text for the comments' mark (a ';' with
+// "ahk-pitfalls:" after it) tells before its check: whether it may hold an
+// ignore comment at all, and the rules its ignore-file comments name, which
+// apply from its first line although they may stand at its end. The text is
+// the script as the rules read it, UTF-16 decoded; only the lines that hold
+// the mark are read as lines.
+struct CommentMarks {
+  bool any = false;
+  RuleSet fileRules = 0;
+};
+CommentMarks FindCommentMarks(std::string_view text);
+// The same for `head` and then what `rest`, when given, reads to its end.
+CommentMarks FindCommentMarks(std::string_view head, ByteSource* rest);
+
+// Whether the raw script (UTF-16 decoded first) may hold an ignore comment.
 bool MayHoldIgnoreComments(ByteSource& source);
 bool MayHoldIgnoreComments(std::string_view bytes);
 
@@ -60,28 +72,44 @@ class AcceptedFindings {
 };
 
 // Passes findings on to `report`, those a comment or `baseline` accepts
-// marked so, and counts the others.
+// marked so (and only when `report` takes them), and counts the others.
 class IgnoringSink : public ReportSink {
  public:
-  IgnoringSink(ReportSink& report, const IgnoreComments& comments,
-               AcceptedFindings* baseline = nullptr, std::string path = {})
-      : report_(report), comments_(comments), baseline_(baseline), path_(std::move(path)) {}
+  // The comments are read line by line as the check goes (CommentLine),
+  // each before its line's findings; those of the whole script,
+  // `fileRules`, were found before the check.
+  IgnoringSink(ReportSink& report, RuleSet fileRules, AcceptedFindings* baseline = nullptr,
+               std::string path = {})
+      : report_(report), baseline_(baseline), path_(std::move(path)), fileRules_(fileRules) {
+    comments.fileRules = fileRules;
+    wantsCommentLines = true;
+  }
+  // With the script's comments read already.
+  IgnoringSink(ReportSink& report, IgnoreComments read, AcceptedFindings* baseline = nullptr,
+               std::string path = {})
+      : comments(std::move(read)), report_(report), baseline_(baseline), path_(std::move(path)),
+        fileRules_(comments.fileRules) {}
   void Clear() override { report_.Clear(); }
   void AddLine(const std::string& line) override { report_.AddLine(line); }
   void AddFinding(const Finding& finding) override;
+  void CommentLine(std::int64_t lineNo, std::string_view line) override;
   std::int64_t reported = 0;
+  IgnoreComments comments;  // those read so far
 
   // Keeps track of the comments that accept a finding, for
   // ReportUnusedComments.
-  void TrackUse() { used_.assign(comments_.comments.size(), false); }
+  void TrackUse() { trackUse_ = true; }
   // Reports each comment that accepted nothing as a finding of its own
   // (rule kUnusedIgnore, counted), in their order.
   void ReportUnusedComments();
 
  private:
   ReportSink& report_;
-  const IgnoreComments& comments_;
   AcceptedFindings* baseline_;
   std::string path_;
-  std::vector<char> used_;
+  const RuleSet fileRules_;
+  bool trackUse_ = false;
+  std::vector<char> used_;     // for each line comment, once tracked
+  RuleSet acceptedRules_ = 0;  // of the findings comments accepted: a
+                               // whole-script comment is used when one is its
 };

@@ -33,6 +33,8 @@ class FdSource : public ByteSource {
       if (errno != EINTR) throw std::system_error(errno, std::generic_category());
     }
   }
+  // Only an opened disk file: standard input may be a pipe.
+  bool Rewind() override { return owned_ && ::lseek(fd_, 0, SEEK_SET) == 0; }
 
  private:
   int fd_;

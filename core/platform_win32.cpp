@@ -51,6 +51,11 @@ class HandleSource : public ByteSource {
     if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF) return 0;
     throw ReadError(error);
   }
+  // Only an opened disk file: standard input may be a pipe.
+  bool Rewind() override {
+    LARGE_INTEGER start{};
+    return owned_ && SetFilePointerEx(handle_, start, nullptr, FILE_BEGIN);
+  }
 
  private:
   HANDLE handle_;

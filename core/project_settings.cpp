@@ -225,9 +225,9 @@ std::string ReadProjectSettings(const std::string& path, ProjectSettings& settin
   return error.empty() ? error : path + ":" + error;
 }
 
-CheckSettings SettingsFor(const ProjectSettings& settings, std::string_view relative,
-                          const CheckSettings& own, SettingsGiven given) {
-  CheckSettings out = own;
+CheckOptions SettingsFor(const ProjectSettings& settings, std::string_view relative,
+                          const CheckOptions& own, OptionsGiven given) {
+  CheckOptions out = own;
   std::int32_t tabWidth = settings.tabWidth.value_or(own.tabWidth);
   RuleSet disabled = settings.disabled.value_or(kAllRules & ~own.rules);
   if (!relative.empty()) {

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "check_settings.h"
+#include "check_options.h"
 #include "script_file.h"
 
 // A project's settings file, ahk-pitfalls.toml, for the command line and the
@@ -53,7 +53,7 @@ std::string ReadProjectSettings(const std::string& path, ProjectSettings& settin
 
 // Which settings the caller gave itself (the command line's options, the
 // editor's), which the file does not change.
-struct SettingsGiven {
+struct OptionsGiven {
   bool tabWidth = false;
   bool rules = false;
   bool includeV2 = false;
@@ -62,8 +62,8 @@ struct SettingsGiven {
 // The settings for the script at `relative` (to the file's folder, with
 // "/"; empty when the script is not below it): `own` where `given`, else
 // the file's, then its overrides for the script in their order.
-CheckSettings SettingsFor(const ProjectSettings& settings, std::string_view relative,
-                          const CheckSettings& own, SettingsGiven given);
+CheckOptions SettingsFor(const ProjectSettings& settings, std::string_view relative,
+                          const CheckOptions& own, OptionsGiven given);
 
 // Whether `relative` is among the file's exclude patterns.
 bool IsExcluded(const ProjectSettings& settings, std::string_view relative);

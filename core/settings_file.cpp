@@ -70,8 +70,8 @@ std::optional<std::int32_t> ParseWholeNumber(const std::string& text) {
   return static_cast<std::int32_t>(value);
 }
 
-Settings ReadSettings(ByteSource& file) {
-  Settings settings;
+WindowSettings ReadWindowSettings(ByteSource& file) {
+  WindowSettings settings;
   ScriptReader reader(file);
   if (reader.AtEnd()) return settings;
   std::string_view line1 = reader.ReadLine();
@@ -102,11 +102,11 @@ Settings ReadSettings(ByteSource& file) {
   return settings;
 }
 
-Settings LoadSettings(const std::string& settingsPath, ScriptFiles& files) {
+WindowSettings LoadSettings(const std::string& settingsPath, ScriptFiles& files) {
   const std::unique_ptr<ByteSource> file = files.Open(settingsPath);
   if (!file) return {};
   try {
-    return ReadSettings(*file);
+    return ReadWindowSettings(*file);
   } catch (const std::exception&) {
     // An unreadable settings file is no error: the defaults apply.
     return {};

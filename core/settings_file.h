@@ -9,7 +9,7 @@
 
 // What the settings file next to the program gives: line 1 a script path,
 // line 2 the tab width.
-struct Settings {
+struct WindowSettings {
   std::optional<std::string> scriptPath;
   std::int32_t tabWidth = 4;
 };
@@ -28,10 +28,10 @@ std::string SettingsFileToRead(const std::string& executablePath,
                                ScriptFiles& files = SystemFiles());
 
 // Reads the settings file; one that cannot be opened gives the defaults.
-Settings LoadSettings(const std::string& settingsPath, ScriptFiles& files = SystemFiles());
+WindowSettings LoadSettings(const std::string& settingsPath, ScriptFiles& files = SystemFiles());
 
 // Reads settings from an open file.
-Settings ReadSettings(ByteSource& file);
+WindowSettings ReadWindowSettings(ByteSource& file);
 
 // A whole number as the settings file holds it: an optional sign, then
 // decimal digits or a prefix "$", "0x" or "x" (hexadecimal), "%" (binary) or

@@ -5,7 +5,7 @@
 
 StartUp ReadStartUp(const std::string& settingsPath, const std::optional<std::string>& givenPath,
                     ScriptFiles& files) {
-  const Settings settings = LoadSettings(settingsPath, files);
+  const WindowSettings settings = LoadSettings(settingsPath, files);
   StartUp startUp;
   if (givenPath) startUp.path = *givenPath;
   else if (settings.scriptPath && PathExists(*settings.scriptPath)) startUp.path = *settings.scriptPath;

@@ -18,6 +18,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     GlobMatches(pattern, "lib/a/b/c.ahk", true);
     GlobMatches(pattern, std::string_view(pattern).substr(0, pattern.size() / 2), false);
   }
-  SettingsFor(settings, "lib/x.ahk", CheckSettings{}, {});
+  SettingsFor(settings, "lib/x.ahk", CheckOptions{}, {});
   return 0;
 }

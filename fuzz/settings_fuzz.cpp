@@ -8,7 +8,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   MemorySource source(bytes);
-  const Settings settings = ReadSettings(source);
+  const WindowSettings settings = ReadWindowSettings(source);
   if (!settings.scriptPath && settings.tabWidth != 4) __builtin_trap();
   ParseWholeNumber(std::string(bytes.substr(0, 300)));
   return 0;

@@ -4,15 +4,13 @@
 
 #include <algorithm>
 
-#include "check_script.h"
 #include "code_actions.h"
 #include "display_text.h"
 #include "file_uri.h"
-#include "ignore_comments.h"
 #include "platform.h"
-#include "project_lookup.h"
+#include "project_checks.h"
+#include "script_check.h"
 #include "rule_docs.h"
-#include "v2_declaration.h"
 
 using nlohmann::json;
 
@@ -67,7 +65,6 @@ class FindingList : public ReportSink {
   void Clear() override { items.clear(); }
   void AddLine(const std::string&) override {}
   void AddFinding(const Finding& finding) override {
-    if (finding.accepted != Finding::Accepted::No) return;
     const auto from = static_cast<std::size_t>(finding.snippet.data() - finding.statement.data());
     items.push_back({finding.line - 1, finding.rule, std::string(finding.keyword), Units(finding.statement, from),
                      Units(finding.statement, finding.statement.size())});
@@ -109,27 +106,6 @@ std::string SettingsFileUri(const std::string& path) {
 
 }  // namespace
 
-// Written as text rather than built as a document: a large script can have
-// tens of thousands of findings. The keys stand in alphabetical order, as
-// the JSON library writes them.
-std::vector<Diagnostic> Diagnose(std::string_view text, const CheckSettings& settings,
-                                 PositionEncoding encoding) {
-  MemorySource source(text);
-  ScriptReader reader(source);
-  FindingList findings(encoding);
-  // The script's ignore comments apply in the editor too; a quick look
-  // spares most documents the reading line by line.
-  IgnoreComments comments;
-  if (MayHoldIgnoreComments(text)) {
-    MemorySource commentSource(text);
-    ScriptReader commentReader(commentSource);
-    comments = ScanIgnoreComments(commentReader);
-  }
-  IgnoringSink ignoring(findings, comments);
-  CheckScript(reader, ignoring, settings.tabWidth, settings.rules);
-  return std::move(findings.items);
-}
-
 namespace {
 
 void AppendDiagnostic(std::string& out, const Diagnostic& item) {
@@ -144,22 +120,46 @@ void AppendDiagnostic(std::string& out, const Diagnostic& item) {
   out += "},\"severity\":2,\"source\":\"ahk-pitfalls\"}";
 }
 
-std::string DiagnosticsJson(const std::vector<Diagnostic>& items) {
+// What an ignore comment that could not be read says, on the comment.
+void AppendWarning(std::string& out, const CommentDiagnostic& item) {
+  out += "{\"message\":";
+  out += json(item.text).dump(-1, ' ', false, json::error_handler_t::replace);
+  out += ",\"range\":{\"end\":";
+  AppendPosition(out, item.line, item.end);
+  out += ",\"start\":";
+  AppendPosition(out, item.line, item.start);
+  out += "},\"severity\":2,\"source\":\"ahk-pitfalls\"}";
+}
+
+// Written as text rather than built as a document: a large script can have
+// tens of thousands of findings. The keys stand in alphabetical order, as
+// the JSON library writes them.
+std::string DiagnosticsJson(const std::vector<Diagnostic>& items, const std::vector<CommentDiagnostic>& warnings) {
   std::string out = "[";
   for (const Diagnostic& item : items) {
     if (out.size() > 1) out += ',';
     AppendDiagnostic(out, item);
   }
+  for (const CommentDiagnostic& item : warnings) {
+    if (out.size() > 1) out += ',';
+    AppendWarning(out, item);
+  }
   out += ']';
   return out;
 }
 
-}  // namespace
-
-std::string DiagnosticsJson(std::string_view text, const CheckSettings& settings,
-                            PositionEncoding encoding) {
-  return DiagnosticsJson(Diagnose(text, settings, encoding));
+// Line `n` (from 1) of `text`.
+std::string_view LineOf(std::string_view text, std::int64_t n) {
+  std::size_t at = 0;
+  for (std::int64_t line = 1; line < n; ++line) {
+    const std::size_t end = FindLineEnd(text, at);
+    if (end >= text.size()) return {};
+    at = NextLine(text, end);
+  }
+  return text.substr(at, FindLineEnd(text, at) - at);
 }
+
+}  // namespace
 
 LspServer::LspServer(ByteSource& in, std::function<void(std::string_view)> write,
                      std::function<bool()> inputWaiting)
@@ -250,7 +250,7 @@ void LspServer::HandleNotification(const std::string& method, const json& params
     for (auto& [uri, document] : documents_) document.checked = false;
   } else if (method == "workspace/didChangeConfiguration") {
     const json* settings = Member(params, "settings", json::value_t::object);
-    if (settings && ReadSettings(*settings))
+    if (settings && ReadEditorSettings(*settings))
       for (auto& [uri, document] : documents_) document.checked = false;
   }
   // didSave, $/ notifications and all others need nothing.
@@ -270,7 +270,7 @@ void LspServer::Initialize(const json& id, const json& params) {
   const json* dynamic = watched ? Member(*watched, "dynamicRegistration", json::value_t::boolean) : nullptr;
   watchSettings_ = dynamic && dynamic->get<bool>();
   if (const json* options = Member(params, "initializationOptions", json::value_t::object))
-    ReadSettings(*options);
+    ReadEditorSettings(*options);
   initialized_ = true;
   Respond(id, {{"capabilities",
                 {{"positionEncoding", encoding_ == PositionEncoding::Utf8 ? "utf-8" : "utf-16"},
@@ -284,19 +284,19 @@ void LspServer::Initialize(const json& id, const json& params) {
 // {"ahkPitfalls": {"tabWidth": N, "disable": [rules], "includeV2": B}}:
 // what is missing or not valid keeps the command line's default. Settings
 // without ours change nothing.
-bool LspServer::ReadSettings(const json& settings) {
+bool LspServer::ReadEditorSettings(const json& settings) {
   const json* ours = Member(settings, "ahkPitfalls", json::value_t::object);
   if (!ours) return false;
-  settings_ = CheckSettings{};
+  editorOptions_ = CheckOptions{};
   const json* includeV2 = Member(*ours, "includeV2", json::value_t::boolean);
-  if (includeV2) settings_.includeV2 = includeV2->get<bool>();
+  if (includeV2) editorOptions_.includeV2 = includeV2->get<bool>();
   if (const auto width = IntegerMember(*ours, "tabWidth"); width && *width >= INT32_MIN && *width <= INT32_MAX)
-    settings_.tabWidth = static_cast<std::int32_t>(*width);
+    editorOptions_.tabWidth = static_cast<std::int32_t>(*width);
   if (const json* disable = Member(*ours, "disable", json::value_t::array)) {
     for (const json& rule : *disable) {
       if (!rule.is_number_integer()) continue;
       const std::int64_t n = rule.get<std::int64_t>();
-      if (IsRuleNumber(n)) settings_.rules = Without(settings_.rules, static_cast<int>(n));
+      if (IsRuleNumber(n)) editorOptions_.rules = Without(editorOptions_.rules, static_cast<int>(n));
     }
   }
   return true;
@@ -307,7 +307,7 @@ void LspServer::OpenDocument(const json& params) {
   const std::string* uri = document ? StringMember(*document, "uri") : nullptr;
   const std::string* text = document ? StringMember(*document, "text") : nullptr;
   if (!uri || !text) return;
-  documents_[*uri] = Document{*text, false, {}};
+  documents_[*uri] = Document{*text, false, {}, {}};
 }
 
 void LspServer::ChangeDocument(const json& params) {
@@ -343,31 +343,42 @@ void LspServer::CloseDocument(const json& params) {
 // Settings files are read afresh for each round of checks, so that an
 // edit to one counts from the next change on, watched or not.
 void LspServer::CheckPending() {
-  std::optional<ProjectLookup> lookup;
+  std::optional<ProjectChecks> project;
   for (auto& [uri, document] : documents_) {
     if (document.checked) continue;
     document.checked = true;
-    if (!lookup) lookup.emplace();
-    CheckSettings settings = settings_;
-    if (const std::optional<std::string> path = PathOfFileUri(uri)) {
-      const ProjectLookup::Found found = lookup->For(*path);
-      if (found.settings) {
-        // What the project leaves out is not checked in the editor either.
-        if (IsExcluded(*found.settings, found.relative)) {
-          document.diagnostics.clear();
-          Publish(uri, "[]");
-          continue;
-        }
-        settings = SettingsFor(*found.settings, found.relative, settings_, {});
-      }
+    if (!project) {
+      ProjectChecks::Setup setup;
+      setup.options = editorOptions_;
+      setup.namedBaselines = false;  // the editor shows every finding no comment accepts
+      project.emplace(setup);
     }
-    // The pitfalls are those of v1: a document that declares v2 has none.
-    document.diagnostics.clear();
-    if (settings.includeV2 || !DeclaresV2(std::string_view(document.text)))
-      document.diagnostics = Diagnose(document.text, settings, encoding_);
-    Publish(uri, DiagnosticsJson(document.diagnostics));
+    // A document stands for its file, which its project may leave out; the
+    // pitfalls are those of v1, so one that declares v2 has none.
+    const std::optional<std::string> path = PathOfFileUri(uri);
+    ScriptPlan plan;
+    if (path) {
+      plan = project->PlanFor(*path, true);
+    } else {
+      plan.options = editorOptions_;
+      plan.skipIfV2 = plan.honourIgnores = true;
+    }
+    FindingList findings(encoding_);
+    const std::string_view text = document.text;
+    const ScriptResult result = CheckOneScript({path.value_or(uri), &text}, plan, findings);
+    document.diagnostics = std::move(findings.items);
+    document.warnings.clear();
+    for (const CommentWarning& warning : result.warnings) {
+      const std::string_view line = LineOf(text, warning.line);
+      std::size_t end = line.size();
+      while (end > 0 && static_cast<unsigned char>(line[end - 1]) <= ' ') --end;
+      const std::size_t from = std::min(line.find(';'), end);
+      document.warnings.push_back({warning.line - 1, warning.text, CharactersIn(line, from, encoding_),
+                                   CharactersIn(line, end, encoding_)});
+    }
+    Publish(uri, DiagnosticsJson(document.diagnostics, document.warnings));
   }
-  if (lookup) ReportMistakes(*lookup);
+  if (project) ReportMistakes(project->lookup());
 }
 
 // A wrong settings file is told once as a message, and stays as a

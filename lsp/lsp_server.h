@@ -8,7 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "check_settings.h"
+#include "check_options.h"
 #include "finding.h"
 #include "lsp_reader.h"
 #include "text_document.h"
@@ -19,6 +19,14 @@ struct Diagnostic {
   std::int64_t line;
   int rule;
   std::string keyword;
+  std::int64_t start, end;
+};
+
+// What an ignore comment that could not be read says, as a diagnostic of
+// its own on the comment.
+struct CommentDiagnostic {
+  std::int64_t line;
+  std::string text;
   std::int64_t start, end;
 };
 
@@ -41,6 +49,7 @@ class LspServer {
     std::string text;
     bool checked = false;
     std::vector<Diagnostic> diagnostics;  // as last published
+    std::vector<CommentDiagnostic> warnings;
   };
 
   void Handle(const std::string& body);
@@ -48,7 +57,7 @@ class LspServer {
                      const nlohmann::json& params);
   void HandleNotification(const std::string& method, const nlohmann::json& params);
   void Initialize(const nlohmann::json& id, const nlohmann::json& params);
-  bool ReadSettings(const nlohmann::json& settings);
+  bool ReadEditorSettings(const nlohmann::json& settings);
   void OpenDocument(const nlohmann::json& params);
   void ChangeDocument(const nlohmann::json& params);
   void CloseDocument(const nlohmann::json& params);
@@ -70,19 +79,10 @@ class LspServer {
   std::function<bool()> inputWaiting_;
   std::map<std::string, Document> documents_;
   PositionEncoding encoding_ = PositionEncoding::Utf16;
-  CheckSettings settings_;  // the editor's; a project's settings file wins
+  CheckOptions editorOptions_;  // the editor's; a project's settings file wins
   std::map<std::string, std::string> shownMistakes_;  // settings file: what is wrong with it
   bool watchSettings_ = false;  // the client lets us ask it to watch settings files
   bool initialized_ = false;
   bool shutdown_ = false;
   bool exit_ = false;
 };
-
-// The findings of one document's text that its ignore comments leave.
-std::vector<Diagnostic> Diagnose(std::string_view text, const CheckSettings& settings,
-                                 PositionEncoding encoding);
-
-// The diagnostics of one document's text, as publishDiagnostics carries
-// them: a JSON array.
-std::string DiagnosticsJson(std::string_view text, const CheckSettings& settings,
-                            PositionEncoding encoding);

@@ -22,7 +22,8 @@ class FileMessages : public CheckMessages {
 
 // A check that writes lines, findings and messages, and takes a time that
 // varies from script to script, so that later scripts often finish first.
-CheckOutcome FakeCheck(const std::string& path, bool, ScriptSink& sink) {
+CheckOutcome FakeCheck(const ScriptToCheck& script, ScriptSink& sink) {
+  const std::string& path = script.path;
   ReportSink& report = sink;
   CheckMessages& messages = sink;
   const int n = std::stoi(path);
@@ -41,6 +42,7 @@ CheckOutcome FakeCheck(const std::string& path, bool, ScriptSink& sink) {
                               std::string_view(statement).substr(0, 11)});
   }
   report.AddLine("summary of " + path);
+  sink.EndScript(n % 4, n);
   return n % 4 ? CheckOutcome::Findings : CheckOutcome::Clean;
 }
 
@@ -63,10 +65,10 @@ std::string CheckInto(const std::vector<std::string>& scripts, int jobs, const s
   else output = std::make_unique<ReportOutput>(file);
   FileMessages messages(file);
   // Found slowly, so that checks run while more are being found.
-  const FindScripts find = [&](const std::function<void(std::string, bool)>& add) {
+  const FindScripts find = [&](const std::function<void(ScriptToCheck)>& add) {
     for (const std::string& script : scripts) {
       if (std::stoi(script) % 9 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-      add(script, true);
+      add({script, {}});
     }
   };
   outcomes = CheckAll(
@@ -105,7 +107,8 @@ TEST(CheckAll, ManyJobsWriteWhatOneJobWrites) {
 // still being checked: it waits for its turn, and nothing changes.
 TEST(CheckAll, MoreThanMayBeHeldWaitsForItsTurn) {
   const std::string statement = "x = " + std::string(1000, 'y');
-  auto check = [&](const std::string& path, bool, ScriptSink& sink) {
+  auto check = [&](const ScriptToCheck& script, ScriptSink& sink) {
+    const std::string& path = script.path;
     if (path == "1") std::this_thread::sleep_for(std::chrono::milliseconds(100));
     const int findings = path == "2" ? 8000 : 3;
     for (int i = 0; i < findings; ++i)
@@ -116,8 +119,8 @@ TEST(CheckAll, MoreThanMayBeHeldWaitsForItsTurn) {
     std::FILE* file = std::tmpfile();
     GccOutput output(file);
     FileMessages messages(file);
-    const FindScripts find = [](const std::function<void(std::string, bool)>& add) {
-      for (const char* path : {"1", "2", "3"}) add(path, true);
+    const FindScripts find = [](const std::function<void(ScriptToCheck)>& add) {
+      for (const char* path : {"1", "2", "3"}) add({path, {}});
     };
     CheckAll(find, [] { return true; }, jobs, output, messages, check);
     return Contents(file);
@@ -130,7 +133,8 @@ TEST(CheckAll, MoreThanMayBeHeldWaitsForItsTurn) {
 // one that gives more than may be held.
 TEST(CheckAll, StartThatSaysNoWritesNothing) {
   const std::string statement = "x = " + std::string(1000, 'y');
-  auto check = [&](const std::string& path, bool, ScriptSink& sink) {
+  auto check = [&](const ScriptToCheck& script, ScriptSink& sink) {
+    const std::string& path = script.path;
     const int findings = path == "2" ? 8000 : 3;
     for (int i = 0; i < findings; ++i)
       sink.AddFinding(Finding{i + 1, 2, {}, std::string_view(statement).substr(0, 200), false, statement});
@@ -141,9 +145,9 @@ TEST(CheckAll, StartThatSaysNoWritesNothing) {
     std::FILE* file = std::tmpfile();
     GccOutput output(file);
     FileMessages messages(file);
-    const FindScripts find = [](const std::function<void(std::string, bool)>& add) {
+    const FindScripts find = [](const std::function<void(ScriptToCheck)>& add) {
       for (const char* path : {"1", "2", "3", "4"}) {
-        add(path, true);
+        add({path, {}});
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
       }
     };

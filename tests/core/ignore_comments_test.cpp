@@ -92,6 +92,7 @@ TEST(IgnoreComments, TheSinkMarksAcceptedFindings) {
     void Clear() override {}
     void AddLine(const std::string&) override {}
     void AddFinding(const Finding& f) override { ignored.push_back(f.accepted == Finding::Accepted::ByComment); }
+    bool TakesAccepted() const override { return true; }
     std::vector<bool> ignored;
   } seen;
   IgnoringSink sink(seen, comments);

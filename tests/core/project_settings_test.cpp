@@ -84,18 +84,18 @@ TEST(ProjectSettings, ReadsEveryKey) {
 
   // The file over the defaults, the overrides in order over the file; what
   // the caller gave over them all.
-  const CheckSettings own;
-  const CheckSettings top = SettingsFor(settings, "a.ahk", own, {});
+  const CheckOptions own;
+  const CheckOptions top = SettingsFor(settings, "a.ahk", own, {});
   EXPECT_EQ(top.tabWidth, 2);
   EXPECT_EQ(top.rules, kAllRules & ~((1u << 3) | (1u << 5)));
   EXPECT_TRUE(top.includeV2);
-  const CheckSettings lib = SettingsFor(settings, "lib/odd/x.ahk", own, {});
+  const CheckOptions lib = SettingsFor(settings, "lib/odd/x.ahk", own, {});
   EXPECT_EQ(lib.tabWidth, 3);
   EXPECT_EQ(lib.rules, kAllRules & ~((1u << 0) | (1u << 3) | (1u << 5)));
-  CheckSettings given;
+  CheckOptions given;
   given.tabWidth = 5;
   given.rules = Without(kAllRules, 2);
-  const CheckSettings mine = SettingsFor(settings, "lib/x.ahk", given, {true, true, false});
+  const CheckOptions mine = SettingsFor(settings, "lib/x.ahk", given, {true, true, false});
   EXPECT_EQ(mine.tabWidth, 5);
   EXPECT_EQ(mine.rules, Without(kAllRules, 2));
   // A script outside the folder (--config) gets the file but no override.

@@ -108,14 +108,14 @@ TEST(ReadSettings, PathLineThenTheTabWidth) {
   };
   for (const Case& c : cases) {
     MemorySource source(c.file);
-    const Settings settings = ReadSettings(source);
+    const WindowSettings settings = ReadWindowSettings(source);
     EXPECT_EQ(settings.scriptPath, c.path) << c.file;
     EXPECT_EQ(settings.tabWidth, c.tabWidth) << c.file;
   }
 }
 
 TEST(LoadSettings, MissingFileGivesTheDefaults) {
-  const Settings settings = LoadSettings("/nonexistent/dir/ahk-pitfalls.INI");
+  const WindowSettings settings = LoadSettings("/nonexistent/dir/ahk-pitfalls.INI");
   EXPECT_FALSE(settings.scriptPath);
   EXPECT_EQ(settings.tabWidth, 4);
 }

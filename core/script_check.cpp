@@ -1,0 +1,180 @@
+#include "script_check.h"
+
+#include <exception>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "check_script.h"
+#include "text_source.h"
+#include "v2_declaration.h"
+
+namespace {
+
+// A script up to this size (as the rules read it) is held whole: its first
+// look for comments and its check take it from memory. A larger one is
+// read a second time on the same open when it needs a first look.
+constexpr std::size_t kHeldScript = 256 << 10;
+
+// The text held of one script. The memory is the thread's own and kept for
+// its next script: allocating it anew for every script of a walk costs
+// more than checking them. It starts small, as most scripts are.
+class HeldText {
+ public:
+  // Reads `text` until its end or `limit` bytes; true at its end.
+  bool ReadFrom(ByteSource& text, std::size_t limit) {
+    std::vector<char>& bytes = Storage();
+    for (;;) {
+      if (size_ == bytes.size()) {
+        if (size_ >= limit) return false;
+        bytes.resize(bytes.empty() ? 1 << 16 : 2 * bytes.size());
+      }
+      const std::size_t n = text.Read(bytes.data() + size_, bytes.size() - size_);
+      if (n == 0) return true;
+      size_ += n;
+    }
+  }
+  std::string_view bytes() const { return {Storage().data(), size_}; }
+
+ private:
+  static std::vector<char>& Storage() {
+    thread_local std::vector<char> storage;
+    return storage;
+  }
+  std::size_t size_ = 0;
+};
+
+enum class HeadVerdict { V2, NotV2, Undecided };
+
+// Whether the head held of a script declares v2, as far as its whole lines
+// tell.
+HeadVerdict HeldHeadDeclaresV2(std::string_view held) {
+  std::size_t whole = held.size();
+  while (whole > 0 && held[whole - 1] != '\n' && held[whole - 1] != '\r') --whole;
+  MemorySource source(held.substr(0, whole));
+  ScriptReader reader(source);
+  HeadScan head;
+  while (!reader.AtEnd()) {
+    switch (head.Line(reader.ReadLine())) {
+      case HeadScan::Verdict::DeclaresV2: return HeadVerdict::V2;
+      case HeadScan::Verdict::NoDeclaration: return HeadVerdict::NotV2;
+      case HeadScan::Verdict::Undecided: break;
+    }
+  }
+  return HeadVerdict::Undecided;
+}
+
+}  // namespace
+
+void AddSummary(ReportSink& report, std::int64_t count) {
+  if (count == 0) {
+    report.AddLine("Well Done! No Errors Found.");
+  } else {
+    report.AddLine("");
+    report.AddLine("Found " + std::to_string(count) + " error(s)");
+  }
+}
+
+ScriptResult CheckOneScript(const ScriptInput& input, const ScriptPlan& plan, ReportSink& report,
+                            ScriptFiles& files) {
+  ScriptResult result;
+  const std::string& path = input.path;
+  if (plan.excluded) {
+    result.skipped = ScriptResult::Skipped::Excluded;
+    return result;
+  }
+  const auto fail = [&](CheckOutcome outcome, std::string message) {
+    result.outcome = outcome;
+    result.message = std::move(message);
+    return result;
+  };
+  std::unique_ptr<ByteSource> file;
+  if (!input.text) {
+    if (path.empty()) return fail(CheckOutcome::Message, "File name is empty");
+    if (!files.IsRegularFile(path)) return fail(CheckOutcome::Message, "File " + path + " does not exist");
+    file = files.Open(path);
+    if (!file) return fail(CheckOutcome::Message, "Could not open the file " + path);
+  }
+
+  try {
+    const bool skipV2 = plan.skipIfV2 && !plan.options.includeV2;
+    std::optional<TextSource> text;  // the file, UTF-16 decoded
+    if (file) text.emplace(*file);
+    // Starts the file again from its first byte, on the same open where
+    // it can; false when it cannot be opened again.
+    const auto restart = [&] {
+      text.reset();
+      if (!file->Rewind()) {
+        file = files.Open(path);
+        if (!file) return false;
+      }
+      text.emplace(*file);
+      return true;
+    };
+
+    HeldText heldText;
+    std::string_view held;
+    bool whole = true;
+    if (input.text) {
+      held = *input.text;
+    } else if (plan.honourIgnores || skipV2) {
+      // Standard input cannot be read twice: it is held whole.
+      whole = heldText.ReadFrom(*text, path == "-" && plan.honourIgnores ? std::string::npos : kHeldScript);
+      held = heldText.bytes();
+    } else {
+      whole = false;  // nothing to look at first: checked as it is read
+    }
+
+    bool again = false;  // what was held has been read past and must be read again
+    if (skipV2) {
+      HeadVerdict verdict = whole ? (DeclaresV2(held) ? HeadVerdict::V2 : HeadVerdict::NotV2)
+                                  : HeldHeadDeclaresV2(held);
+      if (verdict == HeadVerdict::Undecided) {  // a head longer than what is held
+        PrefixedSource all(held, *text);
+        ScriptReader reader(all);
+        verdict = DeclaresV2(reader) ? HeadVerdict::V2 : HeadVerdict::NotV2;
+        again = true;
+      }
+      if (verdict == HeadVerdict::V2) {
+        result.skipped = ScriptResult::Skipped::DeclaresV2;
+        return result;
+      }
+    }
+    CommentMarks marks;
+    if (plan.honourIgnores) {
+      if (whole) {
+        marks = FindCommentMarks(held);
+      } else if (!again) {
+        marks = FindCommentMarks(held, &*text);
+        again = true;
+      } else {
+        if (!restart()) return fail(CheckOutcome::Message, "Could not open the file " + path);
+        marks = FindCommentMarks({}, &*text);
+      }
+    }
+    if (again && !restart()) return fail(CheckOutcome::Message, "Could not open the file " + path);
+
+    MemorySource memory(held);
+    PrefixedSource heldThenRest(held, text ? static_cast<ByteSource&>(*text) : memory);
+    ByteSource& source = whole ? static_cast<ByteSource&>(memory)
+                         : again ? static_cast<ByteSource&>(*text)
+                                 : static_cast<ByteSource&>(heldThenRest);
+    ScriptReader reader(source, kScriptBufferSize);
+    if (!plan.honourIgnores && !plan.baseline) {
+      result.reported = CheckScript(reader, report, plan.options.tabWidth, plan.options.rules);
+    } else {
+      IgnoringSink ignoring(report, marks.fileRules, plan.baseline, path);
+      ignoring.wantsCommentLines = marks.any;
+      if (plan.reportUnusedIgnores) ignoring.TrackUse();
+      CheckScript(reader, ignoring, plan.options.tabWidth, plan.options.rules);
+      ignoring.ReportUnusedComments();
+      result.reported = ignoring.reported;
+      for (auto& [line, warning] : ignoring.comments.warnings) result.warnings.push_back({line, std::move(warning)});
+    }
+  } catch (const std::exception& e) {
+    file.reset();
+    return fail(CheckOutcome::ReadError, "Could not read the file " + path + ": " + e.what());
+  }
+  result.outcome = result.reported == 0 ? CheckOutcome::Clean : CheckOutcome::Findings;
+  return result;
+}

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "check_options.h"
+#include "ignore_comments.h"
+#include "report_sink.h"
+#include "script_file.h"
+
+// How a check of one script ended.
+enum class CheckOutcome {
+  Clean,      // checked, nothing found, or left alone
+  Findings,   // checked, something found
+  Message,    // the script could not be opened; nothing was reported
+  ReadError,  // reading failed; the findings so far stay
+};
+
+// What the check of one script takes, its project's settings applied
+// (ProjectChecks::PlanFor makes one for a script of a project).
+struct ScriptPlan {
+  CheckOptions options;
+  bool excluded = false;       // its project leaves it alone
+  bool skipIfV2 = false;       // left alone when it declares AutoHotkey v2, unless options.includeV2
+  bool honourIgnores = false;  // its ignore comments accept findings
+  bool reportUnusedIgnores = false;  // each comment that accepts nothing is a finding (kUnusedIgnore)
+  AcceptedFindings* baseline = nullptr;  // accepts more findings, comments or not
+};
+
+// The script to check: the file at `path`, or, when `text` is given, that
+// text (an editor's document) standing for the file at `path`. "-" is
+// standard input, when `files` opens it.
+struct ScriptInput {
+  std::string path;
+  const std::string_view* text = nullptr;
+};
+
+// What a comment of the script that could not be read says, at its line.
+struct CommentWarning {
+  std::int64_t line;
+  std::string text;
+};
+
+struct ScriptResult {
+  CheckOutcome outcome = CheckOutcome::Clean;
+  enum class Skipped { No, Excluded, DeclaresV2 } skipped = Skipped::No;
+  std::int64_t reported = 0;  // the findings not accepted, unused comments included
+  std::vector<CommentWarning> warnings;  // in line order
+  std::string message;  // why it could not be checked (Message, ReadError)
+};
+
+// Checks one script as `plan` says into `report`: its findings in their
+// order, those that a comment or the baseline accepted marked so and given
+// only to a report that takes them; no summary. The script is opened once
+// and its bytes are read once, UTF-16 decoded once; a script too large to
+// hold that may hold an ignore comment is read a second time on the same
+// open, after a first look for the comments' mark.
+ScriptResult CheckOneScript(const ScriptInput& input, const ScriptPlan& plan, ReportSink& report,
+                            ScriptFiles& files = SystemFiles());
+
+// The report's summary after a check that reported `count` findings:
+// "Well Done! No Errors Found.", or an empty line and "Found N error(s)".
+void AddSummary(ReportSink& report, std::int64_t count);
