@@ -98,7 +98,7 @@ fuzz: setup
 	cmake --build $(FUZZ_DIR) -j $(JOBS)
 	mkdir -p $(FUZZ_DIR)/artifacts $(FUZZ_DIR)/work/check_script $(FUZZ_DIR)/work/settings \
 	  $(FUZZ_DIR)/work/ignore_comments $(FUZZ_DIR)/work/baseline $(FUZZ_DIR)/work/lsp \
-	  $(FUZZ_DIR)/work/project_settings
+	  $(FUZZ_DIR)/work/project_settings $(FUZZ_DIR)/work/script_check
 	$(FUZZ_DIR)/fuzz/check_script_fuzz -max_total_time=$(FUZZ_SECONDS) -max_len=20000 \
 	  -artifact_prefix=$(FUZZ_DIR)/artifacts/ $(FUZZ_DIR)/work/check_script fuzz/corpus/check_script
 	$(FUZZ_DIR)/fuzz/settings_fuzz -max_total_time=$(FUZZ_SECONDS) -max_len=2000 \
@@ -109,6 +109,8 @@ fuzz: setup
 	  -artifact_prefix=$(FUZZ_DIR)/artifacts/ $(FUZZ_DIR)/work/baseline fuzz/corpus/baseline
 	$(FUZZ_DIR)/fuzz/project_settings_fuzz -max_total_time=$(FUZZ_SECONDS) -max_len=4000 \
 	  -artifact_prefix=$(FUZZ_DIR)/artifacts/ $(FUZZ_DIR)/work/project_settings fuzz/corpus/project_settings
+	$(FUZZ_DIR)/fuzz/script_check_fuzz -max_total_time=$(FUZZ_SECONDS) -max_len=4000 \
+	  -artifact_prefix=$(FUZZ_DIR)/artifacts/ $(FUZZ_DIR)/work/script_check fuzz/corpus/script_check
 	$(FUZZ_DIR)/fuzz/lsp_fuzz -max_total_time=$(FUZZ_SECONDS) -max_len=4000 \
 	  -artifact_prefix=$(FUZZ_DIR)/artifacts/ $(FUZZ_DIR)/work/lsp fuzz/corpus/lsp
 

@@ -1,5 +1,6 @@
 #include "script_check.h"
 
+#include <algorithm>
 #include <exception>
 #include <memory>
 #include <optional>
@@ -11,11 +12,6 @@
 
 namespace {
 
-// A script up to this size (as the rules read it) is held whole: its first
-// look for comments and its check take it from memory. A larger one is
-// read a second time on the same open when it needs a first look.
-constexpr std::size_t kHeldScript = 256 << 10;
-
 // The text held of one script. The memory is the thread's own and kept for
 // its next script: allocating it anew for every script of a walk costs
 // more than checking them. It starts small, as most scripts are.
@@ -25,11 +21,9 @@ class HeldText {
   bool ReadFrom(ByteSource& text, std::size_t limit) {
     std::vector<char>& bytes = Storage();
     for (;;) {
-      if (size_ == bytes.size()) {
-        if (size_ >= limit) return false;
-        bytes.resize(bytes.empty() ? 1 << 16 : 2 * bytes.size());
-      }
-      const std::size_t n = text.Read(bytes.data() + size_, bytes.size() - size_);
+      if (size_ >= limit) return false;
+      if (size_ == bytes.size()) bytes.resize(bytes.empty() ? 1 << 16 : 2 * bytes.size());
+      const std::size_t n = text.Read(bytes.data() + size_, std::min(bytes.size(), limit) - size_);
       if (n == 0) return true;
       size_ += n;
     }
@@ -119,7 +113,7 @@ ScriptResult CheckOneScript(const ScriptInput& input, const ScriptPlan& plan, Re
       held = *input.text;
     } else if (plan.honourIgnores || skipV2) {
       // Standard input cannot be read twice: it is held whole.
-      whole = heldText.ReadFrom(*text, path == "-" && plan.honourIgnores ? std::string::npos : kHeldScript);
+      whole = heldText.ReadFrom(*text, path == "-" && plan.honourIgnores ? std::string::npos : input.holdUpTo);
       held = heldText.bytes();
     } else {
       whole = false;  // nothing to look at first: checked as it is read

@@ -29,12 +29,18 @@ struct ScriptPlan {
   AcceptedFindings* baseline = nullptr;  // accepts more findings, comments or not
 };
 
+// A script up to this size (as the rules read it) is held whole: its first
+// look for comments and its check take it from memory. A larger one is
+// read a second time on the same open when it needs a first look.
+inline constexpr std::size_t kHeldScript = 256 << 10;
+
 // The script to check: the file at `path`, or, when `text` is given, that
 // text (an editor's document) standing for the file at `path`. "-" is
 // standard input, when `files` opens it.
 struct ScriptInput {
   std::string path;
   const std::string_view* text = nullptr;
+  std::size_t holdUpTo = kHeldScript;  // smaller in tests, to take the way of large scripts
 };
 
 // What a comment of the script that could not be read says, at its line.
