@@ -1,12 +1,26 @@
 # Writes OUT, a C++ source with each rule's section of docs/rules.md (IN) as
 # Markdown, for the language server's hover: the text is the document's, so
-# the two cannot drift apart. Run as cmake -DIN=... -DOUT=... -P rule_docs.cmake.
+# the two cannot drift apart. The rules are those of the rule table
+# (RULES, checker/rules.cpp), in its order. Run as
+# cmake -DIN=... -DRULES=... -DOUT=... -P rule_docs.cmake.
 file(READ "${IN}" docs)
+file(READ "${RULES}" table)
+string(REGEX MATCHALL "\n    {k[A-Za-z0-9]+, \"[a-z0-9-]+\"" entries "${table}")
+set(codes)
+foreach(entry IN LISTS entries)
+  string(REGEX REPLACE ".*\"([a-z0-9-]+)\"$" "\\1" code "${entry}")
+  # The pitfalls' sections are headed "Rule N", the others by their code.
+  string(REGEX REPLACE "^pitfall-([0-9]+)$" "Rule \\1" code "${code}")
+  list(APPEND codes "${code}")
+endforeach()
+if(NOT codes)
+  message(FATAL_ERROR "${RULES} holds no entry of the rule table")
+endif()
 set(out "// Made from docs/rules.md when the project is built: do not edit.\n")
-string(APPEND out "#include \"rule_docs.h\"\n\nconst char* const kRuleDocs[kRuleTableSize] = {\n")
+string(APPEND out "#include \"rule_docs.h\"\n\n#include <iterator>\n\nconst char* const kRuleDocs[] = {\n")
 # Each rule's section runs from its heading to the next heading or the end;
 # the pitfalls are "## Rule N: name", the rest "## code: name".
-foreach(code IN ITEMS "Rule 1" "Rule 2" "Rule 3" "Rule 4" "Rule 5" "Rule 6" "unused-ignore")
+foreach(code IN LISTS codes)
   string(FIND "${docs}" "\n## ${code}: " at)
   if(at EQUAL -1)
     message(FATAL_ERROR "${IN} has no section headed '## ${code}: '")
@@ -23,7 +37,7 @@ foreach(code IN ITEMS "Rule 1" "Rule 2" "Rule 3" "Rule 4" "Rule 5" "Rule 6" "unu
   endif()
   string(APPEND out "    R\"md(### ${section}\n)md\",\n")
 endforeach()
-string(APPEND out "};\n")
+string(APPEND out "};\nstatic_assert(std::size(kRuleDocs) == kRuleTableSize);\n")
 # Written only when it changes, so that nothing is rebuilt for nothing.
 if(EXISTS "${OUT}")
   file(READ "${OUT}" old)
