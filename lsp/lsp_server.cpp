@@ -72,10 +72,9 @@ class FindingList : public ReportSink {
   std::vector<Diagnostic> items;
 
  private:
-  // The statement starts at the line's first byte, and documents are UTF-8.
+  // The statement starts at the line's first byte.
   std::int64_t Units(std::string_view statement, std::size_t bytes) const {
-    if (encoding_ == PositionEncoding::Utf8) return static_cast<std::int64_t>(bytes);
-    return DisplayUnits(statement, bytes);
+    return CharactersIn(statement, bytes, encoding_);
   }
   PositionEncoding encoding_;
 };

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "display_text.h"
+
 namespace {
 
 // The length of the UTF-8 sequence that starts with byte `b`; a stray
@@ -31,13 +33,7 @@ std::size_t FindLineEnd(std::string_view text, std::size_t from) {
 std::int64_t CharactersIn(std::string_view line, std::size_t bytes, PositionEncoding encoding) {
   bytes = std::min(bytes, line.size());
   if (encoding == PositionEncoding::Utf8) return static_cast<std::int64_t>(bytes);
-  std::int64_t units = 0;
-  for (std::size_t i = 0; i < bytes;) {
-    const std::size_t n = SequenceLength(static_cast<unsigned char>(line[i]));
-    units += n == 4 ? 2 : 1;
-    i += n;
-  }
-  return units;
+  return DisplayUnits(line, bytes);
 }
 
 std::size_t OffsetOf(std::string_view text, TextPosition position, PositionEncoding encoding) {

@@ -269,6 +269,31 @@ TEST(LspServer, IgnoreCommentsApply) {
   EXPECT_EQ(s.Diagnostics()[0]["diagnostics"][0]["range"]["start"]["line"], 1);
 }
 
+// A comment the command line warns of is a diagnostic of its own, on the
+// comment, after the findings; it offers no quick fix and no hover.
+TEST(LspServer, CommentWarningsAreDiagnosticsOnTheComment) {
+  const std::string text = "x = 1 ; ahk-pitfalls: ignore pitfall-9\ny = \"\xC3\xA9\" ; ahk-pitfalls: ignore-file  \n";
+  const Session s = Serve(kInit + Framed(Open("file:///w.ahk", text)) +
+                          Framed(Request(2, "textDocument/codeAction",
+                                         {{"textDocument", {{"uri", "file:///w.ahk"}}},
+                                          {"range", {{"start", {{"line", 0}, {"character", 0}}},
+                                                     {"end", {{"line", 1}, {"character", 0}}}}}})) +
+                          kEnd);
+  ASSERT_EQ(s.Diagnostics().size(), 1u);
+  const json d = s.Diagnostics()[0]["diagnostics"];
+  ASSERT_EQ(d.size(), 4u) << d;
+  EXPECT_EQ(d[0]["code"], "pitfall-2");
+  EXPECT_EQ(d[1]["code"], "pitfall-2");
+  EXPECT_EQ(d[2], json::parse(R"({"message":"unknown rule 'pitfall-9' in an ahk-pitfalls comment",
+    "range":{"end":{"character":38,"line":0},"start":{"character":6,"line":0}},"severity":2,"source":"ahk-pitfalls"})"));
+  EXPECT_EQ(d[3]["message"], "ignore-file counts only on a comment line of its own");
+  EXPECT_EQ(d[3]["range"]["start"], json::parse(R"({"character":8,"line":1})"));
+  EXPECT_EQ(d[3]["range"]["end"], json::parse(R"({"character":35,"line":1})"));
+  const json* actions = s.Response(2);
+  ASSERT_NE(actions, nullptr);
+  EXPECT_EQ(actions->at("result").size(), 2u);  // one for each finding
+}
+
 // Input in steps, each with what is done before the server reads it: the
 // server has handled all before, and checked.
 class StepSource : public ByteSource {
