@@ -130,6 +130,18 @@ std::string ArtifactUri(const std::string& path, const std::string& workingDirec
   return FileUri(root, segments);
 }
 
+std::string UriBelow(std::string_view folderUri, std::string_view relative) {
+  std::string uri(folderUri);
+  while (!uri.empty() && uri.back() == '/') uri.pop_back();
+  for (std::size_t start = 0; start <= relative.size();) {
+    const std::size_t end = std::min(relative.find('/', start), relative.size());
+    uri += '/';
+    AppendEncoded(uri, relative.substr(start, end - start));
+    start = end + 1;
+  }
+  return uri;
+}
+
 std::string DirectoryUri(const std::string& directory) {
   std::size_t rest = 0;
   const std::string root = RootOf(directory, rest);

@@ -18,3 +18,8 @@ std::string DirectoryUri(const std::string& directory);
 // URIs (an editor's unsaved "untitled:" document) and for a host that is
 // not this machine, except a Windows network share.
 std::optional<std::string> PathOfFileUri(std::string_view uri);
+
+// The URI of the file at `relative` (names separated by "/") below the
+// folder whose URI is `folderUri`, as an editor gave it, so that both name
+// the file with the same spelling; each name is percent-encoded.
+std::string UriBelow(std::string_view folderUri, std::string_view relative);

@@ -5,14 +5,17 @@
 #include <algorithm>
 
 #include "code_actions.h"
+#include "diagnostics.h"
 #include "display_text.h"
 #include "file_uri.h"
+#include "json_members.h"
 #include "platform.h"
 #include "project_checks.h"
 #include "script_check.h"
 #include "rule_docs.h"
 
 using nlohmann::json;
+using namespace json_members;
 
 namespace {
 
@@ -24,128 +27,12 @@ constexpr int kInvalidParams = -32602;
 constexpr int kInternalError = -32603;
 constexpr int kServerNotInitialized = -32002;
 
-// The member `key` of `object` when it is there with the type asked for.
-const json* Member(const json& object, const char* key, json::value_t type) {
-  if (!object.is_object()) return nullptr;
-  const auto it = object.find(key);
-  if (it == object.end()) return nullptr;
-  if (it->type() == type) return &*it;
-  // The protocol's integers may come as unsigned or signed numbers.
-  const bool integer = type == json::value_t::number_integer &&
-                       it->type() == json::value_t::number_unsigned;
-  return integer ? &*it : nullptr;
-}
-
-const std::string* StringMember(const json& object, const char* key) {
-  const json* value = Member(object, key, json::value_t::string);
-  return value ? &value->get_ref<const std::string&>() : nullptr;
-}
-
-std::optional<std::int64_t> IntegerMember(const json& object, const char* key) {
-  const json* value = Member(object, key, json::value_t::number_integer);
-  if (!value) return std::nullopt;
-  if (value->is_number_unsigned() && value->get<std::uint64_t>() > INT64_MAX) return INT64_MAX;
-  return value->get<std::int64_t>();
-}
-
-std::optional<TextPosition> PositionOf(const json& object, const char* key) {
-  const json* position = Member(object, key, json::value_t::object);
-  if (!position) return std::nullopt;
-  const auto line = IntegerMember(*position, "line");
-  const auto character = IntegerMember(*position, "character");
-  if (!line || !character) return std::nullopt;
-  return TextPosition{*line, *character};
-}
-
-// Findings as diagnostics: their ranges, from the statement and the
-// snippet the checker found, counted as the client counts.
-class FindingList : public ReportSink {
- public:
-  explicit FindingList(PositionEncoding encoding) : encoding_(encoding) {}
-  void Clear() override { items.clear(); }
-  void AddLine(const std::string&) override {}
-  void AddFinding(const Finding& finding) override {
-    const auto from = static_cast<std::size_t>(finding.snippet.data() - finding.statement.data());
-    items.push_back({finding.line - 1, finding.rule, std::string(finding.keyword), Units(finding.statement, from),
-                     Units(finding.statement, finding.statement.size())});
-  }
-  std::vector<Diagnostic> items;
-
- private:
-  // The statement starts at the line's first byte.
-  std::int64_t Units(std::string_view statement, std::size_t bytes) const {
-    return CharactersIn(statement, bytes, encoding_);
-  }
-  PositionEncoding encoding_;
-};
-
-// The message of a rule, as a JSON string; the few there are are made once.
-const std::string& MessageJson(int rule, const std::string& keyword) {
-  static std::vector<std::pair<std::string, std::string>> made;
-  const std::string key = std::to_string(rule) + keyword;
-  for (const auto& [k, message] : made)
-    if (k == key) return message;
-  made.emplace_back(key, json(RuleText(rule, keyword)).dump());
-  return made.back().second;
-}
-
-void AppendPosition(std::string& out, std::int64_t line, std::int64_t character) {
-  out += "{\"character\":";
-  out += std::to_string(character);
-  out += ",\"line\":";
-  out += std::to_string(line);
-  out += '}';
-}
-
 // The URI of a settings file that the lookup found, by its full path.
 std::string SettingsFileUri(const std::string& path) {
   bool relative = false;
   return ArtifactUri(path, {}, relative);
 }
 
-}  // namespace
-
-namespace {
-
-void AppendDiagnostic(std::string& out, const Diagnostic& item) {
-  out += "{\"code\":\"";
-  out += RuleOf(item.rule).code;
-  out += "\",\"message\":";
-  out += MessageJson(item.rule, item.keyword);
-  out += ",\"range\":{\"end\":";
-  AppendPosition(out, item.line, item.end);
-  out += ",\"start\":";
-  AppendPosition(out, item.line, item.start);
-  out += "},\"severity\":2,\"source\":\"ahk-pitfalls\"}";
-}
-
-// What an ignore comment that could not be read says, on the comment.
-void AppendWarning(std::string& out, const CommentDiagnostic& item) {
-  out += "{\"message\":";
-  out += json(item.text).dump(-1, ' ', false, json::error_handler_t::replace);
-  out += ",\"range\":{\"end\":";
-  AppendPosition(out, item.line, item.end);
-  out += ",\"start\":";
-  AppendPosition(out, item.line, item.start);
-  out += "},\"severity\":2,\"source\":\"ahk-pitfalls\"}";
-}
-
-// Written as text rather than built as a document: a large script can have
-// tens of thousands of findings. The keys stand in alphabetical order, as
-// the JSON library writes them.
-std::string DiagnosticsJson(const std::vector<Diagnostic>& items, const std::vector<CommentDiagnostic>& warnings) {
-  std::string out = "[";
-  for (const Diagnostic& item : items) {
-    if (out.size() > 1) out += ',';
-    AppendDiagnostic(out, item);
-  }
-  for (const CommentDiagnostic& item : warnings) {
-    if (out.size() > 1) out += ',';
-    AppendWarning(out, item);
-  }
-  out += ']';
-  return out;
-}
 
 // Line `n` (from 1) of `text`.
 std::string_view LineOf(std::string_view text, std::int64_t n) {
@@ -168,7 +55,15 @@ int LspServer::Run() {
   std::string body;
   while (!exit_) {
     // Changes that come faster than checks: only the latest text is checked.
-    if (!reader_.Buffered() && !inputWaiting_()) CheckPending();
+    // The workspace's walk takes one script at a time while nothing waits,
+    // so that it yields to every edit and request.
+    if (!reader_.Buffered() && !inputWaiting_()) {
+      CheckPending();
+      if (!walk_.empty() && !shutdown_) {
+        WalkStep();
+        continue;
+      }
+    }
     const MessageReader::Status status = reader_.Next(body);
     if (status == MessageReader::Status::End) {
       if (!shutdown_) CheckPending();
@@ -199,8 +94,8 @@ void LspServer::Handle(const std::string& body) {
   }
   const std::string* method = StringMember(message, "method");
   if (!method) {
-    // A response to a request of ours: there are none.
-    if (id && (message.contains("result") || message.contains("error"))) return;
+    // A response to a request of ours.
+    if (id && (message.contains("result") || message.contains("error"))) return HandleResponse(*id, message);
     RespondError(id ? *id : json(nullptr), kInvalidRequest, "Invalid request");
     return;
   }
@@ -242,17 +137,23 @@ void LspServer::HandleNotification(const std::string& method, const json& params
   if (method == "textDocument/didOpen") OpenDocument(params);
   else if (method == "textDocument/didChange") ChangeDocument(params);
   else if (method == "textDocument/didClose") CloseDocument(params);
-  else if (method == "initialized") WatchSettingsFiles();
-  else if (method == "workspace/didChangeWatchedFiles") {
-    // A settings file came, went or changed: each document is checked again
-    // with what applies now.
-    for (auto& [uri, document] : documents_) document.checked = false;
+  else if (method == "textDocument/didSave") {
+    if (runOnSave_) SaveDocument(params);
+  } else if (method == "initialized") {
+    WatchSettingsFiles();
+    StartWalk();
+  } else if (method == "workspace/didChangeWatchedFiles") {
+    FilesChanged(params);
+  } else if (method == "workspace/didChangeWorkspaceFolders") {
+    ChangeWorkspaceFolders(params);
   } else if (method == "workspace/didChangeConfiguration") {
     const json* settings = Member(params, "settings", json::value_t::object);
-    if (settings && ReadEditorSettings(*settings))
+    if (settings && ReadEditorSettings(*settings)) {
       for (auto& [uri, document] : documents_) document.checked = false;
+      StartWalk();
+    }
   }
-  // didSave, $/ notifications and all others need nothing.
+  // $/ notifications and all others need nothing.
 }
 
 void LspServer::Initialize(const json& id, const json& params) {
@@ -268,6 +169,14 @@ void LspServer::Initialize(const json& id, const json& params) {
   const json* watched = workspace ? Member(*workspace, "didChangeWatchedFiles", json::value_t::object) : nullptr;
   const json* dynamic = watched ? Member(*watched, "dynamicRegistration", json::value_t::boolean) : nullptr;
   watchSettings_ = dynamic && dynamic->get<bool>();
+  const json* window = capabilities ? Member(*capabilities, "window", json::value_t::object) : nullptr;
+  const json* progress = window ? Member(*window, "workDoneProgress", json::value_t::boolean) : nullptr;
+  progressSupported_ = progress && progress->get<bool>();
+  if (const json* folders = Member(params, "workspaceFolders", json::value_t::array)) {
+    ReadWorkspaceFolders(*folders);
+  } else if (const std::string* root = StringMember(params, "rootUri")) {
+    ReadWorkspaceFolders(json::array({{{"uri", *root}}}));
+  }
   if (const json* options = Member(params, "initializationOptions", json::value_t::object))
     ReadEditorSettings(*options);
   initialized_ = true;
@@ -276,7 +185,8 @@ void LspServer::Initialize(const json& id, const json& params) {
                  {"textDocumentSync",
                   {{"openClose", true}, {"change", 2}, {"save", {{"includeText", false}}}}},
                  {"hoverProvider", true},
-                 {"codeActionProvider", {{"codeActionKinds", {"quickfix"}}}}}},
+                 {"codeActionProvider", {{"codeActionKinds", {"quickfix"}}}},
+                 {"workspace", {{"workspaceFolders", {{"supported", true}, {"changeNotifications", true}}}}}}},
                {"serverInfo", {{"name", "ahk-pitfalls"}, {"version", AHK_VERSION}}}});
 }
 
@@ -287,6 +197,14 @@ bool LspServer::ReadEditorSettings(const json& settings) {
   const json* ours = Member(settings, "ahkPitfalls", json::value_t::object);
   if (!ours) return false;
   editorOptions_ = CheckOptions{};
+  const json* workspace = Member(*ours, "checkWorkspace", json::value_t::boolean);
+  checkWorkspace_ = !workspace || workspace->get<bool>();
+  const std::string* run = StringMember(*ours, "run");
+  runOnSave_ = run && *run == "onSave";
+  const json* action = Member(*ours, "codeAction", json::value_t::object);
+  const json* ignore = action ? Member(*action, "ignoreComment", json::value_t::object) : nullptr;
+  const json* enable = ignore ? Member(*ignore, "enable", json::value_t::boolean) : nullptr;
+  ignoreCommentAction_ = !enable || enable->get<bool>();
   const json* includeV2 = Member(*ours, "includeV2", json::value_t::boolean);
   if (includeV2) editorOptions_.includeV2 = includeV2->get<bool>();
   if (const auto width = IntegerMember(*ours, "tabWidth"); width && *width >= INT32_MIN && *width <= INT32_MAX)
@@ -329,13 +247,33 @@ void LspServer::ChangeDocument(const json& params) {
     const auto end = PositionOf(*range, "end");
     if (start && end) ApplyEdit(it->second.text, *start, *end, *text, encoding_);
   }
-  it->second.checked = false;
+  // Checked as typed, or when saved.
+  if (!runOnSave_) it->second.checked = false;
+}
+
+void LspServer::SaveDocument(const json& params) {
+  const json* document = Member(params, "textDocument", json::value_t::object);
+  const std::string* uri = document ? StringMember(*document, "uri") : nullptr;
+  if (!uri) return;
+  if (const auto it = documents_.find(*uri); it != documents_.end()) it->second.checked = false;
 }
 
 void LspServer::CloseDocument(const json& params) {
   const json* document = Member(params, "textDocument", json::value_t::object);
   const std::string* uri = document ? StringMember(*document, "uri") : nullptr;
   if (!uri || documents_.erase(*uri) == 0) return;
+  // A script of the workspace gets the findings of its file on disk.
+  if (const std::optional<std::string> path = PathOfFileUri(*uri); path && walkProject_) {
+    const std::optional<std::string> walked = WalkedUri(*path);
+    const ScriptPlan plan = walked ? walkProject_->PlanFor(*path, true) : ScriptPlan{};
+    if (walked && !plan.excluded) {
+      walk_.push_front({*path, *walked, plan});
+      if (*walked == *uri) {
+        walkPublished_.insert(*uri);  // what the document showed goes, findings or not
+        return;
+      }
+    }
+  }
   Publish(*uri, "[]");
 }
 
@@ -411,7 +349,8 @@ void LspServer::ReportMistakes(const ProjectLookup& lookup) {
 // Asks the client to tell of changes to settings files, where it can.
 void LspServer::WatchSettingsFiles() {
   if (!watchSettings_) return;
-  const json watcher = {{"globPattern", std::string("**/") + kProjectSettingsName}};
+  const json watchers = json::array({{{"globPattern", std::string("**/") + kProjectSettingsName}},
+                                      {{"globPattern", "**/*.ahk"}}});
   Send({{"jsonrpc", "2.0"},
         {"id", "ahk-pitfalls-watch"},
         {"method", "client/registerCapability"},
@@ -419,7 +358,7 @@ void LspServer::WatchSettingsFiles() {
          {{"registrations",
            json::array({{{"id", "ahk-pitfalls-settings"},
                          {"method", "workspace/didChangeWatchedFiles"},
-                         {"registerOptions", {{"watchers", json::array({watcher})}}}}})}}}});
+                         {"registerOptions", {{"watchers", watchers}}}}})}}}});
 }
 
 void LspServer::Publish(const std::string& uri, const std::string& diagnostics) {
@@ -482,7 +421,7 @@ void LspServer::CodeActions(const json& id, const json& params) {
   const auto start = range ? PositionOf(*range, "start") : std::nullopt;
   const auto end = range ? PositionOf(*range, "end") : std::nullopt;
   json actions = json::array();
-  if (!document || !start || !end) return Respond(id, actions);
+  if (!document || !start || !end || !ignoreCommentAction_) return Respond(id, actions);
   const std::string& uri = Member(params, "textDocument", json::value_t::object)->at("uri").get_ref<const std::string&>();
   for (const Diagnostic& d : document->diagnostics) {
     if (d.line < start->line || d.line > end->line) continue;

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <deque>
 #include <functional>
 #include <map>
+#include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -9,26 +12,11 @@
 #include <nlohmann/json.hpp>
 
 #include "check_options.h"
+#include "diagnostics.h"
+#include "project_checks.h"
 #include "finding.h"
 #include "lsp_reader.h"
 #include "text_document.h"
-
-// One finding as a diagnostic: its line (from 0) and range on it, counted
-// as the client counts.
-struct Diagnostic {
-  std::int64_t line;
-  int rule;
-  std::string keyword;
-  std::int64_t start, end;
-};
-
-// What an ignore comment that could not be read says, as a diagnostic of
-// its own on the comment.
-struct CommentDiagnostic {
-  std::int64_t line;
-  std::string text;
-  std::int64_t start, end;
-};
 
 // The language server: the checks of the command line as
 // diagnostics, live, in any editor that speaks the Language Server
@@ -61,7 +49,22 @@ class LspServer {
   void OpenDocument(const nlohmann::json& params);
   void ChangeDocument(const nlohmann::json& params);
   void CloseDocument(const nlohmann::json& params);
+  void SaveDocument(const nlohmann::json& params);
   void CheckPending();
+  // The walk of the workspace's folders (workspace_walk.cpp): every script
+  // in them gets its findings, the open documents first.
+  void StartWalk();
+  void WalkStep();
+  void StopWalk();
+  void ReadWorkspaceFolders(const nlohmann::json& folders);
+  void ChangeWorkspaceFolders(const nlohmann::json& params);
+  void FilesChanged(const nlohmann::json& params);
+  void HandleResponse(const nlohmann::json& id, const nlohmann::json& message);
+  void Progress(const nlohmann::json& value);
+  bool IsOpen(const std::string& path) const;
+  std::optional<std::string> WalkedUri(const std::string& path) const;
+  struct Walked;
+  void PublishWalked(const Walked& script);
   void Hover(const nlohmann::json& id, const nlohmann::json& params);
   void CodeActions(const nlohmann::json& id, const nlohmann::json& params);
   const Document* DocumentOf(const nlohmann::json& params) const;
@@ -82,6 +85,28 @@ class LspServer {
   CheckOptions editorOptions_;  // the editor's; a project's settings file wins
   std::map<std::string, std::string> shownMistakes_;  // settings file: what is wrong with it
   bool watchSettings_ = false;  // the client lets us ask it to watch settings files
+  bool runOnSave_ = false;      // check a document when it is saved, not as it is typed
+  bool ignoreCommentAction_ = true;  // the quick fix that writes an ignore comment
+
+  // The workspace: its folders as the client named them, and the walk.
+  struct Folder {
+    std::string uri, path;
+  };
+  struct Walked {
+    std::string path, uri;
+    ScriptPlan plan;
+  };
+  std::vector<Folder> folders_;
+  bool checkWorkspace_ = true;
+  std::deque<Walked> walk_;                 // scripts still to check
+  std::optional<ProjectChecks> walkProject_;  // the settings files of this walk
+  std::set<std::string> walkPublished_;     // URIs the walk gave findings
+  std::size_t walkTotal_ = 0, walkDone_ = 0;
+  bool progressSupported_ = false;
+  int progressSerial_ = 0;
+  std::string progressToken_;  // of the walk's progress, once the client made it
+  bool progressBegun_ = false;
+  int lastPercent_ = -1;
   bool initialized_ = false;
   bool shutdown_ = false;
   bool exit_ = false;

@@ -1,0 +1,69 @@
+#include "diagnostics.h"
+
+#include <nlohmann/json.hpp>
+
+#include "rules.h"
+
+using nlohmann::json;
+
+namespace {
+
+// The message of a rule, as a JSON string; the few there are are made once.
+const std::string& MessageJson(int rule, const std::string& keyword) {
+  static std::vector<std::pair<std::string, std::string>> made;
+  const std::string key = std::to_string(rule) + keyword;
+  for (const auto& [k, message] : made)
+    if (k == key) return message;
+  made.emplace_back(key, json(RuleText(rule, keyword)).dump());
+  return made.back().second;
+}
+
+void AppendPosition(std::string& out, std::int64_t line, std::int64_t character) {
+  out += "{\"character\":";
+  out += std::to_string(character);
+  out += ",\"line\":";
+  out += std::to_string(line);
+  out += '}';
+}
+
+// What an ignore comment that could not be read says, on the comment.
+void AppendWarning(std::string& out, const CommentDiagnostic& item) {
+  out += "{\"message\":";
+  out += json(item.text).dump(-1, ' ', false, json::error_handler_t::replace);
+  out += ",\"range\":{\"end\":";
+  AppendPosition(out, item.line, item.end);
+  out += ",\"start\":";
+  AppendPosition(out, item.line, item.start);
+  out += "},\"severity\":2,\"source\":\"ahk-pitfalls\"}";
+}
+
+}  // namespace
+
+void AppendDiagnostic(std::string& out, const Diagnostic& item) {
+  out += "{\"code\":\"";
+  out += RuleOf(item.rule).code;
+  out += "\",\"message\":";
+  out += MessageJson(item.rule, item.keyword);
+  out += ",\"range\":{\"end\":";
+  AppendPosition(out, item.line, item.end);
+  out += ",\"start\":";
+  AppendPosition(out, item.line, item.start);
+  out += "},\"severity\":2,\"source\":\"ahk-pitfalls\"}";
+}
+
+// Written as text rather than built as a document: a large script can have
+// tens of thousands of findings. The keys stand in alphabetical order, as
+// the JSON library writes them.
+std::string DiagnosticsJson(const std::vector<Diagnostic>& items, const std::vector<CommentDiagnostic>& warnings) {
+  std::string out = "[";
+  for (const Diagnostic& item : items) {
+    if (out.size() > 1) out += ',';
+    AppendDiagnostic(out, item);
+  }
+  for (const CommentDiagnostic& item : warnings) {
+    if (out.size() > 1) out += ',';
+    AppendWarning(out, item);
+  }
+  out += ']';
+  return out;
+}

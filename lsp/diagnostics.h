@@ -1,0 +1,52 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "report_sink.h"
+#include "text_document.h"
+
+// One finding as a diagnostic: its line (from 0) and range on it, counted
+// as the client counts.
+struct Diagnostic {
+  std::int64_t line;
+  int rule;
+  std::string keyword;
+  std::int64_t start, end;
+};
+
+// What an ignore comment that could not be read says, as a diagnostic of
+// its own on the comment.
+struct CommentDiagnostic {
+  std::int64_t line;
+  std::string text;
+  std::int64_t start, end;
+};
+
+// Findings as diagnostics: their ranges, from the statement and the
+// snippet the checker found, counted as the client counts.
+class FindingList : public ReportSink {
+ public:
+  explicit FindingList(PositionEncoding encoding) : encoding_(encoding) {}
+  void Clear() override { items.clear(); }
+  void AddLine(const std::string&) override {}
+  void AddFinding(const Finding& finding) override {
+    const auto from = static_cast<std::size_t>(finding.snippet.data() - finding.statement.data());
+    items.push_back({finding.line - 1, finding.rule, std::string(finding.keyword), Units(finding.statement, from),
+                     Units(finding.statement, finding.statement.size())});
+  }
+  std::vector<Diagnostic> items;
+
+ private:
+  // The statement starts at the line's first byte.
+  std::int64_t Units(std::string_view statement, std::size_t bytes) const {
+    return CharactersIn(statement, bytes, encoding_);
+  }
+  PositionEncoding encoding_;
+};
+
+// The diagnostics as publishDiagnostics carries them: a JSON array, the
+// findings first.
+std::string DiagnosticsJson(const std::vector<Diagnostic>& items, const std::vector<CommentDiagnostic>& warnings);
+void AppendDiagnostic(std::string& out, const Diagnostic& item);

@@ -1,0 +1,214 @@
+// The walk of the workspace: every script in the client's folders gets its
+// findings, by the command line's rules (v2 scripts left alone, the
+// settings files and what they exclude), one script at a time while no
+// message waits. An open document's text wins over its file.
+#include <algorithm>
+
+#include "file_uri.h"
+#include "glob.h"
+#include "json_members.h"
+#include "line_scan.h"
+#include "lsp_server.h"
+#include "platform.h"
+#include "script_check.h"
+#include "script_paths.h"
+
+using nlohmann::json;
+using namespace json_members;
+
+namespace {
+
+std::string Folded(const std::string& path) { return kPathsIgnoreCase ? UpperAscii(path) : path; }
+
+// `path` from `folder` on, names separated by "/"; none when it is not below.
+std::optional<std::string> RelativeTo(const std::string& folder, const std::string& path) {
+  if (path.size() <= folder.size() + 1 || Folded(path.substr(0, folder.size())) != Folded(folder) ||
+      !IsPathSeparator(path[folder.size()]))
+    return std::nullopt;
+  std::string relative = path.substr(folder.size() + 1);
+  std::replace_if(relative.begin(), relative.end(), IsPathSeparator, '/');
+  return relative;
+}
+
+}  // namespace
+
+void LspServer::ReadWorkspaceFolders(const json& folders) {
+  folders_.clear();
+  for (const json& folder : folders) {
+    const std::string* uri = StringMember(folder, "uri");
+    if (!uri) continue;
+    std::optional<std::string> path = PathOfFileUri(*uri);
+    if (!path) continue;
+    while (path->size() > 1 && IsPathSeparator(path->back())) path->pop_back();
+    folders_.push_back({*uri, *path});
+  }
+}
+
+void LspServer::ChangeWorkspaceFolders(const json& params) {
+  const json* event = Member(params, "event", json::value_t::object);
+  if (!event) return;
+  std::vector<Folder> kept;
+  const json* removed = Member(*event, "removed", json::value_t::array);
+  for (const Folder& folder : folders_) {
+    bool gone = false;
+    for (const json& r : removed ? *removed : json::array()) {
+      const std::string* uri = StringMember(r, "uri");
+      gone = gone || (uri && *uri == folder.uri);
+    }
+    if (!gone) kept.push_back(folder);
+  }
+  json all = json::array();
+  for (const Folder& folder : kept) all.push_back({{"uri", folder.uri}});
+  if (const json* added = Member(*event, "added", json::value_t::array))
+    for (const json& a : *added) all.push_back(a);
+  ReadWorkspaceFolders(all);
+  StartWalk();
+}
+
+std::optional<std::string> LspServer::WalkedUri(const std::string& path) const {
+  if (!checkWorkspace_ || path.size() < 4 || UpperAscii(path.substr(path.size() - 4)) != ".AHK") return std::nullopt;
+  for (const Folder& folder : folders_)
+    if (const std::optional<std::string> relative = RelativeTo(folder.path, path))
+      return UriBelow(folder.uri, *relative);
+  return std::nullopt;
+}
+
+bool LspServer::IsOpen(const std::string& path) const {
+  const std::string folded = Folded(path);
+  for (const auto& [uri, document] : documents_) {
+    const std::optional<std::string> open = PathOfFileUri(uri);
+    if (open && Folded(*open) == folded) return true;
+  }
+  return false;
+}
+
+// Settings files are read afresh for each walk. What the last walk gave
+// and this one will not check again is cleared.
+void LspServer::StartWalk() {
+  StopWalk();
+  std::set<std::string> before;
+  before.swap(walkPublished_);
+  if (checkWorkspace_ && !folders_.empty()) {
+    ProjectChecks::Setup setup;
+    setup.options = editorOptions_;
+    setup.namedBaselines = false;
+    walkProject_.emplace(setup);
+    std::vector<std::string> errors;  // a folder that cannot be read has no findings
+    for (const Folder& folder : folders_) {
+      WalkScriptPaths(
+          {folder.path}, errors,
+          [&](std::string path, bool) {
+            const ScriptPlan plan = walkProject_->PlanFor(path, true);
+            if (plan.excluded) return false;
+            const std::optional<std::string> relative = RelativeTo(folder.path, path);
+            if (!relative) return false;
+            walk_.push_back({std::move(path), UriBelow(folder.uri, *relative), plan});
+            return true;
+          },
+          nullptr, [&](const std::string& dir) { return walkProject_->ExcludesFolder(dir); },
+          [&](const std::string& dir, const std::vector<DirEntry>& entries) { walkProject_->Listed(dir, entries); });
+    }
+  }
+  std::set<std::string> now;
+  for (const Walked& script : walk_) now.insert(script.uri);
+  for (const std::string& uri : before)
+    if (!now.count(uri) && !documents_.count(uri)) Publish(uri, "[]");
+  walkTotal_ = walk_.size();
+  walkDone_ = 0;
+  lastPercent_ = -1;
+  // The walk's progress, once the client has made its token.
+  if (progressSupported_ && !walk_.empty()) {
+    progressToken_ = "ahk-pitfalls-walk-" + std::to_string(++progressSerial_);
+    Send({{"jsonrpc", "2.0"},
+          {"id", progressToken_},
+          {"method", "window/workDoneProgress/create"},
+          {"params", {{"token", progressToken_}}}});
+  }
+}
+
+void LspServer::StopWalk() {
+  walk_.clear();
+  if (progressBegun_) Progress({{"kind", "end"}});
+  progressBegun_ = false;
+  progressToken_.clear();
+}
+
+void LspServer::HandleResponse(const json& id, const json& message) {
+  if (!id.is_string() || progressToken_.empty() || id.get_ref<const std::string&>() != progressToken_) return;
+  if (message.contains("error") || walk_.empty()) return;
+  progressBegun_ = true;
+  Progress({{"kind", "begin"},
+            {"title", "ahk-pitfalls"},
+            {"message", "checking the workspace's scripts"},
+            {"cancellable", false},
+            {"percentage", 0}});
+}
+
+void LspServer::Progress(const json& value) {
+  Send({{"jsonrpc", "2.0"}, {"method", "$/progress"}, {"params", {{"token", progressToken_}, {"value", value}}}});
+}
+
+void LspServer::WalkStep() {
+  const Walked script = std::move(walk_.front());
+  walk_.pop_front();
+  ++walkDone_;
+  if (!IsOpen(script.path)) PublishWalked(script);
+  if (progressBegun_) {
+    const int percent = walkTotal_ ? static_cast<int>(std::min(walkDone_, walkTotal_) * 100 / walkTotal_) : 100;
+    if (walk_.empty()) {
+      Progress({{"kind", "end"}, {"message", std::to_string(walkTotal_) + " scripts checked"}});
+      progressBegun_ = false;
+      progressToken_.clear();
+    } else if (percent != lastPercent_) {
+      lastPercent_ = percent;
+      Progress({{"kind", "report"},
+                {"message", std::to_string(walkDone_) + "/" + std::to_string(walkTotal_) + " scripts"},
+                {"percentage", percent}});
+    }
+  }
+}
+
+// Only a script with findings is published, and one that had some and has
+// none now: most scripts of a workspace have nothing to tell.
+void LspServer::PublishWalked(const Walked& script) {
+  FindingList findings(encoding_);
+  CheckOneScript({script.path}, script.plan, findings);
+  if (findings.items.empty()) {
+    if (walkPublished_.erase(script.uri)) Publish(script.uri, "[]");
+    return;
+  }
+  walkPublished_.insert(script.uri);
+  Publish(script.uri, DiagnosticsJson(findings.items, {}));
+}
+
+// Scripts created, changed or deleted on disk are checked again; a
+// settings file's change checks everything again with what applies now.
+void LspServer::FilesChanged(const json& params) {
+  const json* changes = Member(params, "changes", json::value_t::array);
+  if (!changes) return;
+  bool settings = false;
+  for (const json& change : *changes) {
+    const std::string* uri = StringMember(change, "uri");
+    if (!uri) continue;
+    const std::optional<std::string> path = PathOfFileUri(*uri);
+    if (!path) continue;
+    const std::size_t name = path->find_last_of(kPathSeparators);
+    if (Folded(path->substr(name == std::string::npos ? 0 : name + 1)) == Folded(kProjectSettingsName)) {
+      settings = true;
+      continue;
+    }
+    const std::optional<std::string> walked = WalkedUri(*path);
+    if (!walked || !walkProject_ || IsOpen(*path)) continue;
+    const std::optional<std::int64_t> type = IntegerMember(change, "type");
+    if (type && *type == 3) {  // deleted
+      if (walkPublished_.erase(*walked)) Publish(*walked, "[]");
+      continue;
+    }
+    const ScriptPlan plan = walkProject_->PlanFor(*path, true);
+    if (!plan.excluded) walk_.push_front({*path, *walked, plan});
+  }
+  if (settings) {
+    for (auto& [uri, document] : documents_) document.checked = false;
+    StartWalk();
+  }
+}
