@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -484,6 +486,54 @@ TEST(LspServer, TheProjectsSettingsFileApplies) {
                       "untitled 0:0 pitfall-2",
                       fileUri,
                   }));
+}
+
+// Every script of the workspace's folders gets its findings, by the
+// command line's rules: what the settings file excludes and v2 scripts are
+// left alone, an open document's text wins over its file. Scripts created
+// or deleted on disk are updated, and the walk reports its progress.
+TEST(LspServer, TheWorkspacesScriptsHaveTheirFindings) {
+  ScratchDir dir;
+  dir.Write("ahk-pitfalls.toml", "exclude = [\"vendor\"]\n");
+  dir.Write("a.ahk", "x = 1\n");
+  dir.Write("lib/b b.ahk", "Loop, 3\n");
+  dir.Write("vendor/c.ahk", "x = 1\n");
+  dir.Write("v2.ahk", "#Requires AutoHotkey v2\nx = 1\n");
+  dir.Write("clean.ahk", "x := 1\n");
+  dir.Write("open.ahk", "x = 1\n");
+  std::string folder = DirectoryUri(ScratchDir::Utf8(dir.path()));
+  folder.pop_back();  // as editors give a folder
+  const json init = Request(1, "initialize", {{"capabilities", {{"window", {{"workDoneProgress", true}}}}},
+                                              {"workspaceFolders", {{{"uri", folder}, {"name", "ws"}}}}});
+  const json made = {{"jsonrpc", "2.0"}, {"id", "ahk-pitfalls-walk-1"}, {"result", nullptr}};
+  const json changed = Notification("workspace/didChangeWatchedFiles",
+                                    {{"changes", {{{"uri", folder + "/new.ahk"}, {"type", 1}},
+                                                  {{"uri", folder + "/a.ahk"}, {"type", 3}}}}});
+  const std::vector<json> messages = ServeSteps({
+      {nullptr, Framed(init) + Framed(Notification("initialized")) + Framed(made) +
+                    Framed(Open(folder + "/open.ahk", "y := 2\n"))},
+      {[&] {
+         dir.Write("new.ahk", "Loop, x\n");
+         std::filesystem::remove(dir.path() / "a.ahk");
+       },
+       Framed(changed)},
+      {nullptr, kEnd},
+  });
+  std::vector<std::string> told;
+  for (const json& m : messages) {
+    const std::string method = m.value("method", "");
+    if (method == "window/workDoneProgress/create") told.push_back("create " + m["params"]["token"].get<std::string>());
+    if (method == "$/progress") told.push_back("progress " + m["params"]["value"]["kind"].get<std::string>());
+    if (method != "textDocument/publishDiagnostics") continue;
+    std::string line = m["params"]["uri"].get<std::string>().substr(folder.size());
+    for (const json& d : m["params"]["diagnostics"]) line += " " + d["code"].get<std::string>();
+    told.push_back(line);
+  }
+  // The reports between begin and end follow the scripts checked.
+  told.erase(std::remove(told.begin(), told.end(), "progress report"), told.end());
+  EXPECT_EQ(told, (std::vector<std::string>{"create ahk-pitfalls-walk-1", "progress begin", "/open.ahk",
+                                            "/a.ahk pitfall-2", "/lib/b%20b.ahk pitfall-4", "progress end",
+                                            "/a.ahk", "/new.ahk pitfall-4"}));
 }
 
 TEST(LspServer, BadInputKeepsItAlive) {
