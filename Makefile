@@ -17,7 +17,7 @@ SARIF_TOOLS = $(abspath $(BUILD))/sarif-tools
 WINDOWS_PACKAGES = cmake make g++ g++-mingw-w64-x86-64-posix googletest libcli11-dev \
   nlohmann-json3-dev libtomlplusplus-dev wine wine64 xvfb wixl
 
-.PHONY: all setup build run test sarif-tools package windows windows-build bench fuzz clean
+.PHONY: all setup build run test sarif-tools package windows windows-build vscode vscode-packages vscode-test bench fuzz clean
 
 all: build
 
@@ -51,6 +51,34 @@ windows:
 	$(MAKE) windows-build
 	cmake --build $(WINDOWS_BUILD) --target windows-zip windows-msi
 
+# `make vscode` writes the extension's two packages,
+# dist/ahk-pitfalls-vscode-VERSION-linux-x64.vsix and -win32-x64.vsix, each
+# with its server: the Linux one linked statically (glibc, libstdc++ and
+# libgcc), so that it runs on any x86-64 Linux; the Windows one built with
+# mingw-w64, static as well. The extension's npm packages go into the build
+# folder, never the source tree.
+VSCODE_PACKAGES = ripgrep chromium libkrb5-dev g++ make python3 curl
+SERVER_STATIC = $(BUILD)-server-static
+VSIX_LINUX = dist/ahk-pitfalls-vscode-$(VERSION)-linux-x64.vsix
+vscode:
+	@sh scripts/setup-deps $(WINDOWS_PACKAGES) $(VSCODE_PACKAGES) $(if $(shell command -v npm),,npm)
+	$(MAKE) windows-build
+	$(MAKE) vscode-packages
+
+vscode-packages:
+	cmake -S . -B $(SERVER_STATIC) -DAHK_NO_WINDOW=ON -DAHK_BUILD_TESTS=OFF -DCMAKE_BUILD_TYPE=Release \
+	  -DCMAKE_EXE_LINKER_FLAGS=-static
+	cmake --build $(SERVER_STATIC) -j $(JOBS) --target ahk-pitfalls-cli
+	sh scripts/vscode-build $(BUILD)
+	sh scripts/vscode-package $(BUILD) $(SERVER_STATIC)/cli/ahk-pitfalls-cli \
+	  $(WINDOWS_BUILD)/cli/ahk-pitfalls-cli.exe
+	sh scripts/vscode-package-check $(VERSION)
+
+# The extension in VS Code itself: code-server in headless Chromium, set up
+# once in $(BUILD)/vscode-e2e; the screenshots stay in $(BUILD)/vscode-e2e/shots.
+vscode-test:
+	bash scripts/vscode-e2e $(BUILD) $(VSIX_LINUX)
+
 # Every package first, so that a user without root gets one install line
 # and nothing is done. Window tests run on Qt's offscreen platform, so no
 # display is needed. All but the window tests run once more under
@@ -58,7 +86,7 @@ windows:
 # command line's once more with the plain loops instead of SSE2, and the
 # Windows build's tests under Wine.
 test:
-	@sh scripts/setup-deps $(LINUX_PACKAGES) $(TEST_PACKAGES) $(PACKAGE_PACKAGES) $(WINDOWS_PACKAGES)
+	@sh scripts/setup-deps $(LINUX_PACKAGES) $(TEST_PACKAGES) $(PACKAGE_PACKAGES) $(WINDOWS_PACKAGES) $(VSCODE_PACKAGES)
 	$(MAKE) sarif-tools
 	cmake -S . -B $(BUILD) -DAHK_SARIF_TOOLS=$(SARIF_TOOLS)
 	$(MAKE) build
@@ -73,6 +101,8 @@ test:
 	ctest --test-dir $(BUILD)-portable --output-on-failure -j $(JOBS)
 	$(MAKE) windows-build
 	JOBS=$(JOBS) sh scripts/windows-tests $(WINDOWS_BUILD)
+	$(MAKE) vscode-packages
+	$(MAKE) vscode-test
 
 # No lock file: it would only record where the packages came from.
 sarif-tools:

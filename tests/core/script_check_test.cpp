@@ -112,7 +112,9 @@ TEST(CheckOneScript, EveryWayOfReadingGivesTheSameCheck) {
       const std::string want = utf16 ? Checked({"s.ahk"}, Honouring(), files) : c.want;
       files.files["s.ahk"] = utf16 ? Utf16File(c.script, true) : c.script;
       const std::string_view text = c.script;
-      if (!utf16) EXPECT_EQ(Checked({"s.ahk", &text}, Honouring(), files), c.want) << c.script;
+      if (!utf16) {
+        EXPECT_EQ(Checked({"s.ahk", &text}, Honouring(), files), c.want) << c.script;
+      }
       for (const std::size_t hold : {kHeldScript, std::size_t{1}, std::size_t{9}}) {
         for (const bool rewinds : {true, false}) {
           files.rewinds = rewinds;

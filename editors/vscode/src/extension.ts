@@ -1,0 +1,127 @@
+// The AHK Pitfalls extension: runs `ahk-pitfalls-cli --lsp` as a language
+// server for AutoHotkey v1 scripts. Everything the checks need lives in the
+// server; this starts it, passes the settings on and shows its state.
+import * as fs from 'fs';
+import * as vscode from 'vscode';
+import { DocumentSelector, LanguageClient, LanguageClientOptions, RevealOutputChannelOn, State } from 'vscode-languageclient/node';
+import { serverPath } from './server_path';
+
+let client: LanguageClient | undefined;
+let output: vscode.OutputChannel;
+let status: vscode.LanguageStatusItem;
+let context: vscode.ExtensionContext;
+
+// These need a new server; the others reach the running one.
+const restartingSettings = ['ahkPitfalls.enable', 'ahkPitfalls.path', 'ahkPitfalls.languages'];
+
+function configuration(): vscode.WorkspaceConfiguration {
+  return vscode.workspace.getConfiguration('ahkPitfalls');
+}
+
+// The documents served: those of the languages asked for, and *.ah1 files
+// whatever language another extension gave them.
+function selector(): DocumentSelector {
+  const languages = configuration().get<string[]>('languages', ['ahk']);
+  return [...languages.map((language) => ({ language })), { pattern: '**/*.ah1' }];
+}
+
+function showStatus(text: string, detail: string, severity = vscode.LanguageStatusSeverity.Information): void {
+  status.text = text;
+  status.detail = detail;
+  status.severity = severity;
+}
+
+// One error for a server that is missing or does not start, naming the
+// program tried.
+function failed(program: string, why: string): void {
+  const text = `AHK Pitfalls: the server ${program} ${why}.`;
+  output.appendLine(text);
+  showStatus('ahk-pitfalls', 'not running', vscode.LanguageStatusSeverity.Error);
+  void vscode.window.showErrorMessage(text, 'Show Output').then((choice) => {
+    if (choice === 'Show Output') output.show();
+  });
+}
+
+async function start(): Promise<void> {
+  const settings = configuration();
+  if (!settings.get<boolean>('enable', true)) {
+    showStatus('ahk-pitfalls', 'turned off (ahkPitfalls.enable)');
+    return;
+  }
+  const program = serverPath(context.extensionPath, process.platform, settings.get<string>('path', ''), vscode.workspace.isTrusted);
+  if (!fs.existsSync(program)) {
+    failed(program, 'was not found');
+    return;
+  }
+  const clientOptions: LanguageClientOptions = {
+    documentSelector: selector(),
+    outputChannel: output,
+    revealOutputChannelOn: RevealOutputChannelOn.Never,
+    initializationOptions: { ahkPitfalls: JSON.parse(JSON.stringify(settings)) },
+    synchronize: { configurationSection: 'ahkPitfalls' },
+  };
+  // The client restarts a server that stops at most four times in three
+  // minutes, then tells so and leaves it stopped.
+  const started = new LanguageClient('ahkPitfalls', 'AHK Pitfalls', { command: program, args: ['--lsp'] }, clientOptions);
+  started.onDidChangeState((event) => {
+    if (event.newState === State.Running) {
+      const version = started.initializeResult?.serverInfo?.version ?? '';
+      showStatus(`ahk-pitfalls ${version}`.trim(), `running: ${program}`);
+    } else if (event.newState === State.Stopped) {
+      showStatus('ahk-pitfalls', 'stopped', vscode.LanguageStatusSeverity.Warning);
+    } else {
+      showStatus('ahk-pitfalls', 'starting');
+    }
+  });
+  client = started;
+  try {
+    await started.start();
+  } catch (error) {
+    client = undefined;
+    failed(program, `did not start: ${error instanceof Error ? error.message : String(error)}`);
+  }
+}
+
+async function stop(): Promise<void> {
+  const running = client;
+  client = undefined;
+  if (running) {
+    try {
+      await running.stop();
+    } catch {
+      // a server that is gone already has nothing to stop
+    }
+  }
+}
+
+async function restart(): Promise<void> {
+  await stop();
+  await start();
+}
+
+export async function activate(extensionContext: vscode.ExtensionContext): Promise<void> {
+  context = extensionContext;
+  output = vscode.window.createOutputChannel('AHK Pitfalls');
+  status = vscode.languages.createLanguageStatusItem('ahkPitfalls.status', selector());
+  status.name = 'AHK Pitfalls';
+  status.command = { title: 'Show Output', command: 'ahkPitfalls.showOutput' };
+  showStatus('ahk-pitfalls', 'starting');
+  context.subscriptions.push(
+    output,
+    status,
+    vscode.commands.registerCommand('ahkPitfalls.restartServer', restart),
+    vscode.commands.registerCommand('ahkPitfalls.showOutput', () => output.show()),
+    vscode.workspace.onDidChangeConfiguration((event) => {
+      if (restartingSettings.some((name) => event.affectsConfiguration(name))) {
+        status.selector = selector();
+        void restart();
+      }
+    }),
+    vscode.workspace.onDidGrantWorkspaceTrust(() => void restart()),
+  );
+  await start();
+}
+
+export function deactivate(): Promise<void> {
+  return stop();
+}

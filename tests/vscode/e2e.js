@@ -1,0 +1,181 @@
+// The extension in VS Code itself: code-server in headless Chromium, driven
+// as a user drives it. Each step waits for what the Problems panel, the
+// editor or a notification must show, and fails with what it showed
+// instead. Screenshots go to SHOTS.
+//   node e2e.js PORT WORKSPACE SHOTS
+// Needs puppeteer-core (NODE_PATH) and Debian's chromium.
+const fs = require('fs');
+const path = require('path');
+const puppeteer = require('puppeteer-core');
+
+const [port, ws, shots] = process.argv.slice(2);
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+const failures = [];
+
+// Polls `probe` until `ok` holds of what it gives, for up to `ms`.
+async function until(what, probe, ok, ms = 30000) {
+  const end = Date.now() + ms;
+  let seen;
+  for (;;) {
+    seen = await probe();
+    if (ok(seen)) return seen;
+    if (Date.now() > end) {
+      failures.push(`${what}: got ${JSON.stringify(seen)}`);
+      console.log(`FAIL ${what}`);
+      return seen;
+    }
+    await sleep(250);
+  }
+}
+
+// The Problems panel as {file: ["LINE message", ...]}.
+async function problems(page) {
+  const labels = await page.$$eval('.markers-panel .monaco-list-row',
+    (els) => els.map((e) => e.getAttribute('aria-label') || ''));
+  const files = {};
+  let file = null;
+  for (const label of labels) {
+    const head = label.match(/problems? in file (.+?) of folder (.+)$/);
+    if (head) {
+      file = head[2] === '.' ? head[1] : `${head[2]}/${head[1]}`;
+      files[file] = files[file] || [];
+      continue;
+    }
+    const marker = label.match(/^\w+: (.*) at line (\d+) and character \d+/);
+    if (marker && file) files[file].push(`${marker[2]} ${marker[1]}`);
+  }
+  return files;
+}
+
+async function keys(page, ...combo) {
+  for (const k of combo) await page.keyboard.down(k);
+  for (const k of combo.reverse()) await page.keyboard.up(k);
+}
+
+async function command(page, name) {
+  await keys(page, 'F1');
+  await page.waitForSelector('.quick-input-widget input', { visible: true });
+  await page.keyboard.type(name);
+  await sleep(800);
+  await page.keyboard.press('Enter');
+  await sleep(500);
+}
+
+async function openFile(page, name) {
+  await keys(page, 'Control', 'KeyP');
+  await page.waitForSelector('.quick-input-widget input', { visible: true });
+  await page.keyboard.type(name);
+  await until(`quick open lists ${name}`,
+    () => page.$$eval('.quick-input-list .monaco-list-row', (els) => els.map((e) => e.textContent)),
+    (rows) => rows.some((r) => r.includes(name)));
+  await page.keyboard.press('Enter');
+  await until(`${name} opens`, () => page.$$eval('.tab.active', (els) => els.map((e) => e.textContent)),
+    (tabs) => tabs.some((t) => t.includes(path.basename(name))));
+  await sleep(500);
+}
+
+async function goToLine(page, line) {
+  await keys(page, 'Control', 'KeyG');
+  await page.waitForSelector('.quick-input-widget input', { visible: true });
+  await page.keyboard.type(String(line));
+  await page.keyboard.press('Enter');
+  await sleep(300);
+  await page.keyboard.press('Home');
+}
+
+const shot = (page, name) => page.screenshot({ path: path.join(shots, `${name}.png`) });
+const writeWorkspace = (name, text) => fs.writeFileSync(path.join(ws, name), text);
+
+(async () => {
+  const root = process.getuid && process.getuid() === 0;
+  const browser = await puppeteer.launch({
+    executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
+    headless: 'new',
+    args: [...(root ? ['--no-sandbox'] : []), '--disable-gpu', '--disable-background-networking',
+      '--disable-component-update', '--disable-sync', '--no-first-run', '--window-size=1400,1000'],
+  });
+  try {
+    const page = await browser.newPage();
+    await page.setViewport({ width: 1400, height: 1000 });
+    await page.goto(`http://127.0.0.1:${port}/?folder=${encodeURIComponent(ws)}`, { waitUntil: 'networkidle2', timeout: 120000 });
+    await page.waitForSelector('.monaco-workbench', { timeout: 120000 });
+    await sleep(3000);
+    await keys(page, 'Control', 'Shift', 'KeyM');
+
+    // A script that was never opened has its findings; one that declares v2 none.
+    await until('the workspace script never opened shows its findings', () => problems(page),
+      (p) => (p['lib/never.ahk'] || []).length === 2);
+
+    await openFile(page, 'sample.ahk');
+    const six = [
+      '3 "=" usage as assignment',
+      '4 "IF" should be followed by "("',
+      '6 "LOOP" shoud be followed by  "%", "{" or digit',
+      '10 "IF" with command in the same line or it\'s missing a global "("',
+      '11 "ELSE IF" should be followed by "("',
+      '15 "WHILE" with at least 2 lines with same indent without "{}"',
+    ];
+    await until('the six findings of sample.ahk', () => problems(page),
+      (p) => JSON.stringify(p['sample.ahk']) === JSON.stringify(six));
+    await shot(page, 'sample');
+
+    // Typing a fix: "Loop, 3" becomes "Loop 3".
+    await goToLine(page, 6);
+    for (let i = 0; i < 4; i++) await page.keyboard.press('ArrowRight');
+    await page.keyboard.press('Delete');
+    await until('typing the fix removes the LOOP finding', () => problems(page),
+      (p) => (p['sample.ahk'] || []).length === 5 && !(p['sample.ahk'] || []).some((r) => r.startsWith('6 ')));
+
+    // A setting changed with the page open reaches the running server.
+    writeWorkspace('.vscode/settings.json', '{"ahkPitfalls.disable": [2]}\n');
+    await until('ahkPitfalls.disable [2] removes the "=" finding', () => problems(page),
+      (p) => (p['sample.ahk'] || []).length === 4 && !(p['sample.ahk'] || []).some((r) => r.startsWith('3 ')));
+    await shot(page, 'settings');
+
+    // Hovering the squiggle of line 4 shows the rule's docs.
+    await goToLine(page, 4);
+    await keys(page, 'Control', 'KeyK');
+    await keys(page, 'Control', 'KeyI');
+    await until('hover shows the rule', () => page.$$eval('.monaco-hover', (els) => els.map((e) => e.textContent).join(' ')),
+      (text) => text.includes('Rule 3: IF without parentheses'));
+    await shot(page, 'hover');
+    await page.keyboard.press('Escape');
+
+    // The quick fix from Ctrl+. on line 10 writes the ignore comment.
+    await goToLine(page, 10);
+    await keys(page, 'Control', 'Period');
+    await until('the light bulb offers the ignore comment', () => page.$$eval('.action-widget .monaco-list-row, .context-view .action-label',
+      (els) => els.map((e) => e.textContent)), (items) => items.some((t) => t.includes('Ignore pitfall-6 on this line')));
+    await shot(page, 'quick-fix');
+    await page.keyboard.press('Enter');
+    await until('the quick fix removes the IF finding', () => problems(page),
+      (p) => (p['sample.ahk'] || []).length === 3 && !(p['sample.ahk'] || []).some((r) => r.includes('command in the same line')));
+
+    // A script that declares v2 shows nothing, even opened.
+    await openFile(page, 'v2.ahk');
+    await sleep(3000);
+    await until('the v2 script shows no findings', () => problems(page), (p) => !p['v2.ahk']);
+
+    // A script created on disk gets its findings; deleting it clears them.
+    writeWorkspace('created.ahk', 'x = 1\nLoop, a\n');
+    await until('a script created on disk gets its findings', () => problems(page),
+      (p) => (p['created.ahk'] || []).length === 1);  // rule 2 is off now
+    fs.unlinkSync(path.join(ws, 'created.ahk'));
+    await until('deleting it clears them', () => problems(page), (p) => !p['created.ahk']);
+    await shot(page, 'workspace');
+
+    // A server that is missing: one error, naming the path.
+    const missing = path.join(ws, 'no-such-dir', 'ahk-pitfalls-cli');
+    writeWorkspace('.vscode/settings.json', JSON.stringify({ 'ahkPitfalls.path': missing }) + '\n');
+    await until('a missing server names its path', () => page.$$eval('.notifications-toasts .notification-list-item-message',
+      (els) => els.map((e) => e.textContent)), (texts) => texts.some((t) => t.includes(missing)));
+    await shot(page, 'missing-server');
+  } finally {
+    await browser.close();
+  }
+  if (failures.length) {
+    console.error(failures.join('\n'));
+    process.exit(1);
+  }
+  console.log('vscode e2e: all steps passed');
+})().catch((e) => { console.error(String(e && e.stack || e)); process.exit(1); });
