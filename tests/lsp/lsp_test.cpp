@@ -536,6 +536,39 @@ TEST(LspServer, TheWorkspacesScriptsHaveTheirFindings) {
                                             "/a.ahk", "/new.ahk pitfall-4"}));
 }
 
+// The editor's settings for how checks run: on save rather than as typed,
+// no walk of the workspace, no quick fix.
+TEST(LspServer, RunOnSaveNoWorkspaceNoQuickFix) {
+  ScratchDir dir;
+  dir.Write("a.ahk", "x = 1\n");
+  std::string folder = DirectoryUri(ScratchDir::Utf8(dir.path()));
+  folder.pop_back();
+  const std::string uri = folder + "/open.ahk";
+  const json settings = {{"run", "onSave"}, {"checkWorkspace", false}, {"codeAction", {{"ignoreComment", {{"enable", false}}}}}};
+  const json init = Request(1, "initialize", {{"capabilities", json::object()},
+                                              {"workspaceFolders", {{{"uri", folder}, {"name", "ws"}}}},
+                                              {"initializationOptions", {{"ahkPitfalls", settings}}}});
+  const json actions = Request(2, "textDocument/codeAction",
+                               {{"textDocument", {{"uri", uri}}},
+                                {"range", {{"start", {{"line", 0}, {"character", 0}}}, {"end", {{"line", 1}, {"character", 0}}}}}});
+  const std::vector<json> messages = ServeSteps({
+      {nullptr, Framed(init) + Framed(Notification("initialized")) + Framed(Open(uri, "x := 1\n"))},
+      {nullptr, Framed(Change(uri, json::array({Edit(0, 2, 0, 3, "")})))},
+      {nullptr, Framed(Notification("textDocument/didSave", {{"textDocument", {{"uri", uri}}}}))},
+      {nullptr, Framed(actions) + kEnd},
+  });
+  std::vector<std::string> told;
+  for (const json& m : messages) {
+    if (m.value("method", "") != "textDocument/publishDiagnostics") continue;
+    std::string line = m["params"]["uri"].get<std::string>().substr(folder.size());
+    for (const json& d : m["params"]["diagnostics"]) line += " " + d["code"].get<std::string>();
+    told.push_back(line);
+  }
+  // Opened, then saved: the edit alone published nothing, and a.ahk was not walked.
+  EXPECT_EQ(told, (std::vector<std::string>{"/open.ahk", "/open.ahk pitfall-2"}));
+  EXPECT_EQ((*ResponseTo(messages, 2))["result"], json::array());
+}
+
 TEST(LspServer, BadInputKeepsItAlive) {
   const std::string garbage = "Content-Length: 12x\r\n\r\n" +                        // malformed header
                               std::string("Content-Length: 5\r\n\r\n{oops") +       // not JSON
