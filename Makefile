@@ -88,6 +88,8 @@ vscode-test:
 test:
 	@sh scripts/setup-deps $(LINUX_PACKAGES) $(TEST_PACKAGES) $(PACKAGE_PACKAGES) $(WINDOWS_PACKAGES) $(VSCODE_PACKAGES)
 	$(MAKE) sarif-tools
+	@# code-server for the extension's test, set up while the rest builds
+	@mkdir -p $(BUILD) && (bash scripts/vscode-setup $(BUILD)/vscode-e2e > $(BUILD)/vscode-setup.out 2>&1 &)
 	cmake -S . -B $(BUILD) -DAHK_SARIF_TOOLS=$(SARIF_TOOLS)
 	$(MAKE) build
 	QT_QPA_PLATFORM=offscreen ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
@@ -145,4 +147,4 @@ fuzz: setup
 	  -artifact_prefix=$(FUZZ_DIR)/artifacts/ $(FUZZ_DIR)/work/lsp fuzz/corpus/lsp
 
 clean:
-	rm -rf $(BUILD) $(BUILD)-asan $(BUILD)-portable $(WINDOWS_BUILD)
+	rm -rf $(BUILD) $(BUILD)-asan $(BUILD)-portable $(WINDOWS_BUILD) $(SERVER_STATIC)

@@ -1,0 +1,106 @@
+// The extension's timings in code-server, as a user meets them:
+//   node vscode.js PORT WORKSPACE BIG SMALL MODE
+// MODE "open": from opening BIG (a script of the workspace) to its findings
+// in Problems. MODE "walk": from the page's start to the last findings of
+// the workspace (the Problems count unchanged for 10 s), then the median
+// time from an edit of SMALL to its diagnostics while the walk runs.
+// MODE "edits": the same median with nothing else running.
+// Prints one JSON line. Needs puppeteer-core (NODE_PATH) and chromium.
+const puppeteer = require('puppeteer-core');
+const [port, ws, big, small, mode] = process.argv.slice(2);
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+async function keys(page, ...combo) {
+  for (const k of combo) await page.keyboard.down(k);
+  for (const k of combo.reverse()) await page.keyboard.up(k);
+}
+// The warnings count of the status bar.
+const count = (page) => page.$$eval('#status\\.problems', (els) => els.map((e) => e.getAttribute('aria-label') || e.textContent).join(''))
+  .then((t) => Number((t.match(/Warnings: (\d+)/) || [0, 0])[1]));
+async function fileRows(page, name) {
+  const labels = await page.$$eval('.markers-panel .monaco-list-row', (els) => els.map((e) => e.getAttribute('aria-label') || ''));
+  const head = labels.find((l) => l.includes(`in file ${name} `));
+  return head ? Number(head.match(/^(\d+)/)[1]) : 0;
+}
+async function openFile(page, name) {
+  await keys(page, 'Control', 'KeyP');
+  await page.waitForSelector('.quick-input-widget input', { visible: true });
+  await page.keyboard.type(name);
+  for (;;) {
+    const rows = await page.$$eval('.quick-input-list .monaco-list-row', (els) => els.map((e) => e.textContent));
+    if (rows.some((r) => r.includes(name))) break;
+    await sleep(50);
+  }
+  await page.keyboard.press('Enter');
+}
+async function waitFor(probe, ok, ms = 600000) {
+  const end = Date.now() + ms;
+  for (;;) {
+    const v = await probe();
+    if (ok(v)) return v;
+    if (Date.now() > end) throw new Error('timed out');
+    await sleep(20);
+  }
+}
+// Ten edits of SMALL's line 1, "x = 1", each timed to the change of its findings.
+async function edits(page) {
+  await openFile(page, small);
+  await waitFor(() => fileRows(page, small), (n) => n === 1);
+  await keys(page, 'Control', 'Home');
+  await page.keyboard.press('ArrowRight');
+  await page.keyboard.press('ArrowRight');
+  const times = [];
+  for (let i = 0; i < 10; i++) {
+    const fix = i % 2 === 0;
+    const start = Date.now();
+    if (fix) await page.keyboard.type(':');
+    else await page.keyboard.press('Backspace');
+    await waitFor(() => fileRows(page, small), (n) => n === (fix ? 0 : 1), 60000);
+    times.push(Date.now() - start);
+    await sleep(300);
+  }
+  times.sort((a, b) => a - b);
+  return (times[4] + times[5]) / 2;
+}
+
+(async () => {
+  const root = process.getuid && process.getuid() === 0;
+  const browser = await puppeteer.launch({
+    executablePath: process.env.CHROMIUM || '/usr/bin/chromium', headless: 'new',
+    args: [...(root ? ['--no-sandbox'] : []), '--disable-gpu', '--disable-background-networking',
+      '--disable-component-update', '--disable-sync', '--no-first-run', '--window-size=1400,1000'],
+  });
+  try {
+    const page = await browser.newPage();
+    await page.setViewport({ width: 1400, height: 1000 });
+    const started = Date.now();
+    await page.goto(`http://127.0.0.1:${port}/?folder=${encodeURIComponent(ws)}`, { waitUntil: 'networkidle2', timeout: 120000 });
+    await page.waitForSelector('.monaco-workbench', { timeout: 120000 });
+    await sleep(3000);
+    await keys(page, 'Control', 'Shift', 'KeyM');
+    const result = {};
+    if (mode === 'open') {
+      const start = Date.now();
+      await openFile(page, big);
+      await waitFor(() => fileRows(page, big), (n) => n > 0);
+      result.openMs = Date.now() - start;
+    } else if (mode === 'walk') {
+      // Edits while the walk runs, then the walk's end.
+      result.editWhileWalkMs = await edits(page);
+      let last = -1, since = Date.now();
+      for (;;) {
+        const n = await count(page);
+        if (n !== last) { last = n; since = Date.now(); }
+        if (Date.now() - since > 10000) break;
+        await sleep(100);
+      }
+      result.walkMs = since - started;
+      result.warnings = last;
+    } else {
+      result.editMs = await edits(page);
+    }
+    console.log(JSON.stringify(result));
+  } finally {
+    await browser.close();
+  }
+})().catch((e) => { console.error(String(e && e.stack || e)); process.exit(1); });
