@@ -1,9 +1,9 @@
 // The extension's timings in code-server, as a user meets them:
 //   node vscode.js PORT WORKSPACE BIG SMALL MODE
-// MODE "open": from opening BIG (a script of the workspace) to its findings
-// in Problems. MODE "walk": from the page's start to the last findings of
-// the workspace (the Problems count unchanged for 10 s), then the median
-// time from an edit of SMALL to its diagnostics while the walk runs.
+// MODE "open": from opening BIG to its findings in the editor (run with
+// ahkPitfalls.checkWorkspace off, or the walk has them there first). MODE "walk": from the page's start to the last findings of
+// the workspace (the warnings count unchanged for 10 s), after the median
+// time from an edit of SMALL to its squiggles while the walk runs.
 // MODE "edits": the same median with nothing else running.
 // Prints one JSON line. Needs puppeteer-core (NODE_PATH) and chromium.
 const puppeteer = require('puppeteer-core');
@@ -17,11 +17,8 @@ async function keys(page, ...combo) {
 // The warnings count of the status bar.
 const count = (page) => page.$$eval('#status\\.problems', (els) => els.map((e) => e.getAttribute('aria-label') || e.textContent).join(''))
   .then((t) => Number((t.match(/Warnings: (\d+)/) || [0, 0])[1]));
-async function fileRows(page, name) {
-  const labels = await page.$$eval('.markers-panel .monaco-list-row', (els) => els.map((e) => e.getAttribute('aria-label') || ''));
-  const head = labels.find((l) => l.includes(`in file ${name} `));
-  return head ? Number(head.match(/^(\d+)/)[1]) : 0;
-}
+// The squiggles in view in the active editor: its findings as they arrive.
+const squiggles = (page) => page.$$eval('.editor-group-container.active .monaco-editor .squiggly-warning', (els) => els.length);
 async function openFile(page, name) {
   await keys(page, 'Control', 'KeyP');
   await page.waitForSelector('.quick-input-widget input', { visible: true });
@@ -45,7 +42,7 @@ async function waitFor(probe, ok, ms = 600000) {
 // Ten edits of SMALL's line 1, "x = 1", each timed to the change of its findings.
 async function edits(page) {
   await openFile(page, small);
-  await waitFor(() => fileRows(page, small), (n) => n === 1);
+  await waitFor(() => squiggles(page), (n) => n === 1);
   await keys(page, 'Control', 'Home');
   await page.keyboard.press('ArrowRight');
   await page.keyboard.press('ArrowRight');
@@ -55,7 +52,7 @@ async function edits(page) {
     const start = Date.now();
     if (fix) await page.keyboard.type(':');
     else await page.keyboard.press('Backspace');
-    await waitFor(() => fileRows(page, small), (n) => n === (fix ? 0 : 1), 60000);
+    await waitFor(() => squiggles(page), (n) => n === (fix ? 0 : 1), 60000);
     times.push(Date.now() - start);
     await sleep(300);
   }
@@ -70,8 +67,9 @@ async function edits(page) {
     args: [...(root ? ['--no-sandbox'] : []), '--disable-gpu', '--disable-background-networking',
       '--disable-component-update', '--disable-sync', '--no-first-run', '--window-size=1400,1000'],
   });
+  let page;
   try {
-    const page = await browser.newPage();
+    page = await browser.newPage();
     await page.setViewport({ width: 1400, height: 1000 });
     const started = Date.now();
     await page.goto(`http://127.0.0.1:${port}/?folder=${encodeURIComponent(ws)}`, { waitUntil: 'networkidle2', timeout: 120000 });
@@ -82,7 +80,7 @@ async function edits(page) {
     if (mode === 'open') {
       const start = Date.now();
       await openFile(page, big);
-      await waitFor(() => fileRows(page, big), (n) => n > 0);
+      await waitFor(() => squiggles(page), (n) => n > 0);
       result.openMs = Date.now() - start;
     } else if (mode === 'walk') {
       // Edits while the walk runs, then the walk's end.
@@ -100,6 +98,9 @@ async function edits(page) {
       result.editMs = await edits(page);
     }
     console.log(JSON.stringify(result));
+  } catch (e) {
+    if (process.env.SHOT && page) await page.screenshot({ path: process.env.SHOT });
+    throw e;
   } finally {
     await browser.close();
   }

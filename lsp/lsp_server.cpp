@@ -1,6 +1,8 @@
 #include "lsp_server.h"
 
+#include <chrono>
 #include <optional>
+#include <thread>
 
 #include <algorithm>
 
@@ -59,7 +61,13 @@ int LspServer::Run() {
     // so that it yields to every edit and request.
     if (!reader_.Buffered() && !inputWaiting_()) {
       CheckPending();
-      if (!walk_.empty() && !shutdown_) {
+      if (!walk_.empty() && !shutdown_ && !walkAwaitsClient_) {
+        // While the user types, the walk waits, so that what the client
+        // has to take in is the edit's answer alone.
+        if (std::chrono::steady_clock::now() - lastEdit_ < kWalkPauseAfterEdit) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(10));
+          continue;
+        }
         WalkStep();
         continue;
       }
@@ -169,6 +177,8 @@ void LspServer::Initialize(const json& id, const json& params) {
   const json* watched = workspace ? Member(*workspace, "didChangeWatchedFiles", json::value_t::object) : nullptr;
   const json* dynamic = watched ? Member(*watched, "dynamicRegistration", json::value_t::boolean) : nullptr;
   watchSettings_ = dynamic && dynamic->get<bool>();
+  const json* configuration = workspace ? Member(*workspace, "configuration", json::value_t::boolean) : nullptr;
+  clientAnswersConfiguration_ = configuration && configuration->get<bool>();
   const json* window = capabilities ? Member(*capabilities, "window", json::value_t::object) : nullptr;
   const json* progress = window ? Member(*window, "workDoneProgress", json::value_t::boolean) : nullptr;
   progressSupported_ = progress && progress->get<bool>();
@@ -228,6 +238,7 @@ void LspServer::OpenDocument(const json& params) {
 }
 
 void LspServer::ChangeDocument(const json& params) {
+  lastEdit_ = std::chrono::steady_clock::now();
   const json* document = Member(params, "textDocument", json::value_t::object);
   const std::string* uri = document ? StringMember(*document, "uri") : nullptr;
   const json* changes = Member(params, "contentChanges", json::value_t::array);

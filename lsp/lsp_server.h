@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <deque>
 #include <functional>
 #include <map>
@@ -102,6 +103,16 @@ class LspServer {
   std::optional<ProjectChecks> walkProject_;  // the settings files of this walk
   std::set<std::string> walkPublished_;     // URIs the walk gave findings
   std::size_t walkTotal_ = 0, walkDone_ = 0;
+  // The walk sends at most kWalkUnanswered bytes of findings before the
+  // client has answered a request sent after them: a client flooded with
+  // a workspace's findings would answer an edit late.
+  static constexpr std::size_t kWalkUnanswered = 256 << 10;
+  static constexpr std::chrono::milliseconds kWalkPauseAfterEdit{300};
+  bool clientAnswersConfiguration_ = false;  // so a workspace/configuration request is a sync point
+  std::size_t walkSentBytes_ = 0;
+  bool walkAwaitsClient_ = false;
+  int walkSyncSerial_ = 0;
+  std::chrono::steady_clock::time_point lastEdit_{};
   bool progressSupported_ = false;
   int progressSerial_ = 0;
   std::string progressToken_;  // of the walk's progress, once the client made it

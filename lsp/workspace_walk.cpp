@@ -128,12 +128,18 @@ void LspServer::StartWalk() {
 
 void LspServer::StopWalk() {
   walk_.clear();
+  walkAwaitsClient_ = false;
+  walkSentBytes_ = 0;
   if (progressBegun_) Progress({{"kind", "end"}});
   progressBegun_ = false;
   progressToken_.clear();
 }
 
 void LspServer::HandleResponse(const json& id, const json& message) {
+  if (id.is_string() && id.get_ref<const std::string&>() == "ahk-pitfalls-sync-" + std::to_string(walkSyncSerial_)) {
+    walkAwaitsClient_ = false;
+    return;
+  }
   if (!id.is_string() || progressToken_.empty() || id.get_ref<const std::string&>() != progressToken_) return;
   if (message.contains("error") || walk_.empty()) return;
   progressBegun_ = true;
@@ -178,7 +184,18 @@ void LspServer::PublishWalked(const Walked& script) {
     return;
   }
   walkPublished_.insert(script.uri);
-  Publish(script.uri, DiagnosticsJson(findings.items, {}));
+  const std::string diagnostics = DiagnosticsJson(findings.items, {});
+  Publish(script.uri, diagnostics);
+  // Enough unanswered: the walk goes on once the client has taken it in.
+  walkSentBytes_ += diagnostics.size();
+  if (walkSentBytes_ >= kWalkUnanswered && clientAnswersConfiguration_) {
+    walkSentBytes_ = 0;
+    walkAwaitsClient_ = true;
+    Send({{"jsonrpc", "2.0"},
+          {"id", "ahk-pitfalls-sync-" + std::to_string(++walkSyncSerial_)},
+          {"method", "workspace/configuration"},
+          {"params", {{"items", json::array({{{"section", "ahkPitfalls"}}})}}}});
+  }
 }
 
 // Scripts created, changed or deleted on disk are checked again; a

@@ -569,6 +569,33 @@ TEST(LspServer, RunOnSaveNoWorkspaceNoQuickFix) {
   EXPECT_EQ((*ResponseTo(messages, 2))["result"], json::array());
 }
 
+// A walk with more findings than the client may have unanswered waits
+// for its answer to a request sent after them, then goes on.
+TEST(LspServer, TheWalkWaitsForTheClientToTakeItsFindingsIn) {
+  ScratchDir dir;
+  std::string many;
+  for (int i = 0; i < 4000; ++i) many += "x = " + std::to_string(i) + "\n";
+  dir.Write("a.ahk", many);
+  dir.Write("b.ahk", "x = 1\n");
+  std::string folder = DirectoryUri(ScratchDir::Utf8(dir.path()));
+  folder.pop_back();
+  const json init = Request(1, "initialize", {{"capabilities", {{"workspace", {{"configuration", true}}}}},
+                                              {"workspaceFolders", {{{"uri", folder}, {"name", "ws"}}}}});
+  const json answer = {{"jsonrpc", "2.0"}, {"id", "ahk-pitfalls-sync-1"}, {"result", json::array({nullptr})}};
+  std::string sent;
+  std::size_t beforeAnswer = 0;
+  ServeSteps({{nullptr, Framed(init) + Framed(Notification("initialized"))},
+              {[&] { beforeAnswer = sent.size(); }, Framed(answer)},
+              {nullptr, kEnd}},
+             &sent);
+  std::vector<std::string> told;
+  for (const json& m : Sent(sent.substr(0, beforeAnswer))) told.push_back(m.value("method", "response"));
+  EXPECT_EQ(told, (std::vector<std::string>{"response", "textDocument/publishDiagnostics", "workspace/configuration"}));
+  const std::vector<json> after = Sent(sent.substr(beforeAnswer));
+  ASSERT_FALSE(after.empty());
+  EXPECT_EQ(after[0]["params"]["uri"], folder + "/b.ahk");
+}
+
 TEST(LspServer, BadInputKeepsItAlive) {
   const std::string garbage = "Content-Length: 12x\r\n\r\n" +                        // malformed header
                               std::string("Content-Length: 5\r\n\r\n{oops") +       // not JSON
