@@ -64,7 +64,12 @@ int LspServer::Run() {
       if (!walk_.empty() && !shutdown_ && !walkAwaitsClient_) {
         // While the user types, the walk waits, so that what the client
         // has to take in is the edit's answer alone.
-        if (std::chrono::steady_clock::now() - lastEdit_ < kWalkPauseAfterEdit) {
+        const auto now = std::chrono::steady_clock::now();
+        if (now - walkWindow_ >= std::chrono::seconds(1)) {
+          walkWindow_ = now;
+          walkWindowBytes_ = 0;
+        }
+        if (now - lastEdit_ < kWalkPauseAfterEdit || walkWindowBytes_ >= kWalkBytesPerSecond) {
           std::this_thread::sleep_for(std::chrono::milliseconds(10));
           continue;
         }

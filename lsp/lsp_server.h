@@ -108,6 +108,11 @@ class LspServer {
   // a workspace's findings would answer an edit late.
   static constexpr std::size_t kWalkUnanswered = 256 << 10;
   static constexpr std::chrono::milliseconds kWalkPauseAfterEdit{300};
+  // And at most this many bytes of findings a second: a client takes in a
+  // few thousand findings a second, and one taking in more answers late.
+  static constexpr std::size_t kWalkBytesPerSecond = 256 << 10;
+  std::chrono::steady_clock::time_point walkWindow_{};
+  std::size_t walkWindowBytes_ = 0;
   bool clientAnswersConfiguration_ = false;  // so a workspace/configuration request is a sync point
   std::size_t walkSentBytes_ = 0;
   bool walkAwaitsClient_ = false;

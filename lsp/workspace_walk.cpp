@@ -188,6 +188,7 @@ void LspServer::PublishWalked(const Walked& script) {
   Publish(script.uri, diagnostics);
   // Enough unanswered: the walk goes on once the client has taken it in.
   walkSentBytes_ += diagnostics.size();
+  walkWindowBytes_ += diagnostics.size();
   if (walkSentBytes_ >= kWalkUnanswered && clientAnswersConfiguration_) {
     walkSentBytes_ = 0;
     walkAwaitsClient_ = true;
