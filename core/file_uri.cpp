@@ -6,14 +6,7 @@
 
 namespace {
 
-bool SameByte(char a, char b) {
-#ifdef _WIN32
-  // Windows paths ignore ASCII case.
-  if (a >= 'A' && a <= 'Z') a = static_cast<char>(a - 'A' + 'a');
-  if (b >= 'A' && b <= 'Z') b = static_cast<char>(b - 'A' + 'a');
-#endif
-  return a == b;
-}
+bool SameByte(char a, char b) { return FoldPathByte(a) == FoldPathByte(b); }
 
 // The root of an absolute path ("/" or "C:/" or "//server/share/"), with
 // separators as "/"; empty for a relative path.

@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform.h"  // kPathsIgnoreCase
+
 // The path patterns of a settings file, matched against paths relative to
 // its folder with "/" between the names:
 //   *      any characters within one name
@@ -17,10 +19,3 @@ std::string GlobError(std::string_view pattern);
 // Whether `pattern` (one that GlobError takes) matches `path`, or a folder
 // that `path` is below. `ignoreCase` folds ASCII letters.
 bool GlobMatches(std::string_view pattern, std::string_view path, bool ignoreCase);
-
-// Whether names differ only in case on this system: Windows' file systems.
-#ifdef _WIN32
-inline constexpr bool kPathsIgnoreCase = true;
-#else
-inline constexpr bool kPathsIgnoreCase = false;
-#endif

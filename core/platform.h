@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "script_reader.h"
@@ -16,6 +17,24 @@ inline constexpr char kPathSeparators[] = "\\/";
 #else
 inline constexpr char kPathSeparators[] = "/";
 #endif
+
+// Whether names differ only in case on this system: Windows' file systems.
+#ifdef _WIN32
+inline constexpr bool kPathsIgnoreCase = true;
+#else
+inline constexpr bool kPathsIgnoreCase = false;
+#endif
+
+// A path's byte as paths are compared on this system: ASCII letters folded
+// where names ignore case. The one fold for paths; patterns fold their own.
+constexpr char FoldPathByte(char c) {
+  return kPathsIgnoreCase && c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+inline std::string FoldedPath(std::string_view path) {
+  std::string out(path);
+  for (char& c : out) c = FoldPathByte(c);
+  return out;
+}
 
 constexpr bool IsPathSeparator(char c) {
   for (const char* s = kPathSeparators; *s; ++s)

@@ -1,7 +1,5 @@
 #include "project_checks.h"
 
-#include "glob.h"
-#include "line_scan.h"
 
 ProjectChecks::ProjectChecks(Setup setup, ScriptFiles& files) : setup_(std::move(setup)), lookup_(files) {
   if (setup_.settingsFiles && !setup_.onlySettingsFile.empty()) lookup_.UseOnly(setup_.onlySettingsFile);
@@ -54,8 +52,7 @@ void ProjectChecks::Listed(const std::string& dir, const std::vector<DirEntry>& 
   bool holds = false;
   for (const DirEntry& entry : entries)
     holds = holds || (!entry.isDirectory && !entry.isLinkToDirectory &&
-                      (kPathsIgnoreCase ? UpperAscii(entry.name) == UpperAscii(kProjectSettingsName)
-                                        : entry.name == kProjectSettingsName));
+                      FoldedPath(entry.name) == FoldedPath(kProjectSettingsName));
   lookup_.Listed(dir, holds);
 }
 

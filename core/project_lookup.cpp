@@ -24,13 +24,11 @@ std::optional<std::string> Parent(const std::string& path) {
   return path.substr(0, sep);
 }
 
-char Fold(char c) { return kPathsIgnoreCase && c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; }
-
 // `path` from `folder` on with "/", empty when it is not below it.
 std::string Below(const std::string& path, const std::string& folder) {
   if (folder.empty() || path.size() <= folder.size()) return {};
   for (std::size_t i = 0; i < folder.size(); ++i) {
-    const bool same = IsPathSeparator(path[i]) ? IsPathSeparator(folder[i]) : Fold(path[i]) == Fold(folder[i]);
+    const bool same = IsPathSeparator(path[i]) ? IsPathSeparator(folder[i]) : FoldPathByte(path[i]) == FoldPathByte(folder[i]);
     if (!same) return {};
   }
   std::size_t start = folder.size();

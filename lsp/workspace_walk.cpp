@@ -5,7 +5,6 @@
 #include <algorithm>
 
 #include "file_uri.h"
-#include "glob.h"
 #include "json_members.h"
 #include "line_scan.h"
 #include "lsp_server.h"
@@ -18,11 +17,9 @@ using namespace json_members;
 
 namespace {
 
-std::string Folded(const std::string& path) { return kPathsIgnoreCase ? UpperAscii(path) : path; }
-
 // `path` from `folder` on, names separated by "/"; none when it is not below.
 std::optional<std::string> RelativeTo(const std::string& folder, const std::string& path) {
-  if (path.size() <= folder.size() + 1 || Folded(path.substr(0, folder.size())) != Folded(folder) ||
+  if (path.size() <= folder.size() + 1 || FoldedPath(path.substr(0, folder.size())) != FoldedPath(folder) ||
       !IsPathSeparator(path[folder.size()]))
     return std::nullopt;
   std::string relative = path.substr(folder.size() + 1);
@@ -74,10 +71,10 @@ std::optional<std::string> LspServer::WalkedUri(const std::string& path) const {
 }
 
 bool LspServer::IsOpen(const std::string& path) const {
-  const std::string folded = Folded(path);
+  const std::string folded = FoldedPath(path);
   for (const auto& [uri, document] : documents_) {
     const std::optional<std::string> open = PathOfFileUri(uri);
-    if (open && Folded(*open) == folded) return true;
+    if (open && FoldedPath(*open) == folded) return true;
   }
   return false;
 }
@@ -211,7 +208,7 @@ void LspServer::FilesChanged(const json& params) {
     const std::optional<std::string> path = PathOfFileUri(*uri);
     if (!path) continue;
     const std::size_t name = path->find_last_of(kPathSeparators);
-    if (Folded(path->substr(name == std::string::npos ? 0 : name + 1)) == Folded(kProjectSettingsName)) {
+    if (FoldedPath(path->substr(name == std::string::npos ? 0 : name + 1)) == FoldedPath(kProjectSettingsName)) {
       settings = true;
       continue;
     }
