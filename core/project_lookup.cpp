@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "glob.h"
+#include "path_below.h"
 #include "platform.h"
 
 namespace {
@@ -24,23 +25,6 @@ std::optional<std::string> Parent(const std::string& path) {
   return path.substr(0, sep);
 }
 
-// `path` from `folder` on with "/", empty when it is not below it.
-std::string Below(const std::string& path, const std::string& folder) {
-  if (folder.empty() || path.size() <= folder.size()) return {};
-  for (std::size_t i = 0; i < folder.size(); ++i) {
-    const bool same = IsPathSeparator(path[i]) ? IsPathSeparator(folder[i]) : FoldPathByte(path[i]) == FoldPathByte(folder[i]);
-    if (!same) return {};
-  }
-  std::size_t start = folder.size();
-  if (!IsPathSeparator(folder.back())) {
-    if (!IsPathSeparator(path[start])) return {};
-    ++start;
-  }
-  std::string relative = path.substr(start);
-  for (char& c : relative)
-    if (IsPathSeparator(c)) c = '/';
-  return relative;
-}
 
 }  // namespace
 
@@ -138,7 +122,7 @@ const ProjectLookup::GivenFolder& ProjectLookup::Given(std::string folder) {
   if (!given.folder) return given;  // no settings file applies
   given.below = full.size() == given.dir.size();  // the settings file's own folder
   if (!given.below) {
-    given.relative = Below(full, given.dir);
+    given.relative = PathBelow(full, given.dir);
     given.below = !given.relative.empty();
   }
   return given;
@@ -156,7 +140,7 @@ ProjectLookup::Found ProjectLookup::ForFull(const std::string& path) {
     std::tie(folder, dir) = Nearest(*parent);
     if (!folder) return {};
   }
-  return {folder->settings.get(), folder->file, dir, Below(full, dir)};
+  return {folder->settings.get(), folder->file, dir, PathBelow(full, dir)};
 }
 
 // Under the lock.

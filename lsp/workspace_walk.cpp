@@ -6,6 +6,7 @@
 
 #include "file_uri.h"
 #include "json_members.h"
+#include "path_below.h"
 #include "line_scan.h"
 #include "lsp_server.h"
 #include "platform.h"
@@ -19,11 +20,8 @@ namespace {
 
 // `path` from `folder` on, names separated by "/"; none when it is not below.
 std::optional<std::string> RelativeTo(const std::string& folder, const std::string& path) {
-  if (path.size() <= folder.size() + 1 || FoldedPath(path.substr(0, folder.size())) != FoldedPath(folder) ||
-      !IsPathSeparator(path[folder.size()]))
-    return std::nullopt;
-  std::string relative = path.substr(folder.size() + 1);
-  std::replace_if(relative.begin(), relative.end(), IsPathSeparator, '/');
+  std::string relative = PathBelow(path, folder);
+  if (relative.empty()) return std::nullopt;
   return relative;
 }
 
