@@ -123,9 +123,10 @@ void MarksOfLines(CommentMarks& marks, const char* p, const char* end, bool text
     if (!MarkFollows(semicolon, end)) continue;
     marks.any = true;
     // Only a comment line of its own can accept findings of the whole
-    // script: blanks alone before its ';', or line 1's byte order mark.
+    // script: nothing but bytes below 33 before its ';' (as ScanLine
+    // trims them), or line 1's byte order mark.
     const char* start = semicolon;
-    while (start > p && IsBlankByte(start[-1])) --start;
+    while (start > p && static_cast<unsigned char>(start[-1]) < 33 && !IsLineEnd(start[-1])) --start;
     bool ownLine = start == p ? !midLine : IsLineEnd(start[-1]);
     if (!ownLine && textStart && start - p == 3 && std::string_view(p, 3) == kByteOrderMark) {
       ownLine = true;

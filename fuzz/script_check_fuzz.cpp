@@ -3,13 +3,15 @@
 // whole, as a file too large to hold (read again on its open, or opened
 // again where its source cannot start over), and, when it is no UTF-16, as
 // an editor's document: all must report the same findings, marks,
-// warnings and counts.
+// warnings and counts. The first look for the comments' mark must find the
+// rules that reading every line for comments finds.
 #include <cstdint>
 #include <cstdlib>
 #include <map>
 #include <memory>
 #include <string>
 
+#include "ignore_comments.h"
 #include "project_checks.h"
 #include "script_check.h"
 
@@ -64,6 +66,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string script = cut == std::string::npos ? bytes : bytes.substr(cut + 1);
   if (cut != std::string::npos) files.files["/p/ahk-pitfalls.toml"] = bytes.substr(0, cut);
   files.files["/p/s.ahk"] = script;
+  // The first look for the comments' mark finds what reading every line
+  // finds: the rules of the whole script's comments, and any comment.
+  {
+    MemorySource source(script);
+    ScriptReader reader(source);
+    const IgnoreComments read = ScanIgnoreComments(reader);
+    MemorySource again(script);
+    TextSource text(again);
+    const CommentMarks marks = FindCommentMarks({}, &text);
+    if (marks.fileRules != read.fileRules) std::abort();
+    if (!marks.any && (!read.comments.empty() || !read.warnings.empty())) std::abort();
+  }
   for (const bool walked : {false, true}) {
     ProjectChecks::Setup setup;
     setup.reportUnusedIgnores = walked;

@@ -101,6 +101,8 @@ TEST(CheckOneScript, EveryWayOfReadingGivesTheSameCheck) {
        "8 unused-ignore\n9 unused-ignore\nreported 7\n"
        "6: ignore-file counts only on a comment line of its own\n"
        "7: unknown rule 'pitfall-9' in an ahk-pitfalls comment\n"},
+      {body + "\v\t; ahk-pitfalls: ignore-file pitfall-1\n",
+       "1 pitfall-2\n2 pitfall-3\n4 pitfall-1 (comment)\n5 pitfall-4\nreported 3\n"},
       {"; ahk-pitfalls: ignore-next-line pitfall-3\r\nif x\r\nx = 1 ; AHK-PITFALLS: IGNORE\r\n",
        "2 pitfall-3 (comment)\n3 pitfall-2 (comment)\nreported 0\n"},
   };
