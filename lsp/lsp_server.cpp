@@ -155,6 +155,8 @@ void LspServer::HandleNotification(const std::string& method, const json& params
   } else if (method == "initialized") {
     WatchSettingsFiles();
     StartWalk();
+    // The documents a client opens at once come before the walk.
+    lastEdit_ = std::chrono::steady_clock::now();
   } else if (method == "workspace/didChangeWatchedFiles") {
     FilesChanged(params);
   } else if (method == "workspace/didChangeWorkspaceFolders") {
@@ -240,6 +242,7 @@ void LspServer::OpenDocument(const json& params) {
   const std::string* text = document ? StringMember(*document, "text") : nullptr;
   if (!uri || !text) return;
   documents_[*uri] = Document{*text, false, {}, {}};
+  lastEdit_ = std::chrono::steady_clock::now();
 }
 
 void LspServer::ChangeDocument(const json& params) {

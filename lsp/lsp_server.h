@@ -107,7 +107,7 @@ class LspServer {
   // client has answered a request sent after them: a client flooded with
   // a workspace's findings would answer an edit late.
   static constexpr std::size_t kWalkUnanswered = 256 << 10;
-  static constexpr std::chrono::milliseconds kWalkPauseAfterEdit{300};
+  static constexpr std::chrono::milliseconds kWalkPauseAfterEdit{300};  // and after opening, and the start
   // And at most this many bytes of findings a second: a client takes in a
   // few thousand findings a second, and one taking in more answers late.
   static constexpr std::size_t kWalkBytesPerSecond = 256 << 10;
