@@ -58,17 +58,16 @@ HeadScan::Verdict HeadScan::Line(std::string_view line) {
   return IsV2Requirement(NormaliseLine(text)) ? Verdict::DeclaresV2 : Verdict::Undecided;
 }
 
-bool DeclaresV2(ScriptReader& script) {
+HeadScan::Verdict ScanHead(ScriptReader& script) {
   HeadScan head;
   while (!script.AtEnd()) {
-    switch (head.Line(script.ReadLine())) {
-      case HeadScan::Verdict::DeclaresV2: return true;
-      case HeadScan::Verdict::NoDeclaration: return false;
-      case HeadScan::Verdict::Undecided: break;
-    }
+    const HeadScan::Verdict verdict = head.Line(script.ReadLine());
+    if (verdict != HeadScan::Verdict::Undecided) return verdict;
   }
-  return false;
+  return HeadScan::Verdict::Undecided;
 }
+
+bool DeclaresV2(ScriptReader& script) { return ScanHead(script) == HeadScan::Verdict::DeclaresV2; }
 
 bool DeclaresV2(std::string_view text) {
   MemorySource source(text);

@@ -26,6 +26,10 @@ class HeadScan {
 // #Requires AutoHotkey with a version of 2 or higher.
 bool IsV2Requirement(std::string_view directive);
 
+// Reads the script's head from `script` until it knows, or to its end:
+// Undecided then, when the head is all that was given.
+HeadScan::Verdict ScanHead(ScriptReader& script);
+
 // Reads the script's head from `script` and stops at its end.
 bool DeclaresV2(ScriptReader& script);
 bool DeclaresV2(std::string_view text);

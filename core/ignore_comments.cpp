@@ -98,13 +98,12 @@ constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 constexpr std::size_t kPiece = 1 << 16;
 constexpr std::size_t kLongestLine = 1 << 20;
 
-bool IsBlankByte(char c) { return c == ' ' || c == '\t'; }
 bool IsLineEnd(char c) { return c == '\n' || c == '\r'; }
 
 // Whether the mark follows the ';' at `semicolon`, blanks first.
 bool MarkFollows(const char* semicolon, const char* end) {
   const char* c = semicolon + 1;
-  while (c < end && IsBlankByte(*c)) ++c;
+  while (c < end && BlankChars.Has(*c)) ++c;
   if (static_cast<std::size_t>(end - c) < kMark.size()) return false;
   for (std::size_t i = 0; i < kMark.size(); ++i) {
     const char m = kMark[i];
@@ -189,12 +188,10 @@ CommentMarks FindCommentMarks(std::string_view head, ByteSource* rest) {
   }
 }
 
+// TextSource alone tells UTF-16 by its byte order mark.
 bool MayHoldIgnoreComments(std::string_view bytes) {
-  if (bytes.size() >= 2 && (static_cast<unsigned char>(bytes[0]) >= 0xFE)) {
-    MemorySource source(bytes);  // perhaps UTF-16: decoded first
-    return MayHoldIgnoreComments(source);
-  }
-  return FindCommentMarks(bytes).any;
+  MemorySource source(bytes);
+  return MayHoldIgnoreComments(source);
 }
 
 bool MayHoldIgnoreComments(ByteSource& source) {

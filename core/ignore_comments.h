@@ -110,6 +110,7 @@ class IgnoringSink : public ReportSink {
   const RuleSet fileRules_;
   bool trackUse_ = false;
   std::vector<char> used_;     // for each line comment, once tracked
-  RuleSet acceptedRules_ = 0;  // of the findings comments accepted: a
-                               // whole-script comment is used when one is its
+  // The rules of the findings comments accepted: a comment for the whole
+  // script is used when one of its rules is among them.
+  RuleSet acceptedRules_ = 0;
 };

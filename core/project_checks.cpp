@@ -1,6 +1,5 @@
 #include "project_checks.h"
 
-
 ProjectChecks::ProjectChecks(Setup setup, ScriptFiles& files) : setup_(std::move(setup)), lookup_(files) {
   if (setup_.settingsFiles && !setup_.onlySettingsFile.empty()) lookup_.UseOnly(setup_.onlySettingsFile);
 }
@@ -21,13 +20,18 @@ AcceptedFindings* ProjectChecks::BaselineOf(const ProjectLookup::Found& found) {
   return known.get();
 }
 
-ScriptPlan ProjectChecks::PlanFor(const std::string& path, bool walked) {
+ScriptPlan ProjectChecks::PlanWithoutFile(bool walked) const {
   ScriptPlan plan;
   plan.options = setup_.options;
   plan.skipIfV2 = walked;
   plan.honourIgnores = setup_.honourIgnores;
   plan.reportUnusedIgnores = setup_.reportUnusedIgnores;
   plan.baseline = setup_.baseline;
+  return plan;
+}
+
+ScriptPlan ProjectChecks::PlanFor(const std::string& path, bool walked) {
+  ScriptPlan plan = PlanWithoutFile(walked);
   if (!setup_.settingsFiles) return plan;
   const ProjectLookup::Found found = lookup_.For(path);
   if (!found.settings) return plan;

@@ -35,6 +35,9 @@ class ProjectChecks {
   // and the baseline that names, the first time. `walked`: a walk found it,
   // so a script that declares AutoHotkey v2 is left alone.
   ScriptPlan PlanFor(const std::string& path, bool walked);
+  // The plan with no settings file: the caller's own, for a script that
+  // has no file (an editor's untitled document).
+  ScriptPlan PlanWithoutFile(bool walked) const;
   // Whether the folder at `path` is one its settings file leaves out, so
   // that a walk does not go below it.
   bool ExcludesFolder(const std::string& path);

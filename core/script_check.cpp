@@ -38,24 +38,13 @@ class HeldText {
   std::size_t size_ = 0;
 };
 
-enum class HeadVerdict { V2, NotV2, Undecided };
-
-// Whether the head held of a script declares v2, as far as its whole lines
-// tell.
-HeadVerdict HeldHeadDeclaresV2(std::string_view held) {
+// What the whole lines of a script's held head tell of a v2 declaration.
+HeadScan::Verdict HeldHeadVerdict(std::string_view held) {
   std::size_t whole = held.size();
   while (whole > 0 && held[whole - 1] != '\n' && held[whole - 1] != '\r') --whole;
   MemorySource source(held.substr(0, whole));
   ScriptReader reader(source);
-  HeadScan head;
-  while (!reader.AtEnd()) {
-    switch (head.Line(reader.ReadLine())) {
-      case HeadScan::Verdict::DeclaresV2: return HeadVerdict::V2;
-      case HeadScan::Verdict::NoDeclaration: return HeadVerdict::NotV2;
-      case HeadScan::Verdict::Undecided: break;
-    }
-  }
-  return HeadVerdict::Undecided;
+  return ScanHead(reader);
 }
 
 }  // namespace
@@ -121,15 +110,15 @@ ScriptResult CheckOneScript(const ScriptInput& input, const ScriptPlan& plan, Re
 
     bool again = false;  // what was held has been read past and must be read again
     if (skipV2) {
-      HeadVerdict verdict = whole ? (DeclaresV2(held) ? HeadVerdict::V2 : HeadVerdict::NotV2)
-                                  : HeldHeadDeclaresV2(held);
-      if (verdict == HeadVerdict::Undecided) {  // a head longer than what is held
+      HeadScan::Verdict verdict = whole ? (DeclaresV2(held) ? HeadScan::Verdict::DeclaresV2 : HeadScan::Verdict::NoDeclaration)
+                                        : HeldHeadVerdict(held);
+      if (verdict == HeadScan::Verdict::Undecided) {  // a head longer than what is held
         PrefixedSource all(held, *text);
         ScriptReader reader(all);
-        verdict = DeclaresV2(reader) ? HeadVerdict::V2 : HeadVerdict::NotV2;
+        verdict = ScanHead(reader);
         again = true;
       }
-      if (verdict == HeadVerdict::V2) {
+      if (verdict == HeadScan::Verdict::DeclaresV2) {
         result.skipped = ScriptResult::Skipped::DeclaresV2;
         return result;
       }

@@ -296,6 +296,16 @@ void LspServer::CloseDocument(const json& params) {
   Publish(*uri, "[]");
 }
 
+// What the editor's checks take: its settings, and its scripts' settings
+// files. A baseline does not apply: the editor shows every finding no
+// comment accepts.
+ProjectChecks::Setup LspServer::EditorSetup() const {
+  ProjectChecks::Setup setup;
+  setup.options = editorOptions_;
+  setup.namedBaselines = false;
+  return setup;
+}
+
 // Settings files are read afresh for each round of checks, so that an
 // edit to one counts from the next change on, watched or not.
 void LspServer::CheckPending() {
@@ -303,22 +313,11 @@ void LspServer::CheckPending() {
   for (auto& [uri, document] : documents_) {
     if (document.checked) continue;
     document.checked = true;
-    if (!project) {
-      ProjectChecks::Setup setup;
-      setup.options = editorOptions_;
-      setup.namedBaselines = false;  // the editor shows every finding no comment accepts
-      project.emplace(setup);
-    }
+    if (!project) project.emplace(EditorSetup());
     // A document stands for its file, which its project may leave out; the
     // pitfalls are those of v1, so one that declares v2 has none.
     const std::optional<std::string> path = PathOfFileUri(uri);
-    ScriptPlan plan;
-    if (path) {
-      plan = project->PlanFor(*path, true);
-    } else {
-      plan.options = editorOptions_;
-      plan.skipIfV2 = plan.honourIgnores = true;
-    }
+    const ScriptPlan plan = path ? project->PlanFor(*path, true) : project->PlanWithoutFile(true);
     FindingList findings(encoding_);
     const std::string_view text = document.text;
     const ScriptResult result = CheckOneScript({path.value_or(uri), &text}, plan, findings);

@@ -51,6 +51,7 @@ class LspServer {
   void ChangeDocument(const nlohmann::json& params);
   void CloseDocument(const nlohmann::json& params);
   void SaveDocument(const nlohmann::json& params);
+  ProjectChecks::Setup EditorSetup() const;
   void CheckPending();
   // The walk of the workspace's folders (workspace_walk.cpp): every script
   // in them gets its findings, the open documents first.

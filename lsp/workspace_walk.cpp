@@ -84,10 +84,7 @@ void LspServer::StartWalk() {
   std::set<std::string> before;
   before.swap(walkPublished_);
   if (checkWorkspace_ && !folders_.empty()) {
-    ProjectChecks::Setup setup;
-    setup.options = editorOptions_;
-    setup.namedBaselines = false;
-    walkProject_.emplace(setup);
+    walkProject_.emplace(EditorSetup());
     std::vector<std::string> errors;  // a folder that cannot be read has no findings
     for (const Folder& folder : folders_) {
       WalkScriptPaths(
