@@ -49,3 +49,30 @@ std::string RuleText(int rule, std::string_view keyword) {
   AppendRuleText(text, rule, keyword);
   return text;
 }
+
+namespace {
+
+bool SameIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const char x = a[i] >= 'A' && a[i] <= 'Z' ? static_cast<char>(a[i] + 32) : a[i];
+    if (x != b[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int RuleNamed(std::string_view name) {
+  if (name.size() == 1 && name[0] >= '1' && name[0] < '1' + kRuleCount) return name[0] - '0';
+  for (const Rule& rule : kRules)
+    if (SameIgnoringCase(name, rule.code)) return rule.number;
+  return 0;
+}
+
+std::string RuleNamesHelp(bool withUnusedIgnore) {
+  std::string text = "1 to " + std::to_string(kRuleCount) + ", " + RuleOf(1).code + " to " +
+                     RuleOf(kRuleCount).code;
+  if (withUnusedIgnore) text += " or " + std::string(RuleOf(kUnusedIgnore).code);
+  return text;
+}

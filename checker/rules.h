@@ -46,6 +46,17 @@ using RuleSet = unsigned;
 inline constexpr RuleSet kAllRules = (1u << kRuleCount) - 1;
 constexpr bool HasRule(RuleSet rules, int rule) { return (rules >> (rule - 1)) & 1u; }
 constexpr RuleSet Without(RuleSet rules, int rule) { return rules & ~(1u << (rule - 1)); }
+// The pitfalls and unused-ignore: what a list of disabled rules may name.
+inline constexpr RuleSet kEveryRule = kAllRules | (1u << (kUnusedIgnore - 1));
+
+// The rule a name stands for, wherever rules are named (options, settings,
+// comments): its number ("2") or its code ("pitfall-2", "unused-ignore"),
+// the code in any case; 0 for a name that is none. Numbers are the
+// pitfalls' alone.
+int RuleNamed(std::string_view name);
+
+// What a list of rule names takes, for messages: "1 to 6, pitfall-1 to pitfall-6".
+std::string RuleNamesHelp(bool withUnusedIgnore);
 
 // The rule's text as the report shows it after "Line N: ", with `keyword`
 // in it for a rule that names the block's keyword.

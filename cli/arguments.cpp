@@ -164,10 +164,9 @@ std::string ParseArguments(const std::vector<std::string>& args, CliOptions& opt
       const std::string_view item(list.data() + start, comma - start);
       start = comma + 1;
       if (item.empty()) continue;
-      const auto rule = WholeNumber(item);
-      if (!rule || !IsRuleNumber(*rule))
-        return "--disable takes rule numbers from 1 to " + std::to_string(kRuleCount);
-      options.check.rules = Without(options.check.rules, static_cast<int>(*rule));
+      const int rule = RuleNamed(Trimmed(item));
+      if (!rule) return "--disable takes rules: " + RuleNamesHelp(true) + ", not '" + std::string(item) + "'";
+      options.check.rules = Without(options.check.rules, rule);
     }
   }
 

@@ -8,6 +8,6 @@
 // with the defaults both start from.
 struct CheckOptions {
   std::int32_t tabWidth = 4;  // columns one tab counts for in indentation
-  RuleSet rules = kAllRules;  // the rules whose findings are reported
+  RuleSet rules = kEveryRule;  // the rules whose findings are reported
   bool includeV2 = false;     // also check scripts that declare AutoHotkey v2
 };

@@ -26,6 +26,14 @@ void ScanLine(IgnoreComments& found, std::int64_t lineNo, std::string_view line)
   if (!TakeWord(text, "AHK-PITFALLS:")) return;
   text = TrimBlanks(text);
   const bool ownLine = TrimBlanks(line.substr(0, semicolon)).empty();
+  std::string_view own = line;
+  while (!own.empty() && static_cast<unsigned char>(own.back()) <= ' ') own.remove_suffix(1);
+  // A comment that cannot accept anything is told, and kept as one that
+  // accepts nothing, so that it is reported as unused when that is asked.
+  const auto acceptsNothing = [&](std::string why) {
+    found.warnings.push_back({lineNo, std::move(why)});
+    found.comments.push_back({lineNo, lineNo, 0, std::string(own)});
+  };
   std::int64_t applies = lineNo;
   std::string_view kind = "IGNORE";
   for (const std::string_view verb : {"IGNORE-NEXT-LINE", "IGNORE-FILE", "IGNORE"}) {
@@ -35,22 +43,18 @@ void ScanLine(IgnoreComments& found, std::int64_t lineNo, std::string_view line)
       text = rest;
       break;
     }
-    if (verb == "IGNORE") {
-      found.warnings.push_back({lineNo, "not an ahk-pitfalls comment: ignore, ignore-next-line or ignore-file was expected"});
-      return;
-    }
+    if (verb == "IGNORE")
+      return acceptsNothing("not an ahk-pitfalls comment: ignore, ignore-next-line or ignore-file was expected; it accepts nothing");
   }
   if (kind != "IGNORE") {
     const bool file = kind == "IGNORE-FILE";
-    if (!ownLine) {
-      found.warnings.push_back({lineNo, std::string(file ? "ignore-file" : "ignore-next-line") +
-                                            " counts only on a comment line of its own"});
-      return;
-    }
+    if (!ownLine)
+      return acceptsNothing(std::string(file ? "ignore-file" : "ignore-next-line") +
+                            " counts only on a comment line of its own; it accepts nothing");
     applies = file ? 0 : lineNo + 1;
   }
   RuleSet rules = 0;
-  bool any = false;
+  bool any = false, unknown = false;
   for (std::size_t i = 0; i <= text.size();) {
     std::size_t end = i;
     while (end < text.size() && text[end] != ',' && !BlankChars.Has(text[end])) ++end;
@@ -58,20 +62,20 @@ void ScanLine(IgnoreComments& found, std::int64_t lineNo, std::string_view line)
     i = end + 1;
     if (name.empty()) continue;
     any = true;
-    bool known = false;
-    for (int number = 1; number <= kRuleCount; ++number) {
-      const Rule& rule = RuleOf(number);
-      if (UpperAscii(name) == UpperAscii(rule.code)) {
-        rules |= 1u << (rule.number - 1);
-        known = true;
-      }
+    if (const int rule = RuleNamed(name)) {
+      rules |= RuleSet{1} << (rule - 1);
+    } else {
+      unknown = true;
+      found.warnings.push_back({lineNo, "unknown rule '" + std::string(name) + "' in an ahk-pitfalls comment"});
     }
-    if (!known) found.warnings.push_back({lineNo, "unknown rule '" + std::string(name) + "' in an ahk-pitfalls comment"});
   }
+  // No name: every pitfall. Its own unused-ignore finding is not among them.
   if (!any) rules = kAllRules;
-  if (!rules) return;
-  std::string_view own = line;
-  while (!own.empty() && static_cast<unsigned char>(own.back()) <= ' ') own.remove_suffix(1);
+  if (!rules && unknown) {
+    found.warnings.back().second += "; it accepts nothing";
+    found.comments.push_back({lineNo, lineNo, 0, std::string(own)});
+    return;
+  }
   found.comments.push_back({lineNo, applies, rules, std::string(own)});
   // A comment applies to its own line or the next, so these stay in order.
   if (applies == 0) found.fileRules |= rules;
@@ -234,15 +238,39 @@ void IgnoringSink::AddFinding(const Finding& finding) {
 
 void IgnoringSink::ReportUnusedComments() {
   if (!trackUse_) return;
-  used_.resize(comments.comments.size(), false);
-  for (std::size_t i = 0; i < comments.comments.size(); ++i) {
-    const IgnoreComments::Comment& c = comments.comments[i];
-    if (used_[i] || (c.applies == 0 && (c.rules & acceptedRules_) != 0)) continue;
-    const std::string_view statement = c.text;
+  const std::vector<IgnoreComments::Comment>& all = comments.comments;
+  used_.resize(all.size(), false);
+  const auto unused = [&](std::size_t i) {
+    return !used_[i] && !(all[i].applies == 0 && (all[i].rules & acceptedRules_) != 0);
+  };
+  // An unused comment's finding is accepted as any other, by a comment that
+  // names unused-ignore for its line or the whole script; that comment is
+  // then used. Such a comment for the whole script is settled last, as it
+  // is used when it accepted another's.
+  constexpr RuleSet kUnused = RuleSet{1} << (kUnusedIgnore - 1);
+  const auto forTheScript = [&](std::size_t i) { return all[i].applies == 0 && (all[i].rules & kUnused); };
+  std::vector<char> accepted(all.size(), false);
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    if (forTheScript(i) || !unused(i) || !comments.Accepts(all[i].line, kUnusedIgnore)) continue;
+    accepted[i] = true;
+    if (HasRule(comments.fileRules, kUnusedIgnore)) acceptedRules_ |= kUnused;
+    for (std::size_t j = 0; j < all.size(); ++j)
+      if (all[j].applies == all[i].line && (all[j].rules & kUnused)) used_[j] = true;
+  }
+  for (std::size_t i = 0; i < all.size(); ++i) accepted[i] = accepted[i] || (forTheScript(i) && unused(i));
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    if (!accepted[i] && !unused(i)) continue;
+    if (accepted[i] && !report_.TakesAccepted()) continue;
+    const std::string_view statement = all[i].text;
     const std::string_view snippet = SnippetOf(statement);
     const std::size_t after = snippet.data() + snippet.size() - statement.data();
     const bool cut = after < statement.size() && (static_cast<unsigned char>(statement[after]) & 0xC0) == 0x80;
-    ++reported;
-    report_.AddFinding(Finding{c.line, kUnusedIgnore, {}, snippet, cut, statement});
+    Finding finding{all[i].line, kUnusedIgnore, {}, snippet, cut, statement};
+    if (accepted[i]) {
+      finding.accepted = Finding::Accepted::ByComment;
+    } else {
+      ++reported;
+    }
+    report_.AddFinding(finding);
   }
 }

@@ -14,13 +14,15 @@
 //   ; ahk-pitfalls: ignore                         (no names: every rule)
 //   ; ahk-pitfalls: ignore-next-line pitfall-3     the next line
 //   ; ahk-pitfalls: ignore-file pitfall-4          the whole script
-// Names are separated by commas or blanks. The last two count only on a
-// comment line of its own.
+// Names are separated by commas or blanks, each a rule's number or code
+// (RuleNamed); unused-ignore accepts the findings of unused comments. The
+// last two count only on a comment line of its own; elsewhere, or when
+// no name is a rule, the comment accepts nothing.
 struct IgnoreComments {
   struct Comment {
     std::int64_t line;  // where it is
     std::int64_t applies;  // the line it accepts findings on, 0 for the whole script
-    RuleSet rules;
+    RuleSet rules;  // 0: it accepts nothing (misplaced, or naming no rule)
     std::string text;  // its line, without the blanks at its end
   };
   std::vector<Comment> comments;

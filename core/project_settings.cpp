@@ -107,14 +107,17 @@ std::string TabWidth(const toml::node& value, std::optional<std::int32_t>& out) 
 }
 
 std::string Disabled(const toml::node& value, RuleSet& out) {
-  const std::string wrong = "disable takes a list of rule numbers from 1 to " + std::to_string(kRuleCount);
+  const std::string wrong = "disable takes a list of rules: " + RuleNamesHelp(true);
   const auto* list = value.as_array();
   if (!list) return At(value.source(), wrong);
   out = 0;
   for (const toml::node& item : *list) {
-    const auto* number = item.as_integer();
-    if (!number || number->get() < 1 || number->get() > kRuleCount) return At(item.source(), wrong);
-    out |= RuleSet{1} << (number->get() - 1);
+    // A rule by its number, as a number or a string, or by its code.
+    int rule = 0;
+    if (const auto* number = item.as_integer()) rule = IsRuleNumber(number->get()) ? static_cast<int>(number->get()) : 0;
+    else if (const auto* name = item.as_string()) rule = RuleNamed(name->get());
+    if (!rule) return At(item.source(), wrong);
+    out |= RuleSet{1} << (rule - 1);
   }
   return {};
 }
@@ -229,7 +232,7 @@ CheckOptions SettingsFor(const ProjectSettings& settings, std::string_view relat
                           const CheckOptions& own, OptionsGiven given) {
   CheckOptions out = own;
   std::int32_t tabWidth = settings.tabWidth.value_or(own.tabWidth);
-  RuleSet disabled = settings.disabled.value_or(kAllRules & ~own.rules);
+  RuleSet disabled = settings.disabled.value_or(kEveryRule & ~own.rules);
   if (!relative.empty()) {
     for (const ProjectSettings::Override& over : settings.overrides) {
       bool applies = false;
@@ -241,7 +244,7 @@ CheckOptions SettingsFor(const ProjectSettings& settings, std::string_view relat
     }
   }
   if (!given.tabWidth) out.tabWidth = tabWidth;
-  if (!given.rules) out.rules = kAllRules & ~disabled;
+  if (!given.rules) out.rules = kEveryRule & ~disabled;
   if (!given.includeV2 && settings.includeV2) out.includeV2 = *settings.includeV2;
   return out;
 }

@@ -148,7 +148,7 @@ ScriptResult CheckOneScript(const ScriptInput& input, const ScriptPlan& plan, Re
     } else {
       IgnoringSink ignoring(report, marks.fileRules, plan.baseline, path);
       ignoring.wantsCommentLines = marks.any;
-      if (plan.reportUnusedIgnores) ignoring.TrackUse();
+      if (plan.reportUnusedIgnores && HasRule(plan.options.rules, kUnusedIgnore)) ignoring.TrackUse();
       CheckScript(reader, ignoring, plan.options.tabWidth, plan.options.rules);
       ignoring.ReportUnusedComments();
       result.reported = ignoring.reported;

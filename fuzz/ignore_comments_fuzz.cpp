@@ -12,7 +12,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   ScriptReader reader(source);
   const IgnoreComments found = ScanIgnoreComments(reader);
   for (const IgnoreComments::Comment& c : found.comments) {
-    if (c.rules == 0 || (c.rules & ~kAllRules) || c.applies < 0 || c.applies > c.line + 1) __builtin_trap();
+    if ((c.rules & ~kEveryRule) || c.applies < 0 || c.applies > c.line + 1) __builtin_trap();
+    if (c.rules == 0) continue;  // one that accepts nothing, told among the warnings
     if (!found.Accepts(c.applies == 0 ? 1 : c.applies, std::countr_zero(c.rules) + 1)) __builtin_trap();
   }
   return 0;

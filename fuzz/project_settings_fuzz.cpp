@@ -11,7 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   ProjectSettings settings;
   const std::string error = ParseProjectSettings(text, settings);
   if (!error.empty()) return 0;
-  if (settings.tabWidth && settings.disabled && (*settings.disabled & ~kAllRules)) __builtin_trap();
+  if (settings.tabWidth && settings.disabled && (*settings.disabled & ~kEveryRule)) __builtin_trap();
   // Every pattern it took is one, and matches without fail.
   for (const std::string& pattern : settings.exclude) {
     if (!GlobError(pattern).empty()) __builtin_trap();

@@ -48,7 +48,10 @@ void AppendDiagnostic(std::string& out, const Diagnostic& item) {
   AppendPosition(out, item.line, item.end);
   out += ",\"start\":";
   AppendPosition(out, item.line, item.start);
-  out += "},\"severity\":2,\"source\":\"ahk-pitfalls\"}";
+  out += "},\"severity\":2,\"source\":\"ahk-pitfalls\"";
+  // An unused comment is shown faded, as code that does nothing.
+  if (item.rule == kUnusedIgnore) out += ",\"tags\":[1]";
+  out += '}';
 }
 
 // Written as text rather than built as a document: a large script can have

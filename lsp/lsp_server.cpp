@@ -207,7 +207,8 @@ void LspServer::Initialize(const json& id, const json& params) {
                {"serverInfo", {{"name", "ahk-pitfalls"}, {"version", AHK_VERSION}}}});
 }
 
-// {"ahkPitfalls": {"tabWidth": N, "disable": [rules], "includeV2": B}}:
+// {"ahkPitfalls": {"tabWidth": N, "disable": [rules, by number or code], "includeV2": B,
+// "reportUnusedIgnores": B, ...}}:
 // what is missing or not valid keeps the command line's default. Settings
 // without ours change nothing.
 bool LspServer::ReadEditorSettings(const json& settings) {
@@ -222,15 +223,18 @@ bool LspServer::ReadEditorSettings(const json& settings) {
   const json* ignore = action ? Member(*action, "ignoreComment", json::value_t::object) : nullptr;
   const json* enable = ignore ? Member(*ignore, "enable", json::value_t::boolean) : nullptr;
   ignoreCommentAction_ = !enable || enable->get<bool>();
+  const json* unused = Member(*ours, "reportUnusedIgnores", json::value_t::boolean);
+  reportUnusedIgnores_ = unused && unused->get<bool>();
   const json* includeV2 = Member(*ours, "includeV2", json::value_t::boolean);
   if (includeV2) editorOptions_.includeV2 = includeV2->get<bool>();
   if (const auto width = IntegerMember(*ours, "tabWidth"); width && *width >= INT32_MIN && *width <= INT32_MAX)
     editorOptions_.tabWidth = static_cast<std::int32_t>(*width);
   if (const json* disable = Member(*ours, "disable", json::value_t::array)) {
-    for (const json& rule : *disable) {
-      if (!rule.is_number_integer()) continue;
-      const std::int64_t n = rule.get<std::int64_t>();
-      if (IsRuleNumber(n)) editorOptions_.rules = Without(editorOptions_.rules, static_cast<int>(n));
+    for (const json& item : *disable) {
+      int rule = 0;
+      if (item.is_number_integer() && IsRuleNumber(item.get<std::int64_t>())) rule = item.get<int>();
+      else if (item.is_string()) rule = RuleNamed(item.get_ref<const std::string&>());
+      if (rule) editorOptions_.rules = Without(editorOptions_.rules, rule);
     }
   }
   return true;
@@ -302,6 +306,7 @@ void LspServer::CloseDocument(const json& params) {
 ProjectChecks::Setup LspServer::EditorSetup() const {
   ProjectChecks::Setup setup;
   setup.options = editorOptions_;
+  setup.reportUnusedIgnores = reportUnusedIgnores_;
   setup.namedBaselines = false;
   return setup;
 }

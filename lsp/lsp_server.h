@@ -89,6 +89,7 @@ class LspServer {
   bool watchSettings_ = false;  // the client lets us ask it to watch settings files
   bool runOnSave_ = false;      // check a document when it is saved, not as it is typed
   bool ignoreCommentAction_ = true;  // the quick fix that writes an ignore comment
+  bool reportUnusedIgnores_ = false;  // an ignore comment that accepts nothing is a diagnostic
 
   // The workspace: its folders as the client named them, and the walk.
   struct Folder {

@@ -24,9 +24,10 @@ TEST(ParseArguments, UsageErrors) {
       {{"--tab-width=", "a.ahk"}, "--tab-width takes a whole number"},
       {{"--tab-width", "+-3", "a.ahk"}, "--tab-width takes a whole number"},
       {{"--tab-width", "0x10", "a.ahk"}, "--tab-width takes a whole number"},
-      {{"--disable", "7", "a.ahk"}, "--disable takes rule numbers from 1 to 6"},
-      {{"--disable", "x", "a.ahk"}, "--disable takes rule numbers from 1 to 6"},
-      {{"--disable", "1, ,2", "a.ahk"}, "--disable takes rule numbers from 1 to 6"},
+      {{"--disable", "7", "a.ahk"}, "--disable takes rules: 1 to 6, pitfall-1 to pitfall-6 or unused-ignore, not '7'"},
+      {{"--disable", "x", "a.ahk"}, "--disable takes rules: 1 to 6, pitfall-1 to pitfall-6 or unused-ignore, not 'x'"},
+      {{"--disable", "pitfall-7", "a.ahk"}, "--disable takes rules: 1 to 6, pitfall-1 to pitfall-6 or unused-ignore, not 'pitfall-7'"},
+      {{"--disable", "1, ,2", "a.ahk"}, "--disable takes rules: 1 to 6, pitfall-1 to pitfall-6 or unused-ignore, not ' '"},
       {{"--jobs", "0", "a.ahk"}, "--jobs takes a whole number from 1 up"},
       {{"--jobs=", "a.ahk"}, "--jobs takes a whole number from 1 up"},
       {{"--jobs", "two", "a.ahk"}, "--jobs takes a whole number from 1 up"},
@@ -41,18 +42,18 @@ TEST(ParseArguments, UsageErrors) {
 TEST(ParseArguments, OptionsAndPaths) {
   CliOptions options;
   ASSERT_EQ(ParseArguments({"a.ahk", "--format", "gcc", "--format=json", "--tab-width", " +8 ",
-                            "--disable", " 2 , 3", "--disable=,5,", "-", "--", "--format", "-x"},
+                            "--disable", " 2 , pitfall-3", "--disable=,PITFALL-5,", "-", "--", "--format", "-x"},
                            options),
             "");
   EXPECT_EQ(options.format, "json");  // the last one counts
   EXPECT_EQ(options.check.tabWidth, 8);
-  EXPECT_EQ(options.check.rules, kAllRules & ~0b10110u);
+  EXPECT_EQ(options.check.rules, kEveryRule & ~0b10110u);
   EXPECT_EQ(options.paths, (std::vector<std::string>{"a.ahk", "-", "--format", "-x"}));
 
   CliOptions negative;
   ASSERT_EQ(ParseArguments({"--tab-width=-3", "--disable", "", "b\xff.ahk"}, negative), "");
   EXPECT_EQ(negative.check.tabWidth, -3);
-  EXPECT_EQ(negative.check.rules, kAllRules);
+  EXPECT_EQ(negative.check.rules, kEveryRule);
   EXPECT_EQ(negative.paths, std::vector<std::string>{"b\xff.ahk"});
   EXPECT_GE(negative.jobs, 1);  // the number of cores
 

@@ -45,18 +45,29 @@ TEST(IgnoreComments, EachFormAcceptsItsLinesAndRules) {
   }
 }
 
-TEST(IgnoreComments, WhatCannotBeReadIsToldAndTheRestStillCounts) {
+// A comment accepts the rules it names, by number or code; one that is
+// misplaced or names no rule accepts nothing, and is kept so.
+TEST(IgnoreComments, WhatCannotBeReadIsToldAndAcceptsNothing) {
   const IgnoreComments found = Scan(
-      "x = 1 ; ahk-pitfalls: ignore pitfall-2, pitfall-9, nothing\n"
+      "x = 1 ; ahk-pitfalls: ignore pitfall-2, pitfall-9, nothing, 3\n"
       "; ahk-pitfalls: except pitfall-2\n"
-      "x = 1 ; ahk-pitfalls: ignore-file pitfall-2\n");
+      "x = 1 ; ahk-pitfalls: ignore-file pitfall-2\n"
+      "x = 1 ; ahk-pitfalls: ignore pitfall-7 0\n");
   EXPECT_TRUE(found.Accepts(1, 2));
+  EXPECT_TRUE(found.Accepts(1, 3));
   EXPECT_FALSE(found.Accepts(3, 2));
-  ASSERT_EQ(found.warnings.size(), 4u);
-  EXPECT_EQ(found.warnings[0], (std::pair<std::int64_t, std::string>{1, "unknown rule 'pitfall-9' in an ahk-pitfalls comment"}));
-  EXPECT_EQ(found.warnings[1].second, "unknown rule 'nothing' in an ahk-pitfalls comment");
-  EXPECT_EQ(found.warnings[2].first, 2);
-  EXPECT_EQ(found.warnings[3], (std::pair<std::int64_t, std::string>{3, "ignore-file counts only on a comment line of its own"}));
+  EXPECT_FALSE(found.Accepts(4, 2));
+  using W = std::pair<std::int64_t, std::string>;
+  EXPECT_EQ(found.warnings, (std::vector<W>{
+      {1, "unknown rule 'pitfall-9' in an ahk-pitfalls comment"},
+      {1, "unknown rule 'nothing' in an ahk-pitfalls comment"},
+      {2, "not an ahk-pitfalls comment: ignore, ignore-next-line or ignore-file was expected; it accepts nothing"},
+      {3, "ignore-file counts only on a comment line of its own; it accepts nothing"},
+      {4, "unknown rule 'pitfall-7' in an ahk-pitfalls comment"},
+      {4, "unknown rule '0' in an ahk-pitfalls comment; it accepts nothing"}}));
+  ASSERT_EQ(found.comments.size(), 4u);
+  EXPECT_EQ(found.comments[0].rules, 0b110u);
+  for (std::size_t i = 1; i < 4; ++i) EXPECT_EQ(found.comments[i].rules, 0u) << i;
 }
 
 // The quick look finds a comment wherever the reads cut it, in any case and

@@ -62,13 +62,13 @@ TEST(ProjectSettings, ReadsEveryKey) {
   ProjectSettings settings;
   ASSERT_EQ(ParseProjectSettings("\xef\xbb\xbf# a project\n"
                                  "tab-width = 2\n"
-                                 "disable = [4, 6]\n"
+                                 "disable = [4, \"PITFALL-6\"]\n"
                                  "include-v2 = true\n"
                                  "exclude = [\"lib/vendor/**\", \"old/*.ahk\"]\n"
                                  "baseline = \"pitfalls-baseline.json\"\n"
                                  "[[override]]\n"
                                  "files = [\"lib/**\"]\n"
-                                 "disable = [1]\n"
+                                 "disable = [\"1\", \"unused-ignore\"]\n"
                                  "tab-width = 8\n"
                                  "[[override]]\n"
                                  "files = [\"lib/odd/*.ahk\"]\n"
@@ -87,11 +87,11 @@ TEST(ProjectSettings, ReadsEveryKey) {
   const CheckOptions own;
   const CheckOptions top = SettingsFor(settings, "a.ahk", own, {});
   EXPECT_EQ(top.tabWidth, 2);
-  EXPECT_EQ(top.rules, kAllRules & ~((1u << 3) | (1u << 5)));
+  EXPECT_EQ(top.rules, kEveryRule & ~((1u << 3) | (1u << 5)));
   EXPECT_TRUE(top.includeV2);
   const CheckOptions lib = SettingsFor(settings, "lib/odd/x.ahk", own, {});
   EXPECT_EQ(lib.tabWidth, 3);
-  EXPECT_EQ(lib.rules, kAllRules & ~((1u << 0) | (1u << 3) | (1u << 5)));
+  EXPECT_EQ(lib.rules, kAllRules & ~((1u << 0) | (1u << 3) | (1u << 5)));  // unused-ignore too
   CheckOptions given;
   given.tabWidth = 5;
   given.rules = Without(kAllRules, 2);
@@ -124,9 +124,10 @@ TEST(ProjectSettings, AMistakeIsToldWithItsLineAndColumn) {
       {"tab-width = \"4\"\n", "1:13: tab-width takes a whole number"},
       {"tab-width = 4.5\n", "1:13: tab-width takes a whole number"},
       {"tab-width = 9999999999\n", "1:13: tab-width takes a whole number"},
-      {"disable = 4\n", "1:11: disable takes a list of rule numbers from 1 to 6"},
-      {"disable = [1, 7]\n", "1:15: disable takes a list of rule numbers from 1 to 6"},
-      {"disable = [\"4\"]\n", "1:12: disable takes a list of rule numbers from 1 to 6"},
+      {"disable = 4\n", "1:11: disable takes a list of rules: 1 to 6, pitfall-1 to pitfall-6 or unused-ignore"},
+      {"disable = [1, 7]\n", "1:15: disable takes a list of rules: 1 to 6, pitfall-1 to pitfall-6 or unused-ignore"},
+      {"disable = [\"pitfall-7\"]\n", "1:12: disable takes a list of rules: 1 to 6, pitfall-1 to pitfall-6 or unused-ignore"},
+      {"disable = [\"7\"]\n", "1:12: disable takes a list of rules: 1 to 6, pitfall-1 to pitfall-6 or unused-ignore"},
       {"include-v2 = 1\n", "1:14: include-v2 takes true or false"},
       {"exclude = \"lib/**\"\n", "1:11: exclude takes a list of path patterns"},
       {"exclude = [\"lib\\\\x\"]\n", "1:12: bad pattern \"lib\\x\": patterns take / between names, on every system"},

@@ -98,9 +98,17 @@ TEST(CheckOneScript, EveryWayOfReadingGivesTheSameCheck) {
       {body + "w = 2 ; ahk-pitfalls: ignore-file pitfall-2\n; ahk-pitfalls: ignore pitfall-9\n"
               "; ahk-pitfalls: ignore-next-line pitfall-6\n; ahk-pitfalls: ignore-file pitfall-5\n",
        "1 pitfall-2\n2 pitfall-3\n4 pitfall-1\n5 pitfall-4\n6 pitfall-2\n"
-       "8 unused-ignore\n9 unused-ignore\nreported 7\n"
-       "6: ignore-file counts only on a comment line of its own\n"
-       "7: unknown rule 'pitfall-9' in an ahk-pitfalls comment\n"},
+       "6 unused-ignore\n7 unused-ignore\n8 unused-ignore\n9 unused-ignore\nreported 9\n"
+       "6: ignore-file counts only on a comment line of its own; it accepts nothing\n"
+       "7: unknown rule 'pitfall-9' in an ahk-pitfalls comment; it accepts nothing\n"},
+      // unused-ignore accepts what unused comments give, for a line or the
+      // whole script; the comment that accepts one is used.
+      {body + "; ahk-pitfalls: ignore-next-line unused-ignore\nx := 1 ; ahk-pitfalls: ignore 2\n"
+              "; ahk-pitfalls: ignore-next-line unused-ignore\nx = 1\n",
+       "1 pitfall-2\n2 pitfall-3\n4 pitfall-1\n5 pitfall-4\n9 pitfall-1\n9 pitfall-2\n7 unused-ignore (comment)\n"
+       "8 unused-ignore\nreported 7\n"},
+      {"; ahk-pitfalls: ignore-file unused-ignore\n" + body + "x := 1 ; ahk-pitfalls: ignore\n",
+       "2 pitfall-2\n3 pitfall-3\n5 pitfall-1\n6 pitfall-4\n7 unused-ignore (comment)\nreported 4\n"},
       {body + "\v\t; ahk-pitfalls: ignore-file pitfall-1\n",
        "1 pitfall-2\n2 pitfall-3\n4 pitfall-1 (comment)\n5 pitfall-4\nreported 3\n"},
       {"; ahk-pitfalls: ignore-next-line pitfall-3\r\nif x\r\nx = 1 ; AHK-PITFALLS: IGNORE\r\n",
@@ -130,6 +138,19 @@ TEST(CheckOneScript, EveryWayOfReadingGivesTheSameCheck) {
       }
     }
   }
+}
+
+// With unused-ignore disabled, no comment is reported unused.
+TEST(CheckOneScript, UnusedIgnoreCanBeDisabled) {
+  MemoryFiles files;
+  files.files["s.ahk"] = "x := 1 ; ahk-pitfalls: ignore\nx := 1 ; ahk-pitfalls: ignore-file 4\n";
+  ScriptPlan plan = Honouring();
+  EXPECT_EQ(Checked({"s.ahk"}, plan, files),
+            "1 unused-ignore\n2 unused-ignore\nreported 2\n"
+            "2: ignore-file counts only on a comment line of its own; it accepts nothing\n");
+  plan.options.rules = Without(kEveryRule, kUnusedIgnore);
+  EXPECT_EQ(Checked({"s.ahk"}, plan, files),
+            "reported 0\n2: ignore-file counts only on a comment line of its own; it accepts nothing\n");
 }
 
 // A walked script that declares v2 is left alone, also when its head runs

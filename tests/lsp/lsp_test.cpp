@@ -230,7 +230,7 @@ TEST(LspServer, SettingsReachTheChecks) {
   const json init = Request(1, "initialize", {{"capabilities", json::object()},
                                               {"initializationOptions", {{"ahkPitfalls", {{"tabWidth", 2}}}}}});
   const json change = Notification("workspace/didChangeConfiguration",
-                                   {{"settings", {{"ahkPitfalls", {{"disable", {2, 99, "x"}}}}}}});
+                                   {{"settings", {{"ahkPitfalls", {{"disable", {"Pitfall-2", 99, "x"}}}}}}});
   const json unrelated = Notification("workspace/didChangeConfiguration", {{"settings", {{"other", 1}}}});
   const Session s = Serve(Framed(init) + Framed(Open("file:///t.ahk", text)) + Framed(Request(2, "x/y")) +
                           Framed(change) + Framed(Request(3, "x/y")) + Framed(unrelated) + kEnd);
@@ -286,14 +286,29 @@ TEST(LspServer, CommentWarningsAreDiagnosticsOnTheComment) {
   ASSERT_EQ(d.size(), 4u) << d;
   EXPECT_EQ(d[0]["code"], "pitfall-2");
   EXPECT_EQ(d[1]["code"], "pitfall-2");
-  EXPECT_EQ(d[2], json::parse(R"({"message":"unknown rule 'pitfall-9' in an ahk-pitfalls comment",
+  EXPECT_EQ(d[2], json::parse(R"({"message":"unknown rule 'pitfall-9' in an ahk-pitfalls comment; it accepts nothing",
     "range":{"end":{"character":38,"line":0},"start":{"character":6,"line":0}},"severity":2,"source":"ahk-pitfalls"})"));
-  EXPECT_EQ(d[3]["message"], "ignore-file counts only on a comment line of its own");
+  EXPECT_EQ(d[3]["message"], "ignore-file counts only on a comment line of its own; it accepts nothing");
   EXPECT_EQ(d[3]["range"]["start"], json::parse(R"({"character":8,"line":1})"));
   EXPECT_EQ(d[3]["range"]["end"], json::parse(R"({"character":35,"line":1})"));
   const json* actions = s.Response(2);
   ASSERT_NE(actions, nullptr);
   EXPECT_EQ(actions->at("result").size(), 2u);  // one for each finding
+
+  // Asked for, each comment that accepts nothing is an unused-ignore
+  // finding too, shown faded, after the other findings.
+  const json init = Request(1, "initialize", {{"capabilities", json::object()},
+                                              {"initializationOptions", {{"ahkPitfalls", {{"reportUnusedIgnores", true}}}}}});
+  const Session unused = Serve(Framed(init) + Framed(Notification("initialized")) +
+                               Framed(Open("file:///w.ahk", text)) + kEnd);
+  ASSERT_EQ(unused.Diagnostics().size(), 1u);
+  const json u = unused.Diagnostics()[0]["diagnostics"];
+  ASSERT_EQ(u.size(), 6u) << u;
+  for (const int i : {2, 3}) {
+    EXPECT_EQ(u[i]["code"], "unused-ignore");
+    EXPECT_EQ(u[i]["tags"], json::array({1}));
+    EXPECT_EQ(u[i]["range"]["start"]["line"], i - 2);
+  }
 }
 
 // Input in steps, each with what is done before the server reads it: the
