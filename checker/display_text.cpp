@@ -104,3 +104,31 @@ std::int64_t DisplayUnits(std::string_view line, std::size_t bytes) {
   }
   return units;
 }
+
+void AppendTerminalSafe(std::string& out, std::string_view utf8, ControlEscape escape, bool keepNewlines) {
+  constexpr char kHex[] = "0123456789abcdef";
+  const auto escaped = [&](unsigned char b) {
+    out += escape == ControlEscape::Json ? "\\u00" : "\\x";
+    out += kHex[b >> 4];
+    out += kHex[b & 15];
+  };
+  for (std::size_t i = 0; i < utf8.size(); ++i) {
+    const auto b = static_cast<unsigned char>(utf8[i]);
+    if (b == '\t' || (b == '\n' && keepNewlines)) {
+      out += static_cast<char>(b);
+    } else if (b < 0x20 || b == 0x7F) {
+      escaped(b);
+    } else if (b == 0xC2 && i + 1 < utf8.size() && (static_cast<unsigned char>(utf8[i + 1]) & 0xE0) == 0x80) {
+      // A C1 control, U+0080 to U+009F.
+      const auto c = static_cast<unsigned char>(utf8[++i]);
+      if (escape == ControlEscape::Json) {
+        escaped(c);
+      } else {
+        escaped(b);
+        escaped(c);
+      }
+    } else {
+      out += static_cast<char>(b);
+    }
+  }
+}

@@ -22,3 +22,15 @@ void AppendUtf8(std::string& out, std::uint32_t cp);
 // line is decoded for display: a character outside the Basic Multilingual
 // Plane counts two, a line in Windows-1252 one per byte.
 std::int64_t DisplayUnits(std::string_view line, std::size_t bytes);
+
+// How AppendTerminalSafe writes a control character.
+enum class ControlEscape {
+  Text,  // \xHH for each of its bytes; newlines too unless `keepNewlines`
+  Json,  // \u00HH, for text that is JSON already, where only newlines between values stay
+};
+
+// Appends `utf8` (text decoded for display) so that no control character
+// reaches a terminal raw: bytes below 0x20 but tab, 0x7F, and the C1
+// controls U+0080 to U+009F, which some terminals obey as well.
+void AppendTerminalSafe(std::string& out, std::string_view utf8, ControlEscape escape,
+                        bool keepNewlines = true);

@@ -8,6 +8,7 @@
 
 #include "arguments.h"
 #include "baseline.h"
+#include "display_text.h"
 #include "format_table.h"
 #include "lsp_server.h"
 #include "parallel_check.h"
@@ -22,13 +23,25 @@
 
 namespace {
 
+// Messages name paths and quote comments: on a terminal they are decoded
+// for display with no control character raw, as the findings are.
 class StderrMessages : public CheckMessages {
  public:
   void ShowMessage(const std::string& text) override {
     std::fflush(stdout);
-    std::fprintf(stderr, "%s\n", text.c_str());
+    if (terminal_) {
+      std::string safe;
+      AppendTerminalSafe(safe, DisplayText(text), ControlEscape::Text, false);
+      std::fprintf(stderr, "%s\n", safe.c_str());
+    } else {
+      std::fwrite(text.data(), 1, text.size(), stderr);
+      std::fputc('\n', stderr);
+    }
     std::fflush(stderr);
   }
+
+ private:
+  const bool terminal_ = IsTerminal(stderr);
 };
 
 // The file system, with "-" naming standard input.
@@ -114,6 +127,7 @@ int RunCli(std::vector<std::string> args) {
   }
 
   output->decimalSeparator = UserDecimalSeparator();
+  output->terminal = IsTerminal(stdout);
   bool anyFound = false;
   std::vector<std::string> walkErrors;
   std::vector<std::string> noScripts;  // directories that hold none
@@ -186,8 +200,10 @@ int RunCli(std::vector<std::string> args) {
   output->EndAll();
   std::fflush(stdout);
   if (skipped > 0) {
+    const bool one = skipped == 1;
     messages.ShowMessage("ahk-pitfalls-cli: skipped " + std::to_string(skipped.load()) +
-                         " scripts that declare AutoHotkey v2 (--include-v2 checks them)");
+                         (one ? " script that declares" : " scripts that declare") +
+                         " AutoHotkey v2 (--include-v2 checks " + (one ? "it)" : "them)"));
   }
   if (baseline && baseline->recording) {
     if (const std::string error = baseline->Write(); !error.empty()) {

@@ -6,9 +6,25 @@
 #include "run_check.h"
 #include "json_text.h"
 
+void Output::Write(std::string_view text) {
+  if (terminal) {
+    safe_.clear();
+    AppendTerminalSafe(safe_, text, json_ ? ControlEscape::Json : ControlEscape::Text);
+    text = safe_;
+  }
+  std::fwrite(text.data(), 1, text.size(), out_);
+}
+
+std::string Output::Shown(std::string_view path) const {
+  if (!terminal) return std::string(path);
+  std::string shown;
+  AppendTerminalSafe(shown, DisplayText(path), ControlEscape::Text, false);
+  return shown;
+}
+
 void ReportOutput::BeginScript(const std::string& path, bool severalScripts) {
   header_.clear();
-  if (severalScripts) header_ = (first_ ? "==> " : "\n==> ") + path + " <==\n";
+  if (severalScripts) header_ = (first_ ? "==> " : "\n==> ") + Shown(path) + " <==\n";
 }
 
 void ReportOutput::WriteHeader() {
@@ -26,7 +42,14 @@ void ReportOutput::EndScript(std::int64_t reported, std::int64_t milliseconds) {
 void ReportOutput::AddFinding(const Finding& finding) {
   if (!header_.empty()) WriteHeader();
   line_.clear();
-  AppendFinding(line_, finding);
+  if (terminal) {
+    // Only the snippet is not ASCII.
+    std::string bytes;
+    AppendFinding(bytes, finding);
+    AppendDisplayText(line_, bytes, finding.snippetCutInCharacter);
+  } else {
+    AppendFinding(line_, finding);
+  }
   line_ += '\n';
   Write(line_);
 }
@@ -40,7 +63,7 @@ void GccOutput::AddFinding(const Finding& finding) {
   line_ += " [";
   line_ += RuleOf(finding.rule).code;
   line_ += "] ==> ";
-  line_ += finding.snippet;
+  AppendDisplayText(line_, finding.snippet, finding.snippetCutInCharacter);
   line_ += '\n';
   Write(line_);
 }
@@ -81,14 +104,16 @@ void GithubOutput::AddFinding(const Finding& finding) {
 
 // Text is valid UTF-8 once decoded for display, so the library never fails.
 void JsonOutput::BeginScript(const std::string& path, bool) {
-  file_ = "{\"file\":" + nlohmann::json(DisplayText(path)).dump();
+  file_ = "\"file\":" + nlohmann::json(DisplayText(path)).dump();
 }
 
 const JsonOutput::RulePiece& JsonOutput::PieceFor(const Finding& finding) {
   for (const RulePiece& piece : pieces_)
     if (piece.rule == finding.rule && piece.keyword == finding.keyword) return piece;
   const std::string message = RuleText(finding.rule, finding.keyword);
-  RulePiece piece{finding.rule, std::string(finding.keyword), ",\"keyword\":", ",\"message\":"};
+  RulePiece piece{finding.rule, std::string(finding.keyword),
+                  "{\"code\":\"" + std::string(RuleOf(finding.rule).code) + "\",", ",\"keyword\":",
+                  ",\"message\":"};
   piece.head += nlohmann::json(DisplayText(finding.keyword)).dump() + ",\"line\":";
   piece.tail += nlohmann::json(DisplayText(message)).dump();
   piece.tail += ",\"rule\":" + std::to_string(finding.rule) + ",\"snippet\":";
@@ -99,6 +124,7 @@ const JsonOutput::RulePiece& JsonOutput::PieceFor(const Finding& finding) {
 void JsonOutput::AddFinding(const Finding& finding) {
   const RulePiece& piece = PieceFor(finding);
   line_.assign(any_ ? ",\n" : "\n");
+  line_ += piece.code;
   line_ += file_;
   line_ += piece.head;
   line_ += std::to_string(finding.line);

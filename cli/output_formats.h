@@ -30,11 +30,24 @@ class Output : public ReportSink {
   void Clear() override {}
   bool allChecked = true;  // false once a script could not be checked; set before EndAll
   std::string decimalSeparator = ".";  // the user's, for the times the report gives
+  // The output is a terminal: text is written decoded for display, with no
+  // control character raw (AppendTerminalSafe), so that a script cannot
+  // send escape sequences to whoever checks it. Set before BeginAll.
+  bool terminal = false;
 
  protected:
-  void Write(std::string_view text) { std::fwrite(text.data(), 1, text.size(), out_); }
+  // On a terminal, text formats have their paths and snippets decoded
+  // already, and newlines in them escaped (Shown).
+  void Write(std::string_view text);
+  // A path as this output shows it: as it is, or on a terminal decoded with
+  // every control character escaped.
+  std::string Shown(std::string_view path) const;
   std::FILE* out_;
   std::string line_;  // reused, so that a finding costs no allocation
+  bool json_ = false;  // what is written is JSON, whose strings escape controls their way
+
+ private:
+  std::string safe_;
 };
 
 // The report exactly as the window shows it; with several scripts, each
@@ -49,6 +62,8 @@ class ReportOutput : public Output {
     Write(line);
     Write("\n");
   }
+  // Pipes and files get the window's bytes exactly; a terminal the text
+  // decoded for display.
   void AddFinding(const Finding& finding) override;
   void EndScript(std::int64_t reported, std::int64_t milliseconds) override;
 
@@ -58,11 +73,12 @@ class ReportOutput : public Output {
   bool first_ = true;
 };
 
-// PATH:LINE: warning: TEXT [pitfall-N] ==> SNIPPET, one line per finding.
+// PATH:LINE: warning: TEXT [pitfall-N] ==> SNIPPET, one line per finding,
+// the snippet decoded for display as editors read these lines as UTF-8.
 class GccOutput : public Output {
  public:
   using Output::Output;
-  void BeginScript(const std::string& path, bool) override { path_ = path; }
+  void BeginScript(const std::string& path, bool) override { path_ = Shown(path); }
   void AddLine(const std::string&) override {}
   void AddFinding(const Finding& finding) override;
 
@@ -93,7 +109,7 @@ void AppendCommandText(std::string& out, std::string_view text, bool property);
 // once and kept.
 class JsonOutput : public Output {
  public:
-  using Output::Output;
+  explicit JsonOutput(std::FILE* out) : Output(out) { json_ = true; }
   void BeginAll() override { Write("["); }
   void BeginScript(const std::string& path, bool) override;
   void AddLine(const std::string&) override {}
@@ -107,12 +123,13 @@ class JsonOutput : public Output {
   struct RulePiece {
     int rule;
     std::string keyword;
+    std::string code;  // {"code":C,
     std::string head;  // ,"keyword":K,"line":
     std::string tail;  // ,"message":M,"rule":N,"snippet":
   };
   const RulePiece& PieceFor(const Finding& finding);
 
-  std::string file_;  // {"file":PATH
+  std::string file_;  // "file":PATH
   std::vector<RulePiece> pieces_;
   bool any_ = false;
 };

@@ -12,7 +12,9 @@ class SarifOutput : public Output {
   // `workingDirectory` is what relative paths are relative to; paths below
   // it are written relative to it.
   SarifOutput(std::FILE* out, std::string workingDirectory)
-      : Output(out), workingDirectory_(std::move(workingDirectory)) {}
+      : Output(out), workingDirectory_(std::move(workingDirectory)) {
+    json_ = true;
+  }
   void BeginAll() override;
   void BeginScript(const std::string& path, bool) override;
   void AddLine(const std::string&) override {}

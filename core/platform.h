@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -63,6 +64,10 @@ std::unique_ptr<ByteSource> OpenStandardInput();
 // Whether standard input has bytes to read without waiting (or is a file,
 // which never waits). False when that cannot be told.
 bool StandardInputWaiting();
+
+// Whether `stream` (standard output or error) is a terminal: isatty, or a
+// Windows console.
+bool IsTerminal(std::FILE* stream);
 
 // Makes standard input and output binary, so that the bytes of scripts and
 // reports are the same on every system, and lets a console show UTF-8.

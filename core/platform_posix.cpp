@@ -74,6 +74,8 @@ std::unique_ptr<ByteSource> OpenRegularFile(const std::string& path) {
 
 std::unique_ptr<ByteSource> OpenStandardInput() { return std::make_unique<FdSource>(0, false); }
 
+bool IsTerminal(std::FILE* stream) { return isatty(fileno(stream)) == 1; }
+
 bool StandardInputWaiting() {
   pollfd in{0, POLLIN, 0};
   return ::poll(&in, 1, 0) > 0;

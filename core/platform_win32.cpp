@@ -113,6 +113,11 @@ std::unique_ptr<ByteSource> OpenStandardInput() {
   return std::make_unique<HandleSource>(GetStdHandle(STD_INPUT_HANDLE), false);
 }
 
+bool IsTerminal(std::FILE* stream) {
+  DWORD mode;
+  return GetConsoleMode(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream))), &mode) != 0;
+}
+
 bool StandardInputWaiting() {
   const HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
   switch (GetFileType(in)) {

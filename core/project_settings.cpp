@@ -216,13 +216,13 @@ std::string ReadProjectSettings(const std::string& path, ProjectSettings& settin
   std::string text;
   try {
     const std::unique_ptr<ByteSource> raw = files.IsRegularFile(path) ? files.Open(path) : nullptr;
-    if (!raw) return path + ": cannot open the file";
+    if (!raw) return path + ": cannot open the settings file";
     // Notepad may save it in UTF-16, which TextSource gives as UTF-8.
     TextSource source(*raw);
     char buffer[1 << 14];
     while (const std::size_t n = source.Read(buffer, sizeof buffer)) text.append(buffer, n);
   } catch (const std::exception& e) {
-    return path + ": cannot read the file: " + e.what();
+    return path + ": cannot read the settings file: " + e.what();
   }
   std::string error = ParseProjectSettings(text, settings);
   return error.empty() ? error : path + ":" + error;

@@ -14,3 +14,11 @@ struct ProgramRun {
 // `input` as its standard input, and waits for it to end.
 ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& args,
                       const std::string& input, const std::string& workingDir);
+
+#ifndef _WIN32
+// The same with standard output and error on one pseudo-terminal, which
+// passes the bytes as they are written (no newline becomes CR LF); `out`
+// holds both, and standard input is empty.
+ProgramRun RunOnTerminal(const std::string& program, const std::vector<std::string>& args,
+                         const std::string& workingDir);
+#endif

@@ -94,7 +94,7 @@ TEST_F(CliTest, OnlyReportsAreHeaded) {
     EXPECT_EQ(run.out, "==> main.ahk <==\n" + kMainReport);
     EXPECT_EQ(run.err,
               "File missing.ahk does not exist\n"
-              "ahk-pitfalls-cli: skipped 1 scripts that declare AutoHotkey v2 (--include-v2 checks them)\n"
+              "ahk-pitfalls-cli: skipped 1 script that declares AutoHotkey v2 (--include-v2 checks it)\n"
               "ahk-pitfalls-cli: no scripts found in empty\n");
   }
   const ProgramRun none = Cli({"empty"});
@@ -126,6 +126,49 @@ TEST_F(CliTest, GccFormatListsEveryFindingInPathOrder) {
   EXPECT_EQ(run.err, "");
 }
 
+// A script someone sent may hold escape sequences. Pipes and files get
+// every format's bytes as they are (the report the window's, gcc and
+// github decoded for display); a terminal gets each decoded, with no
+// control character raw, in paths and messages too.
+TEST_F(CliTest, ATerminalGetsNoControlCharacterRaw) {
+  const std::string odd = "e\x1b]0;x\x07.ahk";
+  Write(odd, "x = \x1b[2J\x7f\xe9\tz ; ahk-pitfalls: ignore pitfall-\x1b[1m\n");
+  const std::string warning = ":1: unknown rule 'pitfall-\x1b[1m' in an ahk-pitfalls comment; it accepts nothing\n";
+  const std::string safeWarning = ":1: unknown rule 'pitfall-\\x1b[1m' in an ahk-pitfalls comment; it accepts nothing\n";
+  const std::string safePath = "e\\x1b]0;x\\x07.ahk";
+  const struct {
+    std::string format, piped, onTerminal;  // how standard output begins, the warning left out
+  } cases[] = {
+      {"report", "Line 1: \"=\" usage as assignment   ==> x = \x1b[2J\x7f\xe9\tz\n\nFound 1 error(s)\n",
+       "Line 1: \"=\" usage as assignment   ==> x = \\x1b[2J\\x7f\xc3\xa9\tz\n\nFound 1 error(s)\n"},
+      {"gcc", odd + ":1: warning: \"=\" usage as assignment [pitfall-2] ==> x = \x1b[2J\x7f\xc3\xa9\tz\n",
+       safePath + ":1: warning: \"=\" usage as assignment [pitfall-2] ==> x = \\x1b[2J\\x7f\xc3\xa9\tz\n"},
+      {"github", "::warning file=" + odd + ",line=1,title=pitfall-2::\"=\" usage as assignment ==> x = \x1b[2J\x7f\xc3\xa9\tz\n",
+       "::warning file=" + safePath + ",line=1,title=pitfall-2::\"=\" usage as assignment ==> x = \\x1b[2J\\x7f\xc3\xa9\tz\n"},
+      {"json", "\"snippet\":\"x = \\u001b[2J\x7f\xc3\xa9\\tz\"}", "\"snippet\":\"x = \\u001b[2J\\u007f\xc3\xa9\\tz\"}"},
+  };
+  for (const auto& c : cases) {
+    const ProgramRun piped = Cli({"--format", c.format, odd});
+    EXPECT_EQ(piped.err, odd + warning);
+    const ProgramRun shown = RunOnTerminal(AHK_CLI_PATH, {"--format", c.format, odd}, ScratchDir::Utf8(dir_));
+    EXPECT_EQ(shown.status, 1);
+    std::string out = shown.out;
+    const std::size_t at = out.find(safePath + safeWarning);
+    ASSERT_NE(at, std::string::npos) << c.format << ": " << out;
+    out.erase(at, safePath.size() + safeWarning.size());
+    if (c.format == "json") {
+      EXPECT_NE(piped.out.find(c.piped), std::string::npos) << piped.out;
+      EXPECT_NE(out.find(c.onTerminal), std::string::npos) << out;
+      EXPECT_EQ(out.find('\x7f'), std::string::npos) << out;
+    } else {
+      EXPECT_EQ(piped.out.substr(0, c.piped.size()), c.piped);
+      EXPECT_EQ(out.substr(0, c.onTerminal.size()), c.onTerminal);
+    }
+    for (const char control : out)
+      EXPECT_TRUE(control == '\n' || control == '\t' || static_cast<unsigned char>(control) >= 0x20) << c.format << out;
+  }
+}
+
 TEST_F(CliTest, JsonFormatIsOneDocument) {
   Write("block.ahk", "while (a)\n    x := 1\n    y := 2\n");
   Write("ansi.ahk", "x = caf\xe9\n");
@@ -134,12 +177,12 @@ TEST_F(CliTest, JsonFormatIsOneDocument) {
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out,
             "[\n"
-            "{\"file\":\"block.ahk\",\"keyword\":\"WHILE\",\"line\":3,\"message\":\"\\\"WHILE\\\" "
+            "{\"code\":\"pitfall-1\",\"file\":\"block.ahk\",\"keyword\":\"WHILE\",\"line\":3,\"message\":\"\\\"WHILE\\\" "
             "with at least 2 lines with same indent without \\\"{}\\\"\",\"rule\":1,"
             "\"snippet\":\"y := 2\"},\n"
-            "{\"file\":\"ansi.ahk\",\"keyword\":\"\",\"line\":1,\"message\":\"\\\"=\\\" usage as "
+            "{\"code\":\"pitfall-2\",\"file\":\"ansi.ahk\",\"keyword\":\"\",\"line\":1,\"message\":\"\\\"=\\\" usage as "
             "assignment\",\"rule\":2,\"snippet\":\"x = caf\xc3\xa9\"},\n"
-            "{\"file\":\"odd.ahk\",\"keyword\":\"\",\"line\":1,\"message\":\"\\\"=\\\" usage as "
+            "{\"code\":\"pitfall-2\",\"file\":\"odd.ahk\",\"keyword\":\"\",\"line\":1,\"message\":\"\\\"=\\\" usage as "
             "assignment\",\"rule\":2,\"snippet\":\"x = a\\u0001b\x7f\\u001f\\\"\\\\/\\tc\"}\n"
             "]\n");
   EXPECT_EQ(Cli({"--format", "json", "lib/deep"}).out, "[]\n");
@@ -227,12 +270,12 @@ TEST_F(CliTest, WalksLeaveScriptsThatDeclareV2Alone) {
   Write("long/v2.ahk", block + "#Requires AutoHotkey v2\nx = 1\n");
   const ProgramRun longHeads = Cli({"--format", "gcc", "long"});
   EXPECT_EQ(longHeads.out, Walked("long/v1.ahk") + ":4: warning: \"=\" usage as assignment [pitfall-2] ==> x = 1\n");
-  EXPECT_EQ(longHeads.err, "ahk-pitfalls-cli: skipped 1 scripts that declare AutoHotkey v2 (--include-v2 checks them)\n");
+  EXPECT_EQ(longHeads.err, "ahk-pitfalls-cli: skipped 1 script that declares AutoHotkey v2 (--include-v2 checks it)\n");
 
   // Skipped scripts change no exit status.
   EXPECT_EQ(Cli({"--format", "gcc", "mixed", "--disable", "2,3"}).status, 0);
   const ProgramRun json = Cli({"--format", "json", "mixed"});
-  EXPECT_NE(json.out.find("b2.ahk\",\"skipped\":\"declares AutoHotkey v2\"},\n{\"file\":"), std::string::npos)
+  EXPECT_NE(json.out.find("b2.ahk\",\"skipped\":\"declares AutoHotkey v2\"},\n{\"code\":\"pitfall-3\",\"file\":"), std::string::npos)
       << json.out;
   const ProgramRun sarif = Cli({"--format", "sarif", "mixed"});
   EXPECT_NE(sarif.out.find(R"("toolExecutionNotifications": [)"), std::string::npos);
@@ -283,7 +326,7 @@ TEST_F(CliTest, Utf16ScriptsGiveTheFindingsOfTheirUtf8) {
     Write("v2/a.ahk", Utf16File("#Requires AutoHotkey v2.0\r\nx = 1\r\n", little));
     const ProgramRun v2 = Cli({"--format", "gcc", "v2"});
     EXPECT_EQ(v2.out, "");
-    EXPECT_EQ(v2.err.rfind("ahk-pitfalls-cli: skipped 1 scripts", 0), 0u) << v2.err;
+    EXPECT_EQ(v2.err.rfind("ahk-pitfalls-cli: skipped 1 script ", 0), 0u) << v2.err;
   }
 }
 
@@ -459,7 +502,7 @@ TEST_F(CliTest, AProjectReportsOnlyItsNewFinding) {
   EXPECT_NE(noBaseline.err.find("pitfalls-baseline.json (named in "), std::string::npos) << noBaseline.err;
   const ProgramRun missing = Cli({"--config", "none.toml", "repo"});
   EXPECT_EQ(missing.status, 2);
-  EXPECT_EQ(missing.err, "none.toml: cannot open the file\n");
+  EXPECT_EQ(missing.err, "none.toml: cannot open the settings file\n");
 }
 
 TEST_F(CliTest, AScriptThatCannotBeCheckedDoesNotStopTheOthers) {

@@ -213,10 +213,10 @@ TEST(ProjectLookup, TheNearestFileApplies) {
 
   FailingFiles failing;
   ProjectLookup unreadable(failing);
-  EXPECT_EQ(unreadable.UseOnly(top), top + ": cannot open the file");
+  EXPECT_EQ(unreadable.UseOnly(top), top + ": cannot open the settings file");
   EXPECT_EQ(unreadable.Mistakes()[0].line, 0);
-  EXPECT_EQ(unreadable.Mistakes()[0].message, "cannot open the file");
-  EXPECT_EQ(ProjectLookup().UseOnly(JoinPath(root, "none.toml")), JoinPath(root, "none.toml") + ": cannot open the file");
+  EXPECT_EQ(unreadable.Mistakes()[0].message, "cannot open the settings file");
+  EXPECT_EQ(ProjectLookup().UseOnly(JoinPath(root, "none.toml")), JoinPath(root, "none.toml") + ": cannot open the settings file");
 }
 
 }  // namespace
