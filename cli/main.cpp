@@ -106,6 +106,9 @@ int RunCli(std::vector<std::string> args) {
         messages.ShowMessage("ahk-pitfalls-cli: cannot read the baseline " + options.baseline + ": " + error);
         return 2;
       }
+    } else if (const std::string error = baseline->PrepareWrite(); !error.empty()) {
+      messages.ShowMessage("ahk-pitfalls-cli: cannot write the baseline " + options.writeBaseline + ": " + error);
+      return 2;
     }
   }
   // The settings file that applies to each script, read before anything is
@@ -205,7 +208,9 @@ int RunCli(std::vector<std::string> args) {
                          (one ? " script that declares" : " scripts that declare") +
                          " AutoHotkey v2 (--include-v2 checks " + (one ? "it)" : "them)"));
   }
-  if (baseline && baseline->recording) {
+  // Writing the baseline was the job: its findings are no failure.
+  const bool recording = baseline && baseline->recording;
+  if (recording) {
     if (const std::string error = baseline->Write(); !error.empty()) {
       messages.ShowMessage("ahk-pitfalls-cli: cannot write the baseline " + options.writeBaseline + ": " + error);
       anyFailed = true;
@@ -214,7 +219,7 @@ int RunCli(std::vector<std::string> args) {
   for (const std::string& dir : noScripts)
     messages.ShowMessage("ahk-pitfalls-cli: no scripts found in " + dir);
   if (std::ferror(stdout)) return 2;
-  return anyFailed ? 2 : anyFound ? 1 : 0;
+  return anyFailed ? 2 : anyFound && !recording ? 1 : 0;
 }
 
 }  // namespace

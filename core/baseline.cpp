@@ -35,7 +35,10 @@ fs::path Absolute(const fs::path& path) {
 }  // namespace
 
 Baseline::Baseline(const std::string& file)
-    : file_(NativePath(file)), dir_(Absolute(NativePath(file)).parent_path()) {}
+    : file_(NativePath(file)), dir_(Absolute(NativePath(file)).parent_path()),
+      written_(std::make_unique<ReplacingFile>(file)) {}
+
+std::string Baseline::PrepareWrite() { return written_->Open(); }
 
 Baseline::Key Baseline::KeyOf(const std::string& path, const Finding& finding) const {
   std::string where = path;
@@ -100,7 +103,7 @@ std::string Baseline::Parse(std::string_view text) {
   return {};
 }
 
-std::string Baseline::Write() const {
+std::string Baseline::Write() {
   std::string out = "{\"findings\": [\n";
   bool first = true;
   for (const auto& [key, count] : counts_) {
@@ -114,8 +117,5 @@ std::string Baseline::Write() const {
     out += '}';
   }
   out += first ? "]}\n" : "\n]}\n";
-  std::ofstream file(file_, std::ios::binary | std::ios::trunc);
-  if (!file || !file.write(out.data(), static_cast<std::streamsize>(out.size())) || !file.flush())
-    return "it cannot be written";
-  return {};
+  return written_->Commit(out);
 }

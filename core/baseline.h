@@ -3,11 +3,13 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <tuple>
 
 #include "ignore_comments.h"
+#include "platform.h"
 
 // The findings a repository accepts as they are today, so that CI fails
 // only on new ones. A finding is known by its script's path (relative to the
@@ -28,9 +30,13 @@ class Baseline : public AcceptedFindings {
   std::string Read();
   // The same for the file's text.
   std::string Parse(std::string_view text);
-  // Writes what was recorded, sorted, one entry a line; the reason when
-  // it cannot.
-  std::string Write() const;
+  // Makes ready to write the file, before anything is checked: the reason
+  // when it cannot be written there.
+  std::string PrepareWrite();
+  // Writes what was recorded, sorted, one entry a line, in place of the
+  // file as it was (which stays when the write fails); the reason when it
+  // cannot.
+  std::string Write();
 
   // Reading: accepts a finding while its key's count lasts. Writing
   // (`recording`): records every finding and accepts none.
@@ -42,6 +48,7 @@ class Baseline : public AcceptedFindings {
   Key KeyOf(const std::string& path, const Finding& finding) const;
 
   std::filesystem::path file_, dir_;
+  std::unique_ptr<ReplacingFile> written_;
   std::mutex mutex_;  // scripts are checked side by side
   std::map<Key, std::int64_t> counts_;
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -99,6 +100,29 @@ struct DirEntry {
   std::string name;
   bool isDirectory = false;
   bool isLinkToDirectory = false;
+};
+
+// A file written whole or not at all: its bytes go to a new file in the
+// target's folder, which takes the target's place once they are all on
+// disk, so that a failure or a full disk leaves what was there. The new
+// file is made by Open, so that a run can tell at once that it cannot
+// write there; it is removed unless Commit replaced the target with it.
+// The target keeps its permissions (POSIX), or gets the usual ones.
+class ReplacingFile {
+ public:
+  explicit ReplacingFile(std::string target) : target_(std::move(target)) {}
+  ~ReplacingFile();
+  ReplacingFile(const ReplacingFile&) = delete;
+  ReplacingFile& operator=(const ReplacingFile&) = delete;
+  // The reason when the new file cannot be made, empty when it was.
+  std::string Open();
+  // Writes `bytes` to the new file and puts it in the target's place; the
+  // reason when that failed, and the target is then as it was.
+  std::string Commit(std::string_view bytes);
+
+ private:
+  std::string target_, made_;  // the target, the new file beside it
+  std::intptr_t handle_ = -1;  // the new file's descriptor or HANDLE, -1 when closed
 };
 
 // The entries of `dir`, without "." and "..". False with `error` set when

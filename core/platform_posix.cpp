@@ -187,3 +187,51 @@ std::string JoinPath(const std::string& dir, const std::string& name) {
   if (dir.empty() || dir.back() == '/') return dir + name;
   return dir + "/" + name;
 }
+
+ReplacingFile::~ReplacingFile() {
+  if (handle_ < 0) return;
+  ::close(static_cast<int>(handle_));
+  ::unlink(made_.c_str());
+}
+
+std::string ReplacingFile::Open() {
+  const std::size_t slash = target_.rfind('/');
+  const std::string dir = slash == std::string::npos ? std::string() : target_.substr(0, slash + 1);
+  const std::string name = slash == std::string::npos ? target_ : target_.substr(slash + 1);
+  std::string pattern = dir + "." + name + ".XXXXXX";
+  const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+  if (fd < 0) return std::strerror(errno);
+  made_ = pattern;
+  handle_ = fd;
+  // The target's permissions, or those a new file gets.
+  struct stat st {};
+  mode_t mode;
+  if (::stat(target_.c_str(), &st) == 0) {
+    mode = st.st_mode & 07777;
+  } else {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    mode = 0666 & ~mask;
+  }
+  ::fchmod(fd, mode);
+  return {};
+}
+
+std::string ReplacingFile::Commit(std::string_view bytes) {
+  if (handle_ < 0) return "the file was not opened";
+  const int fd = static_cast<int>(handle_);
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return std::strerror(n < 0 ? errno : EIO);
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  if (::fsync(fd) != 0) return std::strerror(errno);
+  handle_ = -1;
+  if (::close(fd) != 0 || ::rename(made_.c_str(), target_.c_str()) != 0) {
+    const std::string reason = std::strerror(errno);
+    ::unlink(made_.c_str());
+    return reason;
+  }
+  return {};
+}

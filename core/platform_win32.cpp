@@ -6,6 +6,7 @@
 #include <knownfolders.h>
 #include <shlobj.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <stdexcept>
 
@@ -248,4 +249,45 @@ std::string JoinPath(const std::string& dir, const std::string& name) {
   const char last = dir.back();
   if (last == '\\' || last == '/' || (dir.size() == 2 && last == ':')) return dir + name;
   return dir + "\\" + name;
+}
+
+ReplacingFile::~ReplacingFile() {
+  if (handle_ == -1) return;
+  CloseHandle(reinterpret_cast<HANDLE>(handle_));
+  DeleteFileW(ApiPath(made_).c_str());
+}
+
+std::string ReplacingFile::Open() {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    made_ = target_ + ".~" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(attempt);
+    const HANDLE h = CreateFileW(ApiPath(made_).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h != INVALID_HANDLE_VALUE) {
+      handle_ = reinterpret_cast<std::intptr_t>(h);
+      return {};
+    }
+    if (GetLastError() != ERROR_FILE_EXISTS) return ErrorText(GetLastError());
+  }
+  return ErrorText(ERROR_FILE_EXISTS);
+}
+
+std::string ReplacingFile::Commit(std::string_view bytes) {
+  if (handle_ == -1) return "the file was not opened";
+  const HANDLE h = reinterpret_cast<HANDLE>(handle_);
+  while (!bytes.empty()) {
+    DWORD written = 0;
+    const DWORD size = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));
+    if (!WriteFile(h, bytes.data(), size, &written, nullptr) || written == 0) return ErrorText(GetLastError());
+    bytes.remove_prefix(written);
+  }
+  if (!FlushFileBuffers(h)) return ErrorText(GetLastError());
+  CloseHandle(h);
+  handle_ = -1;
+  if (!MoveFileExW(ApiPath(made_).c_str(), ApiPath(target_).c_str(),
+                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    const std::string reason = ErrorText(GetLastError());
+    DeleteFileW(ApiPath(made_).c_str());
+    return reason;
+  }
+  return {};
 }

@@ -396,9 +396,11 @@ TEST_F(CliTest, ABaselineLeavesOutTodaysFindings) {
   fs::create_directories(dir_ / "repo" / "ci");
   Write("repo/a.ahk", "x = 1\nif x\n    a()\n    b()\nx = 1\n");
   for (const char* jobs : {"1", "2"}) {
+    // Writing the baseline was the job, so its findings are no failure.
     const ProgramRun written = Cli({"--jobs", jobs, "--write-baseline", "repo/ci/base.json", "--format", "gcc", "repo"});
-    EXPECT_EQ(written.status, 1);
+    EXPECT_EQ(written.status, 0);
     EXPECT_EQ(written.err, "");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_ / "repo" / "ci"), fs::directory_iterator()), 1);
     EXPECT_EQ(ScratchDir::Read(dir_ / "repo" / "ci" / "base.json"),
               "{\"findings\": [\n"
               "{\"count\": 1, \"path\": \"../a.ahk\", \"rule\": \"pitfall-1\", \"snippet\": \"b()\"},\n"
@@ -429,6 +431,19 @@ TEST_F(CliTest, ABaselineLeavesOutTodaysFindings) {
     EXPECT_EQ(failed.err.rfind("ahk-pitfalls-cli: cannot read the baseline " + std::string(bad) + ": ", 0), 0u) << failed.err;
   }
   EXPECT_EQ(Cli({"--baseline", "a", "--write-baseline", "b", "repo"}).status, 2);
+
+  // One that cannot be written is told at once, before any check; one
+  // whose place cannot be taken is told at the end, and nothing is lost.
+  const ProgramRun nowhere = Cli({"--write-baseline", "none/base.json", "repo"});
+  EXPECT_EQ(nowhere.status, 2);
+  EXPECT_EQ(nowhere.out, "");
+  EXPECT_EQ(nowhere.err.rfind("ahk-pitfalls-cli: cannot write the baseline none/base.json: ", 0), 0u) << nowhere.err;
+  fs::create_directories(dir_ / "repo" / "ci" / "taken" / "in");
+  const ProgramRun taken = Cli({"--write-baseline", "repo/ci/taken", "--format", "gcc", "repo"});
+  EXPECT_EQ(taken.status, 2);
+  EXPECT_EQ(taken.err.rfind("ahk-pitfalls-cli: cannot write the baseline repo/ci/taken: ", 0), 0u) << taken.err;
+  EXPECT_TRUE(fs::is_directory(dir_ / "repo" / "ci" / "taken" / "in"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_ / "repo" / "ci"), fs::directory_iterator()), 2);
 }
 
 // A project adopts the checks: its settings file leaves a folder out and a
