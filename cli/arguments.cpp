@@ -215,6 +215,25 @@ std::string Wrapped(const std::string& first, const std::string& text) {
 
 }  // namespace
 
+namespace {
+
+// "  1  pitfall-1      Unbraced block over two lines", a line a rule.
+std::string RuleList() {
+  std::string out;
+  for (const Rule& rule : kRules) {
+    std::string line = "  ";
+    line += IsRuleNumber(rule.number) ? std::to_string(rule.number) + "  " : std::string();
+    line += rule.code;
+    line.resize(std::max<std::size_t>(line.size() + 1, 21), ' ');
+    line += rule.name;
+    if (rule.number == kUnusedIgnore) line += " (--report-unused-ignores)";
+    out += line + "\n";
+  }
+  return out;
+}
+
+}  // namespace
+
 std::string HelpText(const std::string& program) {
   return "Usage: " + program +
          " [options] PATH...\n"
@@ -227,8 +246,10 @@ std::string HelpText(const std::string& program) {
          "  -h, --help         Displays help on commandline options.\n"
          "  -v, --version      Displays version information.\n"
          + Wrapped("  --format <FORMAT>  ", "Output format: " + FormatNames(true) + ".") +
-         "  --tab-width <N>    Columns one tab counts for (default 4).\n"
-         "  --disable <LIST>   Comma-separated rule numbers not to report.\n"
+         "  --tab-width <N>    Columns one tab counts for in indentation (default 4);\n"
+         "                     with 0 tabs count for nothing, with less than 0 each\n"
+         "                     tab takes that many columns away.\n"
+         "  --disable <LIST>   Comma-separated rules not to report, by number or code.\n"
          "  --jobs <N>         Scripts checked side by side (default: the number of\n"
          "                     cores). The output is the same for any N.\n"
          "  --include-v2       Also checks the scripts of a directory that declare\n"
@@ -240,7 +261,8 @@ std::string HelpText(const std::string& program) {
          "  --no-config        Reads no settings file.\n"
          "  --baseline <FILE>  Leaves out the findings that the baseline FILE holds.\n"
          "  --write-baseline <FILE>\n"
-         "                     Writes every finding reported to the baseline FILE.\n"
+         "                     Writes every finding reported to the baseline FILE;\n"
+         "                     the status is then 0 once it is written.\n"
          "  --no-ignore        Also reports what the scripts' ahk-pitfalls: ignore\n"
          "                     comments accept.\n"
          "  --report-unused-ignores\n"
@@ -251,5 +273,8 @@ std::string HelpText(const std::string& program) {
          "\n"
          "Arguments:\n"
          "  PATH               A script, a directory of .ahk scripts, or - for standard\n"
-         "                     input.\n";
+         "                     input.\n"
+         "\n"
+         "Rules, named by number or code in --disable, settings files and comments:\n" +
+         RuleList();
 }

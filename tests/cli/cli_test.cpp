@@ -606,6 +606,9 @@ TEST_F(CliTest, WrongArgumentsAreAUsageError) {
   const ProgramRun help = Cli({"--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_NE(help.out.find("--format"), std::string::npos);
+  // Every rule, so that --disable can be used without the docs.
+  EXPECT_NE(help.out.find("  4  pitfall-4       LOOP with a bad follower\n"), std::string::npos) << help.out;
+  EXPECT_NE(help.out.find("  unused-ignore      Unused ignore comment"), std::string::npos) << help.out;
   EXPECT_EQ(Cli({"--version"}).out,
             "ahk-pitfalls-cli 1.0.0\nCopyright (c) 2026 the ahk-pitfalls developers. MIT License.\n");
 }
