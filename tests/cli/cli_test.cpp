@@ -126,6 +126,7 @@ TEST_F(CliTest, GccFormatListsEveryFindingInPathOrder) {
   EXPECT_EQ(run.err, "");
 }
 
+#ifndef _WIN32
 // A script someone sent may hold escape sequences. Pipes and files get
 // every format's bytes as they are (the report the window's, gcc and
 // github decoded for display); a terminal gets each decoded, with no
@@ -168,6 +169,7 @@ TEST_F(CliTest, ATerminalGetsNoControlCharacterRaw) {
       EXPECT_TRUE(control == '\n' || control == '\t' || static_cast<unsigned char>(control) >= 0x20) << c.format << out;
   }
 }
+#endif
 
 TEST_F(CliTest, JsonFormatIsOneDocument) {
   Write("block.ahk", "while (a)\n    x := 1\n    y := 2\n");
