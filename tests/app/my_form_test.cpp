@@ -10,6 +10,8 @@
 
 #include <QApplication>
 #include <QFileDialog>
+
+#include "timing_line.h"
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QKeyEvent>
@@ -49,12 +51,14 @@ class MyFormTest : public ::testing::Test {
     return QString::fromStdString(scratch_.Write(name, bytes));
   }
 
+  // The report, its timing line's figure taken out.
   QString Check(const QString& path) {
     form_.TNome->setText(path);
     form_.bOK->click();
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
-    return form_.MSaida->toPlainText();
+    return Shown();
   }
+  QString Shown() const { return QString::fromStdString(WithoutTime(form_.MSaida->toPlainText().toStdString())); }
 
   // As the user resizes the window on the screen.
   void Resize(int width, int height) {
@@ -209,8 +213,8 @@ TEST_F(MyFormTest, ADroppedScriptIsChecked) {
     file.setUrls({QUrl::fromLocalFile(script)});
     EXPECT_TRUE(drop(on, file));
     EXPECT_EQ(form_.TNome->text(), QDir::toNativeSeparators(script));
-    EXPECT_EQ(form_.MSaida->toPlainText(),
-              "Line 1: \"=\" usage as assignment   ==> x = 1\n\nFound 1 error(s)\nSuccessful check at 0.0 seconds");
+    EXPECT_EQ(Shown(),
+              "Line 1: \"=\" usage as assignment   ==> x = 1\n\nFound 1 error(s)\nSuccessful check at #.# seconds");
   }
   EXPECT_TRUE(form_.acceptDrops());
   QMimeData text;
@@ -221,7 +225,7 @@ TEST_F(MyFormTest, ADroppedScriptIsChecked) {
 
 TEST_F(MyFormTest, OkShowsTheReport) {
   const QString clean = Write("clean.ahk", "if (a)\n{\n    x := 1\n}\n");
-  EXPECT_EQ(Check(clean), "Well Done! No Errors Found.\nSuccessful check at 0.0 seconds");
+  EXPECT_EQ(Check(clean), "Well Done! No Errors Found.\nSuccessful check at #.# seconds");
 
   const QString three = Write("three.ahk", "x = 1\nif x\nLoop, 2\n");
   EXPECT_EQ(Check(three),
@@ -230,7 +234,7 @@ TEST_F(MyFormTest, OkShowsTheReport) {
             "Line 3: \"LOOP\" shoud be followed by  \"%\", \"{\" or digit   ==> Loop, 2\n"
             "\n"
             "Found 3 error(s)\n"
-            "Successful check at 0.0 seconds");
+            "Successful check at #.# seconds");
   EXPECT_TRUE(messages_.isEmpty());
 
   // The window's tab width reaches the check.
@@ -256,7 +260,7 @@ TEST_F(MyFormTest, TimingLineUsesTheLocalesSeparator) {
   QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
   const QString report = Check(path);
   QLocale::setDefault(QLocale::c());
-  EXPECT_TRUE(report.endsWith("Successful check at 0,0 seconds")) << report.toStdString();
+  EXPECT_TRUE(report.endsWith("Successful check at #,# seconds")) << report.toStdString();
 }
 
 TEST_F(MyFormTest, ReportLinesReadInTheScriptsEncoding) {

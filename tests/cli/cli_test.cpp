@@ -8,6 +8,7 @@
 #include "run_program.h"
 #include "scratch_dir.h"
 #include "test_files.h"
+#include "timing_line.h"
 
 namespace {
 
@@ -38,8 +39,11 @@ class CliTest : public ::testing::Test {
     return scratch_.Write(name, bytes);
   }
 
+  // The timing lines of reports with their figures taken out.
   ProgramRun Cli(const std::vector<std::string>& args, const std::string& input = {}) {
-    return RunProgram(AHK_CLI_PATH, args, input, ScratchDir::Utf8(dir_));
+    ProgramRun run = RunProgram(AHK_CLI_PATH, args, input, ScratchDir::Utf8(dir_));
+    run.out = WithoutTime(run.out);
+    return run;
   }
 
   ScratchDir scratch_;
@@ -51,7 +55,7 @@ const std::string kMainReport =
     "Line 2: \"IF\" should be followed by \"(\"   ==> if x\n"
     "\n"
     "Found 2 error(s)\n"
-    "Successful check at 0.0 seconds\n";
+    "Successful check at #.# seconds\n";
 
 TEST_F(CliTest, ReportFormatIsTheWindowsReport) {
   const ProgramRun run = Cli({"main.ahk"});
@@ -61,8 +65,23 @@ TEST_F(CliTest, ReportFormatIsTheWindowsReport) {
 
   const ProgramRun clean = Cli({"--format", "report", "lib/deep/clean.ahk"});
   EXPECT_EQ(clean.status, 0);
-  EXPECT_EQ(clean.out, "Well Done! No Errors Found.\nSuccessful check at 0.0 seconds\n");
+  EXPECT_EQ(clean.out, "Well Done! No Errors Found.\nSuccessful check at #.# seconds\n");
 }
+
+#ifndef _WIN32
+// Standard input that comes in two parts 300 ms apart: the timing line
+// gives at least that, however slow the machine.
+TEST_F(CliTest, TheTimingLineGivesTheTimeTheCheckTook) {
+  const ProgramRun run = RunProgram("/bin/sh", {"-c", "(printf 'x = 1\\n'; sleep 0.3; printf 'y = 2\\n') | \"$0\" -",
+                                                AHK_CLI_PATH}, {}, ScratchDir::Utf8(dir_));
+  EXPECT_EQ(run.status, 1);
+  const std::string tail = "\nFound 2 error(s)\nSuccessful check at ";
+  const std::size_t at = run.out.find(tail);
+  ASSERT_NE(at, std::string::npos) << run.out;
+  EXPECT_EQ(WithoutTime(run.out.substr(at)), tail + "#.# seconds\n");
+  EXPECT_GE(std::stod(run.out.substr(at + tail.size())), 0.3) << run.out;
+}
+#endif
 
 TEST_F(CliTest, SeveralScriptsAreHeadedByTheirPaths) {
   const ProgramRun run = Cli({"main.ahk", "lib"});
@@ -73,12 +92,12 @@ TEST_F(CliTest, SeveralScriptsAreHeadedByTheirPaths) {
                 "Line 1: \"LOOP\" shoud be followed by  \"%\", \"{\" or digit   ==> Loop, 3\n"
                 "\n"
                 "Found 1 error(s)\n"
-                "Successful check at 0.0 seconds\n"
+                "Successful check at #.# seconds\n"
                 "\n==> " +
                 Walked("lib/deep/clean.ahk") +
                 " <==\n"
                 "Well Done! No Errors Found.\n"
-                "Successful check at 0.0 seconds\n");
+                "Successful check at #.# seconds\n");
 }
 
 // A script that gives no report, left alone or not there, gets no header;
@@ -304,7 +323,7 @@ TEST_F(CliTest, StandardInputKeepsItsBytes) {
             "Line 3: \"=\" usage as assignment   ==> z = 3\n"
             "\n"
             "Found 2 error(s)\n"
-            "Successful check at 0.0 seconds\n");
+            "Successful check at #.# seconds\n");
 }
 
 // Notepad's "Unicode", either byte order: the findings of the same script
@@ -343,7 +362,7 @@ TEST_F(CliTest, IgnoreCommentsAcceptFindings) {
   const ProgramRun run = Cli({"ignored.ahk"});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out,
-            "Line 4: \"=\" usage as assignment   ==> y = 2\n\nFound 1 error(s)\nSuccessful check at 0.0 seconds\n");
+            "Line 4: \"=\" usage as assignment   ==> y = 2\n\nFound 1 error(s)\nSuccessful check at #.# seconds\n");
   EXPECT_EQ(run.err, "ignored.ahk:2: unknown rule 'pitfall-7' in an ahk-pitfalls comment\n");
   for (const char* format : {"gcc", "json", "github"})
     EXPECT_EQ(Cli({"--format", format, "ignored.ahk"}).out.find(":1"), std::string::npos) << format;
@@ -386,7 +405,7 @@ TEST_F(CliTest, UnusedIgnoreCommentsAreReportedWhenAskedFor) {
             "Line 1: ahk-pitfalls comment ignores nothing   ==> ; ahk-pitfalls: ignore\n"
             "\n"
             "Found 2 error(s)\n"
-            "Successful check at 0.0 seconds\n");
+            "Successful check at #.# seconds\n");
   // In SARIF, with a rule of its own.
   const ProgramRun sarif = Cli({"--report-unused-ignores", "--format", "sarif", "unused.ahk"});
   EXPECT_NE(sarif.out.find(R"("ruleId":"unused-ignore","ruleIndex":6)"), std::string::npos) << sarif.out;
@@ -581,7 +600,7 @@ TEST_F(CliTest, DisableAndTabWidth) {
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, "main.ahk:2: warning: \"IF\" should be followed by \"(\" [pitfall-3] ==> if x\n");
   EXPECT_EQ(Cli({"--disable=2,3", "main.ahk"}).out,
-            "Well Done! No Errors Found.\nSuccessful check at 0.0 seconds\n");
+            "Well Done! No Errors Found.\nSuccessful check at #.# seconds\n");
   EXPECT_EQ(Cli({"--disable=2,3", "main.ahk"}).status, 0);
 
   Write("tabs.ahk", "while (a)\n\tx := 1\n    y := 2\n");

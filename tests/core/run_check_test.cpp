@@ -1,6 +1,7 @@
 #include "run_check.h"
 
 #include "scratch_dir.h"
+#include "timing_line.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +11,9 @@
 #endif
 
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
+#include <thread>
 #include <fstream>
 #include <functional>
 #include <system_error>
@@ -41,20 +44,22 @@ TEST_F(ScriptDir, CleanScriptGivesTheSummaryAndTheTime) {
   const std::string path = Write("clean.ahk", "x := 1\nif (x)\n{\n}\n");
   report_.lines = {"old"};
   EXPECT_EQ(RunCheck(path, report_, 4, ".", messages_), CheckOutcome::Clean);
+  report_.lines.back() = WithoutTime(report_.lines.back());
   EXPECT_EQ(report_.lines, (std::vector<std::string>{"Well Done! No Errors Found.",
-                                                     "Successful check at 0.0 seconds"}));
+                                                     "Successful check at #.# seconds"}));
   EXPECT_TRUE(messages_.shown.empty());
 }
 
 TEST_F(ScriptDir, FindingsAreFollowedByTheirCount) {
   const std::string path = Write("three.ahk", "x = 1\r\ny = 2\r\nLoop, 3\r\n");
   EXPECT_EQ(RunCheck(path, report_, 4, ".", messages_), CheckOutcome::Findings);
+  report_.lines.back() = WithoutTime(report_.lines.back());
   EXPECT_EQ(report_.lines,
             (std::vector<std::string>{
                 "Line 1: \"=\" usage as assignment   ==> x = 1",
                 "Line 2: \"=\" usage as assignment   ==> y = 2",
                 "Line 3: \"LOOP\" shoud be followed by  \"%\", \"{\" or digit   ==> Loop, 3", "",
-                "Found 3 error(s)", "Successful check at 0.0 seconds"}));
+                "Found 3 error(s)", "Successful check at #.# seconds"}));
 }
 
 TEST_F(ScriptDir, TabWidthReachesTheChecker) {
@@ -159,10 +164,37 @@ TEST(TimingLine, RoundsToOneDecimalWithTheGivenSeparator) {
   for (const auto& [ms, sep, line] : cases) EXPECT_EQ(TimingLine(ms, sep), line);
 }
 
-TEST_F(ScriptDir, TimingLineUsesTheGivenSeparator) {
-  const std::string path = Write("clean.ahk", "x := 1\n");
-  RunCheck(path, report_, 4, ",", messages_);
-  EXPECT_EQ(report_.lines.back(), "Successful check at 0,0 seconds");
+// A script that takes 300 ms to read: the timing line gives at least that,
+// however slow the machine, with the separator given.
+TEST(RunCheck, TheTimingLineGivesTheTimeTheCheckTook) {
+  class SlowFiles : public ScriptFiles {
+   public:
+    bool IsRegularFile(const std::string&) override { return true; }
+    std::unique_ptr<ByteSource> Open(const std::string&) override {
+      class Slow : public ByteSource {
+       public:
+        std::size_t Read(char* buffer, std::size_t size) override {
+          if (given_ || size == 0) return 0;
+          std::this_thread::sleep_for(std::chrono::milliseconds(300));
+          given_ = true;
+          buffer[0] = 'x';
+          return 1;
+        }
+        bool given_ = false;
+      };
+      return std::make_unique<Slow>();
+    }
+  } files;
+  LineList report;
+  RecordedMessages messages;
+  RunCheck("slow.ahk", report, 4, ",", messages, files);
+  ASSERT_FALSE(report.lines.empty());
+  const std::string line = report.lines.back();
+  EXPECT_EQ(WithoutTime(line), "Successful check at #,# seconds");
+  const std::size_t at = std::string("Successful check at ").size();
+  std::string figure = line.substr(at, line.size() - at - std::string(" seconds").size());
+  figure[figure.find(',')] = '.';
+  EXPECT_GE(std::stod(figure), 0.3) << line;
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 
 #include "apply_settings.h"
 #include "scratch_dir.h"
+#include "timing_line.h"
 #include "screenshot.h"
 #include "test_files.h"
 #include "win32_text.h"
@@ -57,10 +58,11 @@ class WinFormTest : public ::testing::Test {
   }
 
   // What a user does: types the path, presses OK, reads the report.
+  // The report, its timing line's figure taken out.
   std::wstring Check(const std::string& path) {
     SetWindowTextW(form_.TNome, Widen(path).c_str());
     SendMessageW(form_.bOK, BM_CLICK, 0, 0);
-    return WindowText(form_.MSaida);
+    return WithoutTime(WindowText(form_.MSaida));
   }
 
   ScratchDir scratch_;
@@ -272,8 +274,8 @@ TEST_F(WinFormTest, ADroppedScriptIsChecked) {
   };
   SendMessageW(form_.Handle(), WM_DROPFILES, drop(Widen(script)), 0);
   EXPECT_EQ(WindowText(form_.TNome), Widen(script));
-  EXPECT_EQ(WindowText(form_.MSaida),
-            L"Line 1: \"=\" usage as assignment   ==> x = 1\r\n\r\nFound 1 error(s)\r\nSuccessful check at 0.0 seconds");
+  EXPECT_EQ(WithoutTime(WindowText(form_.MSaida)),
+            L"Line 1: \"=\" usage as assignment   ==> x = 1\r\n\r\nFound 1 error(s)\r\nSuccessful check at #.# seconds");
   SendMessageW(form_.Handle(), WM_DROPFILES, drop(Widen(JoinPath(ScratchDir::Utf8(scratch_.path()), "none.ahk"))), 0);
   ASSERT_EQ(messages_.size(), 1u);
   EXPECT_EQ(messages_[0].rfind(L"File ", 0), 0u);
@@ -288,12 +290,12 @@ TEST_F(WinFormTest, OkShowsTheReport) {
             L"Line 3: \"IF\" should be followed by \"(\"   ==> if count > 3\r\n"
             L"\r\n"
             L"Found 2 error(s)\r\n"
-            L"Successful check at 0.0 seconds");
+            L"Successful check at #.# seconds");
   EXPECT_TRUE(messages_.empty());
 
   // A second run replaces the report.
   EXPECT_EQ(Check(Write("clean.ahk", "x := 1\n")),
-            L"Well Done! No Errors Found.\r\nSuccessful check at 0.0 seconds");
+            L"Well Done! No Errors Found.\r\nSuccessful check at #.# seconds");
 
   // Windows-1252 and UTF-8 lines, and a name of any script.
   const std::string name = "Pr\xc3\xbc" "fung \xc3\xa4\xe2\x82\xac \xe6\x97\xa5\xe6\x9c\xac.ahk";
@@ -302,7 +304,7 @@ TEST_F(WinFormTest, OkShowsTheReport) {
             L"Line 2: \"=\" usage as assignment   ==> y = ✓\r\n"
             L"\r\n"
             L"Found 2 error(s)\r\n"
-            L"Successful check at 0.0 seconds");
+            L"Successful check at #.# seconds");
 }
 
 // Notepad's "Unicode" in either byte order reads as the same script saved

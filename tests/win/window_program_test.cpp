@@ -12,6 +12,7 @@
 #include "my_form.h"
 #include "scratch_dir.h"
 #include "screenshot.h"
+#include "timing_line.h"
 #include "win32_text.h"
 
 namespace {
@@ -60,11 +61,13 @@ std::wstring TextOf(HWND control) {
 
 // The control's text once it is `expected`, or what it holds after ten
 // seconds: a window may show itself before its first check is over.
+// The report's text once it is `expected`, its timing line's figure taken
+// out (WithoutTime), or after 10 s.
 std::wstring TextOnceItIs(HWND control, const std::wstring& expected) {
-  std::wstring text = TextOf(control);
+  std::wstring text = WithoutTime(TextOf(control));
   for (int i = 0; i < 100 && text != expected; ++i) {
     Sleep(100);
-    text = TextOf(control);
+    text = WithoutTime(TextOf(control));
   }
   return text;
 }
@@ -109,13 +112,13 @@ TEST(WindowProgram, StartsMaximizedChecksTheSavedScriptAndEnds) {
   EXPECT_EQ(TextOf(GetDlgItem(form, kTNome)), Widen(script));
 
   SendMessageW(GetDlgItem(form, kBOk), BM_CLICK, 0, 0);
-  EXPECT_EQ(TextOf(GetDlgItem(form, kMSaida)),
+  EXPECT_EQ(WithoutTime(TextOf(GetDlgItem(form, kMSaida))),
             L"Line 3: \"=\" usage as assignment   ==> count = 0\r\n"
             L"Line 4: \"IF\" should be followed by \"(\"   ==> if count > 3\r\n"
             L"Line 6: \"LOOP\" shoud be followed by  \"%\", \"{\" or digit   ==> Loop, 3\r\n"
             L"\r\n"
             L"Found 3 error(s)\r\n"
-            L"Successful check at 0.0 seconds");
+            L"Successful check at #.# seconds");
   SaveScreenshot(form, ScreenshotPath("ahk-pitfalls-window.xwd"));
 
   EndWindow(form, pi);
@@ -152,7 +155,7 @@ TEST(WindowProgram, APathGivenIsCheckedAtOnce) {
   EXPECT_EQ(TextOf(GetDlgItem(form, kTNome)), L"caf\u00e9 script.ahk");
   const std::wstring report =
       L"Line 1: \"IF\" should be followed by \"(\"   ==> if x\r\n\r\nFound 1 error(s)\r\n"
-      L"Successful check at 0.0 seconds";
+      L"Successful check at #.# seconds";
   EXPECT_EQ(TextOnceItIs(GetDlgItem(form, kMSaida), report), report);
   EndWindow(form, pi);
 
@@ -172,7 +175,7 @@ TEST(InstalledWindow, TheVerbAndAppPathsCheckTheScript) {
   const char* script = std::getenv("AHK_INSTALLED_SCRIPT");
   if (!command || !script) GTEST_SKIP() << "run by the installer's test";
   const std::wstring report =
-      L"Line 1: \"=\" usage as assignment   ==> x = 1\r\n\r\nFound 1 error(s)\r\nSuccessful check at 0.0 seconds";
+      L"Line 1: \"=\" usage as assignment   ==> x = 1\r\n\r\nFound 1 error(s)\r\nSuccessful check at #.# seconds";
 
   // Explorer runs the command line as it stands.
   STARTUPINFOW si{sizeof si};
