@@ -4,6 +4,7 @@
 #include <string>
 
 #include "glob.h"
+#include "path_below.h"
 #include "platform.h"
 #include "project_lookup.h"
 #include "project_settings.h"
@@ -207,9 +208,15 @@ TEST(ProjectLookup, TheNearestFileApplies) {
   EXPECT_EQ(only.For(JoinPath(root, "notes/x.ahk")).relative, "");
   EXPECT_EQ(only.For(JoinPath(root, "lib/deep/x.ahk")).relative, "deep/x.ahk");
 
-  // Where no settings file is found at all, none applies.
+  // Where no settings file is found at all, none applies, and no path is
+  // made relative to the empty folder name of none: that read the byte
+  // before the name, which the library's checks of the sanitizer build
+  // stop at.
   ScratchDir bare;
-  EXPECT_EQ(ProjectLookup().For(JoinPath(ScratchDir::Utf8(bare.path()), "a.ahk")).settings, nullptr);
+  const ProjectLookup::Found none = ProjectLookup().For(JoinPath(ScratchDir::Utf8(bare.path()), "a.ahk"));
+  EXPECT_EQ(none.settings, nullptr);
+  EXPECT_EQ(none.relative, "");
+  EXPECT_EQ(PathBelow(JoinPath(ScratchDir::Utf8(bare.path()), "a.ahk"), ""), "");
 
   FailingFiles failing;
   ProjectLookup unreadable(failing);

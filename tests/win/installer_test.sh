@@ -1,13 +1,14 @@
 #!/bin/sh
-# installer_test.sh CMAKE SOURCE BUILD VERSION WINDOW_TESTS PROGRAM...
-# Builds the installer for VERSION and for the next patch version, and tries
-# them in a fresh Wine prefix of their own: the install puts every file,
+# installer_test.sh CMAKE SOURCE BUILD VERSION WINDOW_TESTS MSI PROGRAM...
+# Takes the installer MSI as shipped for VERSION, builds one for the next
+# patch version from PROGRAM..., and tries them in a fresh Wine prefix of
+# their own: the install, for every user, puts every file,
 # shortcut and key in place, the installed programs check a script (the
 # window as Explorer's verb and App Paths start it, read by WINDOW_TESTS),
 # the next version replaces the first, and the uninstall leaves nothing.
 set -eu
-cmake=$1 source=$2 build=$3 version=$4 window_tests=$5
-shift 5
+cmake=$1 source=$2 build=$3 version=$4 window_tests=$5 shipped=$6
+shift 6
 programs=$(printf '%s;' "$@")
 programs=${programs%;}
 
@@ -28,11 +29,10 @@ mkdir -p "$work"
 trap 'wineserver -k 2>/dev/null || true' EXIT
 
 next=$(echo "$version" | awk -F. '{ printf "%d.%d.%d", $1, $2, $3 + 1 }')
-for v in "$version" "$next"; do
-  "$cmake" -DOUT="$work/ahk-pitfalls-$v.msi" -DVERSION="$v" -DSTAGE="$work/stage-$v" \
-    "-DPROGRAMS=$programs" -DSOURCE="$source" -DICON="$build/win/ahk-pitfalls.ico" -DWIXL=wixl \
-    -P "$source/cmake/windows-msi.cmake" >/dev/null
-done
+cp "$shipped" "$work/ahk-pitfalls-$version.msi"
+"$cmake" -DOUT="$work/ahk-pitfalls-$next.msi" -DVERSION="$next" -DSTAGE="$work/stage-$next" \
+  "-DPROGRAMS=$programs" -DSOURCE="$source" -DICON="$build/win/ahk-pitfalls.ico" -DWIXL=wixl \
+  -P "$source/cmake/windows-msi.cmake" >/dev/null
 
 # A fresh prefix; its services start here, on /dev/null, so that no program's
 # output below stays held by them.
@@ -72,13 +72,21 @@ entries() {
     /^ *DisplayVersion / { sub(/^ *DisplayVersion *REG_SZ */, ""); version = $0 }
     name == "ahk-pitfalls" && version != "" { print version; name = "" }'
 }
+# The Start menu shortcut, in the menu of every user; one in a user's own
+# menu would mean a per-user install.
 shortcut() {
-  for f in "$prefix/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/ahk-pitfalls.lnk" \
-           "$prefix"/drive_c/users/*/AppData/Roaming/Microsoft/Windows/"Start Menu"/Programs/ahk-pitfalls.lnk; do
+  [ -f "$prefix/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/ahk-pitfalls.lnk" ]
+}
+user_shortcut() {
+  for f in "$prefix"/drive_c/users/*/AppData/Roaming/Microsoft/Windows/"Start Menu"/Programs/ahk-pitfalls.lnk; do
     [ -f "$f" ] && return 0
   done
   return 1
 }
+
+# AutoHotkey, installed before, owns the .ahk type: it keeps it.
+wine reg add "HKLM\Software\Classes\.ahk" /ve /d AutoHotkeyScript /f /reg:64 >/dev/null 2>&1 ||
+  fail "cannot set up the .ahk type"
 
 # Install.
 wine msiexec /i "$(winepath -w "$work/ahk-pitfalls-$version.msi")" /qn </dev/null ||
@@ -86,7 +94,8 @@ wine msiexec /i "$(winepath -w "$work/ahk-pitfalls-$version.msi")" /qn </dev/nul
 for f in $files; do
   [ -f "$pf/$f" ] || fail "not installed: $f"
 done
-shortcut || fail "no Start menu shortcut"
+shortcut || fail "no Start menu shortcut for every user"
+user_shortcut && fail "a shortcut in a user's own Start menu: not installed for every user"
 expect_value "$app_paths\\ahk-pitfalls.exe" "" "${dir}ahk-pitfalls.exe"
 expect_value "$app_paths\\ahk-pitfalls.exe" Path "$dir"
 expect_value "$app_paths\\ahk-pitfalls-cli.exe" "" "${dir}ahk-pitfalls-cli.exe"
@@ -101,11 +110,15 @@ key_exists "$classes\\Applications\\ahk-pitfalls.exe\\SupportedTypes" &&
   fail "no SupportedTypes .ahk"
 key_exists "$classes\\.ahk\\OpenWithList\\ahk-pitfalls.exe" || fail "no OpenWithList entry"
 key_exists "$classes\\.ahk\\shell" && fail "the .ahk association itself was changed"
+expect_value "$classes\\.ahk" "" AutoHotkeyScript
 [ "$(entries)" = "$version" ] || fail "installed apps: '$(entries)', not $version"
 
 # The installed programs check a script.
 printf 'x = 1\r\n' > "$work/sample.ahk"
-got=$(cd "$work" && wine "${dir}ahk-pitfalls-cli.exe" --format gcc sample.ahk </dev/null | tr -d '\r') || true
+status=0
+(cd "$work" && wine "${dir}ahk-pitfalls-cli.exe" --format gcc sample.ahk </dev/null >"$work/cli.out") || status=$?
+got=$(tr -d '\r' < "$work/cli.out")
+[ "$status" -eq 1 ] || fail "installed command line exited with $status, not 1"
 [ "$got" = 'sample.ahk:1: warning: "=" usage as assignment [pitfall-2] ==> x = 1' ] ||
   fail "installed command line gave '$got'"
 script=$(winepath -w "$work/sample.ahk")
@@ -130,6 +143,7 @@ wine msiexec /x "$(winepath -w "$work/ahk-pitfalls-$next.msi")" /qn </dev/null |
   fail "msiexec /x: status $?"
 [ -e "$pf" ] && fail "left: $(find "$pf")"
 shortcut && fail "the Start menu shortcut is left"
+expect_value "$classes\\.ahk" "" AutoHotkeyScript
 [ -z "$(entries)" ] || fail "installed apps still list $(entries)"
 for key in "$app_paths\\ahk-pitfalls.exe" "$app_paths\\ahk-pitfalls-cli.exe" "$verb" \
            "$classes\\Applications\\ahk-pitfalls.exe" "$classes\\.ahk\\OpenWithList\\ahk-pitfalls.exe" \
