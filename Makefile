@@ -16,7 +16,7 @@ SARIF_MULTITOOL = @microsoft/sarif-multitool@5.7.0
 SARIF_TOOLS = $(abspath $(BUILD))/sarif-tools
 # The Windows programs are cross-built with mingw-w64 and tested under Wine.
 WINDOWS_PACKAGES = cmake make g++ g++-mingw-w64-x86-64-posix googletest libcli11-dev \
-  nlohmann-json3-dev libtomlplusplus-dev wine wine64 xvfb wixl
+  nlohmann-json3-dev libtomlplusplus-dev wine wine64 xvfb wixl msitools
 
 .PHONY: all setup build run test sarif-tools package windows windows-build vscode vscode-packages vscode-test bench fuzz clean
 
@@ -91,15 +91,17 @@ test:
 	$(MAKE) sarif-tools
 	@# code-server for the extension's test, set up while the rest builds
 	@mkdir -p $(BUILD) && (bash scripts/vscode-setup $(BUILD)/vscode-e2e > $(BUILD)/vscode-setup.out 2>&1 &)
-	cmake -S . -B $(BUILD) -DAHK_SARIF_TOOLS=$(SARIF_TOOLS)
+	cmake -S . -B $(BUILD) -DAHK_SARIF_TOOLS=$(SARIF_TOOLS) -DAHK_REQUIRE_TEST_TOOLS=ON
 	$(MAKE) build
 	QT_QPA_PLATFORM=offscreen ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 	$(MAKE) package
 	sh scripts/package-test $(BUILD) dist/ahk-pitfalls_$(VERSION)_amd64.deb
-	cmake -S . -B $(BUILD)-asan -DAHK_NO_WINDOW=ON -DAHK_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake -S . -B $(BUILD)-asan -DAHK_NO_WINDOW=ON -DAHK_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DAHK_SARIF_TOOLS=$(SARIF_TOOLS) -DAHK_REQUIRE_TEST_TOOLS=ON
 	cmake --build $(BUILD)-asan -j $(JOBS)
 	ctest --test-dir $(BUILD)-asan --output-on-failure -j $(JOBS)
-	cmake -S . -B $(BUILD)-portable -DAHK_NO_WINDOW=ON -DAHK_PORTABLE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake -S . -B $(BUILD)-portable -DAHK_NO_WINDOW=ON -DAHK_PORTABLE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DAHK_SARIF_TOOLS=$(SARIF_TOOLS) -DAHK_REQUIRE_TEST_TOOLS=ON
 	cmake --build $(BUILD)-portable -j $(JOBS)
 	ctest --test-dir $(BUILD)-portable --output-on-failure -j $(JOBS)
 	$(MAKE) windows-build

@@ -15,8 +15,6 @@ int main(int argc, char** argv) {
   std::optional<std::string> givenPath;
   if (argc > 1) givenPath = argv[1];
   TMyForm MyForm;
-  ApplySettings(MyForm, SettingsFileToRead(ExecutablePath(), UserConfigDirectory()), givenPath);
-  MyForm.showMaximized();
-  if (givenPath) MyForm.bOKClick();
+  StartForm(MyForm, SettingsFileToRead(ExecutablePath(), UserConfigDirectory()), givenPath);
   return app.exec();
 }

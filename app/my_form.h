@@ -24,6 +24,7 @@ class TMyForm : public QWidget {
   void setTabWidth(std::int32_t width) { Tag = width; }
   // The path field's text, from a path as the program keeps paths.
   void setPath(const std::string& path);
+  void showAtStart() { showMaximized(); }
 
   QPushButton* bOK;
   QPushButton* bFim;

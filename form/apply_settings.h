@@ -16,3 +16,13 @@ void ApplySettings(Form& form, const std::string& settingsPath,
   form.setPath(startUp.path);
   form.setTabWidth(startUp.tabWidth);
 }
+
+// A window's start: its settings applied, the window shown (showAtStart:
+// maximized), and a path it was started with checked at once, as if OK
+// were pressed.
+template <class Form>
+void StartForm(Form& form, const std::string& settingsPath, const std::optional<std::string>& givenPath) {
+  ApplySettings(form, settingsPath, givenPath);
+  form.showAtStart();
+  if (givenPath) form.bOKClick();
+}

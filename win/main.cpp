@@ -35,10 +35,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
 
   TMyForm MyForm;
   const std::optional<std::string> given = GivenPath();
-  ApplySettings(MyForm, SettingsFileToRead(ExecutablePath(), UserConfigDirectory()), given);
-  ShowWindow(MyForm.Handle(), SW_SHOWMAXIMIZED);
-  SetFocus(MyForm.TNome);
-  if (given) MyForm.bOKClick();
+  StartForm(MyForm, SettingsFileToRead(ExecutablePath(), UserConfigDirectory()), given);
 
   // A dialog's message loop, so that Tab and Shift+Tab move the focus.
   MSG msg;

@@ -29,6 +29,11 @@ class TMyForm {
   void setTabWidth(std::int32_t width) { Tag = width; }
   // The path field's text, from a UTF-8 path.
   void setPath(const std::string& path);
+  // Maximized, the path field taking the keys.
+  void showAtStart() {
+    ShowWindow(hwnd_, SW_SHOWMAXIMIZED);
+    SetFocus(TNome);
+  }
 
   HWND bOK = nullptr;
   HWND bFim = nullptr;

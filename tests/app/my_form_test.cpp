@@ -397,6 +397,22 @@ TEST_F(MyFormTest, SettingsFillThePathAndTheTabWidth) {
   }
 }
 
+// Started with a script, the window shows its report at once; started
+// without one, it waits for OK.
+TEST_F(MyFormTest, StartedWithAScriptTheWindowChecksIt) {
+  const QString ini = Write("ahk-pitfalls.INI", Write("saved.ahk", "y = 2\n").toStdString() + "\n");
+  const std::string given = Write("given.ahk", "x = 1\n").toStdString();
+  TMyForm started;
+  StartForm(started, ini.toStdString(), given);
+  EXPECT_TRUE(started.isMaximized());
+  EXPECT_EQ(WithoutTime(started.MSaida->toPlainText().toStdString()),
+            "Line 1: \"=\" usage as assignment   ==> x = 1\n\nFound 1 error(s)\nSuccessful check at #.# seconds");
+  TMyForm waiting;
+  StartForm(waiting, ini.toStdString(), std::nullopt);
+  EXPECT_TRUE(waiting.TNome->text().endsWith("saved.ahk"));
+  EXPECT_EQ(waiting.MSaida->toPlainText(), "");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {

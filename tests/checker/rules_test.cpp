@@ -30,9 +30,17 @@ TEST(Rules, TheDocumentsDescribeEachRuleAsTheTableHasIt) {
     EXPECT_EQ(heading, name);
     EXPECT_NE(docs.find("    Line N: " + RuleText(rule.number, "IF") + "\n"), std::string::npos) << n;
   }
-  EXPECT_EQ(kAllRules, (1u << kRuleCount) - 1);
-  EXPECT_FALSE(IsRuleNumber(0));
-  EXPECT_FALSE(IsRuleNumber(kRuleCount + 1));
+}
+
+// Every place that names rules takes a number or a code, the code in any
+// case; numbers are the pitfalls' only.
+TEST(Rules, ANameIsANumberOrACode) {
+  const std::pair<const char*, int> cases[] = {
+      {"2", 2}, {"6", 6}, {"pitfall-2", 2}, {"PITFALL-6", 6}, {"unused-ignore", kUnusedIgnore},
+      {"Unused-Ignore", kUnusedIgnore}, {"0", 0}, {"7", 0}, {"02", 0}, {"+2", 0}, {" 2", 0},
+      {"pitfall-0", 0}, {"pitfall-7", 0}, {"pitfall-2x", 0}, {"pitfall", 0}, {"", 0}, {"unused", 0},
+  };
+  for (const auto& [name, rule] : cases) EXPECT_EQ(RuleNamed(name), rule) << name;
 }
 
 }  // namespace

@@ -34,6 +34,8 @@ class CliTest : public ::testing::Test {
     Write("lib/a.ahk.bak", "x = 1\n");
     std::error_code ec;
     fs::create_directory_symlink(dir_ / "lib", dir_ / "lib" / "deep" / "loop", ec);
+    linkError_ = ec.message();
+    linked_ = !ec;
   }
   std::string Write(const std::string& name, const std::string& bytes) {
     return scratch_.Write(name, bytes);
@@ -48,7 +50,24 @@ class CliTest : public ::testing::Test {
 
   ScratchDir scratch_;
   const fs::path dir_ = scratch_.path();
+  bool linked_ = false;  // lib/deep/loop links back to lib
+  std::string linkError_;
 };
+
+// A walk does not follow a link to a directory, so a link back up does not
+// loop, and no script is checked twice.
+TEST_F(CliTest, AWalkDoesNotFollowLinksToDirectories) {
+#ifdef _WIN32
+  if (!linked_) GTEST_SKIP() << "this system makes no link to a directory: " << linkError_;
+#else
+  ASSERT_TRUE(linked_) << linkError_;
+#endif
+  const ProgramRun run = Cli({"--format", "gcc", "lib"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, Walked("lib/B.AHK") + ":1: warning: \"LOOP\" shoud be followed by  \"%\", \"{\" or digit "
+                                          "[pitfall-4] ==> Loop, 3\n");
+  EXPECT_EQ(run.err, "");
+}
 
 const std::string kMainReport =
     "Line 1: \"=\" usage as assignment   ==> x = 1\n"
@@ -364,8 +383,18 @@ TEST_F(CliTest, IgnoreCommentsAcceptFindings) {
   EXPECT_EQ(run.out,
             "Line 4: \"=\" usage as assignment   ==> y = 2\n\nFound 1 error(s)\nSuccessful check at #.# seconds\n");
   EXPECT_EQ(run.err, "ignored.ahk:2: unknown rule 'pitfall-7' in an ahk-pitfalls comment\n");
-  for (const char* format : {"gcc", "json", "github"})
-    EXPECT_EQ(Cli({"--format", format, "ignored.ahk"}).out.find(":1"), std::string::npos) << format;
+  // Each format gives the one finding left, and nothing of those accepted.
+  const std::pair<const char*, std::string> formats[] = {
+      {"gcc", "ignored.ahk:4: warning: \"=\" usage as assignment [pitfall-2] ==> y = 2\n"},
+      {"github", "::warning file=ignored.ahk,line=4,title=pitfall-2::\"=\" usage as assignment ==> y = 2\n"},
+      {"json", "[\n{\"code\":\"pitfall-2\",\"file\":\"ignored.ahk\",\"keyword\":\"\",\"line\":4,"
+               "\"message\":\"\\\"=\\\" usage as assignment\",\"rule\":2,\"snippet\":\"y = 2\"}\n]\n"},
+  };
+  for (const auto& [format, want] : formats) {
+    const ProgramRun one = Cli({"--format", format, "ignored.ahk"});
+    EXPECT_EQ(one.status, 1) << format;
+    EXPECT_EQ(one.out, want) << format;
+  }
 
   const ProgramRun all = Cli({"--no-ignore", "--format", "gcc", "ignored.ahk"});
   EXPECT_EQ(all.err, "");

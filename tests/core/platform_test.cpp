@@ -24,12 +24,16 @@ TEST(Platform, ListsADirectoryWithoutFollowingLinks) {
   fs::create_directory(scratch.path() / "sub");
   std::error_code ec;
   fs::create_directory_symlink(scratch.path() / "sub", scratch.path() / "link", ec);
-  const bool linked = !ec;
+#ifdef _WIN32
+  if (ec) GTEST_SKIP() << "this system makes no link to a directory: " << ec.message();
+#else
+  ASSERT_FALSE(ec) << ec.message();
+#endif
 
   std::vector<DirEntry> entries;
   std::string error;
   ASSERT_TRUE(ListDirectory(ScratchDir::Utf8(scratch.path()), entries, error)) << error;
-  ASSERT_EQ(entries.size(), linked ? 3u : 2u);
+  ASSERT_EQ(entries.size(), 3u);
   for (const DirEntry& entry : entries) {
     EXPECT_TRUE(entry.name == name || entry.name == "sub" || entry.name == "link") << entry.name;
     EXPECT_EQ(entry.isDirectory, entry.name == "sub") << entry.name;

@@ -21,6 +21,9 @@ std::string Framed(const std::string& body) {
   return "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
 }
 std::string Framed(const json& message) { return Framed(message.dump()); }
+// A message as a copy, or null when there is none: a key it lacks then
+// reads as null, where a const json's [] would be undefined.
+json Copy(const json* message) { return message ? *message : json(); }
 
 json Request(int id, const std::string& method, json params = json::object()) {
   return {{"jsonrpc", "2.0"}, {"id", id}, {"method", method}, {"params", std::move(params)}};
@@ -53,12 +56,12 @@ struct Session {
   std::vector<json> Diagnostics() const {
     std::vector<json> all;
     for (const json& m : messages)
-      if (m.value("method", "") == "textDocument/publishDiagnostics") all.push_back(m["params"]);
+      if (m.value("method", "") == "textDocument/publishDiagnostics") all.push_back(m.value("params", json()));
     return all;
   }
   const json* Response(int id) const {
     for (const json& m : messages)
-      if (m.contains("id") && m["id"] == id) return &m;
+      if (m.contains("id") && m.at("id") == id) return &m;
     return nullptr;
   }
 };
@@ -107,12 +110,12 @@ TEST(LspServer, Lifecycle) {
   const Session s = Serve(kInit + kEnd);
   EXPECT_EQ(s.status, 0);
   ASSERT_NE(s.Response(1), nullptr);
-  const json& result = (*s.Response(1))["result"];
+  json result = Copy(s.Response(1))["result"];
   EXPECT_EQ(result["serverInfo"]["name"], "ahk-pitfalls");
   EXPECT_EQ(result["serverInfo"]["version"], AHK_VERSION);
   EXPECT_EQ(result["capabilities"]["textDocumentSync"]["change"], 2);
   EXPECT_EQ(result["capabilities"]["positionEncoding"], "utf-16");
-  EXPECT_EQ((*s.Response(99))["result"], nullptr);
+  EXPECT_EQ(Copy(s.Response(99))["result"], nullptr);
 
   EXPECT_EQ(Serve(kInit + Framed(Notification("exit"))).status, 1);  // exit without shutdown
   EXPECT_EQ(Serve(kInit).status, 1);                                 // the input just ends
@@ -121,10 +124,10 @@ TEST(LspServer, Lifecycle) {
                               Framed(Request(7, "$/cancelRequest")) + Framed(Notification("$/progress")) +
                               Framed(Notification("unknown/thing")) + Framed(Request(8, "initialize")) + kEnd +
                               Framed(Request(9, "shutdown")));
-  EXPECT_EQ((*early.Response(5))["error"]["code"], -32002);  // before initialize
-  EXPECT_EQ((*early.Response(6))["error"]["code"], -32601);
-  EXPECT_EQ((*early.Response(7))["error"]["code"], -32601);
-  EXPECT_EQ((*early.Response(8))["error"]["code"], -32600);  // a second initialize
+  EXPECT_EQ(Copy(early.Response(5))["error"]["code"], -32002);  // before initialize
+  EXPECT_EQ(Copy(early.Response(6))["error"]["code"], -32601);
+  EXPECT_EQ(Copy(early.Response(7))["error"]["code"], -32601);
+  EXPECT_EQ(Copy(early.Response(8))["error"]["code"], -32600);  // a second initialize
   EXPECT_EQ(early.Response(9), nullptr);                     // nothing after exit
   EXPECT_EQ(early.messages.size(), 6u);                      // notifications get no answer
 }
@@ -150,7 +153,7 @@ TEST(LspServer, DiagnosticsAreTheCommandLinesFindings) {
       "while (a)\n    x := 1\n    y := 2\n\xc3\xa4 = \xf0\x9f\x98\x80 ;x\n";
   const Session s = Serve(kInit + Framed(Open("file:///s.ahk", text)) + kEnd);
   ASSERT_EQ(s.Diagnostics().size(), 1u);
-  const json d = s.Diagnostics()[0];
+  json d = s.Diagnostics()[0];
   EXPECT_EQ(d["uri"], "file:///s.ahk");
   struct Expected {
     int line, from, to;
@@ -165,7 +168,7 @@ TEST(LspServer, DiagnosticsAreTheCommandLinesFindings) {
   };
   ASSERT_EQ(d["diagnostics"].size(), std::size(expected));
   for (std::size_t i = 0; i < std::size(expected); ++i) {
-    const json& g = d["diagnostics"][i];
+    json g = d["diagnostics"][i];
     EXPECT_EQ(g["range"]["start"]["line"], expected[i].line) << i;
     EXPECT_EQ(g["range"]["end"]["line"], expected[i].line) << i;
     EXPECT_EQ(g["range"]["start"]["character"], expected[i].from) << i;
@@ -182,14 +185,14 @@ TEST(LspServer, IncrementalChangesInUtf16AndUtf8) {
   const std::string text = "\xf0\x9f\x98\x80 := 1\r\nx := 2\r\n";
   // Turn "x := 2" into "x = 2" by deleting the colon, then the emoji's line
   // into an assignment by an edit after the emoji (two UTF-16 units).
-  const json changes = json::array({Edit(1, 2, 1, 3, ""), Edit(0, 2, 0, 6, " y = 1")});
+  json changes = json::array({Edit(1, 2, 1, 3, ""), Edit(0, 2, 0, 6, " y = 1")});
   // A request between them makes the server answer, and so check, first.
   const std::string check = Framed(Request(2, "x/y"));
   const Session s = Serve(kInit + Framed(Open("file:///u.ahk", text)) + check +
                           Framed(Change("file:///u.ahk", changes)) + kEnd);
   ASSERT_EQ(s.Diagnostics().size(), 2u);
   EXPECT_TRUE(s.Diagnostics()[0]["diagnostics"].empty());
-  const json after = s.Diagnostics()[1]["diagnostics"];
+  json after = s.Diagnostics()[1]["diagnostics"];
   ASSERT_EQ(after.size(), 1u);
   EXPECT_EQ(after[0]["range"]["start"]["line"], 1);
   EXPECT_EQ(after[0]["range"]["end"]["character"], 5);
@@ -198,11 +201,11 @@ TEST(LspServer, IncrementalChangesInUtf16AndUtf8) {
   const std::string init8 =
       Framed(Request(1, "initialize", {{"capabilities", {{"general", {{"positionEncodings", {"utf-8", "utf-16"}}}}}}}));
   // "zz" goes right after the emoji, at byte 8.
-  const json changes8 = json::array({Edit(0, 8, 0, 8, "zz")});
+  json changes8 = json::array({Edit(0, 8, 0, 8, "zz")});
   const Session s8 = Serve(init8 + Framed(Open("file:///u.ahk", "x = \xf0\x9f\x98\x80 ;c\r\n")) +
                            Framed(Change("file:///u.ahk", changes8)) + kEnd);
-  EXPECT_EQ((*s8.Response(1))["result"]["capabilities"]["positionEncoding"], "utf-8");
-  const json after8 = s8.Diagnostics().back()["diagnostics"];
+  EXPECT_EQ(Copy(s8.Response(1))["result"]["capabilities"]["positionEncoding"], "utf-8");
+  json after8 = s8.Diagnostics().back()["diagnostics"];
   ASSERT_EQ(after8.size(), 1u);
   EXPECT_EQ(after8[0]["range"]["start"]["line"], 0);
   EXPECT_EQ(after8[0]["range"]["end"]["character"], 10);  // bytes: the emoji counts four
@@ -227,14 +230,14 @@ TEST(LspServer, OnlyTheLatestTextIsCheckedWhileInputWaits) {
 
 TEST(LspServer, SettingsReachTheChecks) {
   const std::string text = "while (a)\n\tx := 1\n    y := 2\nz = 3\n";
-  const json init = Request(1, "initialize", {{"capabilities", json::object()},
+  json init = Request(1, "initialize", {{"capabilities", json::object()},
                                               {"initializationOptions", {{"ahkPitfalls", {{"tabWidth", 2}}}}}});
-  const json change = Notification("workspace/didChangeConfiguration",
+  json change = Notification("workspace/didChangeConfiguration",
                                    {{"settings", {{"ahkPitfalls", {{"disable", {"Pitfall-2", 99, "x"}}}}}}});
-  const json unrelated = Notification("workspace/didChangeConfiguration", {{"settings", {{"other", 1}}}});
+  json unrelated = Notification("workspace/didChangeConfiguration", {{"settings", {{"other", 1}}}});
   const Session s = Serve(Framed(init) + Framed(Open("file:///t.ahk", text)) + Framed(Request(2, "x/y")) +
                           Framed(change) + Framed(Request(3, "x/y")) + Framed(unrelated) + kEnd);
-  const std::vector<json> d = s.Diagnostics();
+  std::vector<json> d = s.Diagnostics();
   ASSERT_EQ(d.size(), 2u);
   ASSERT_EQ(d[0]["diagnostics"].size(), 1u);  // tab width 2: only z = 3
   EXPECT_EQ(d[0]["diagnostics"][0]["code"], "pitfall-2");
@@ -247,13 +250,13 @@ TEST(LspServer, SettingsReachTheChecks) {
 TEST(LspServer, DocumentsThatDeclareV2HaveNoFindings) {
   const std::string text = "#Requires AutoHotkey v2.0\nget => this.size\n";
   const std::string check = Framed(Request(2, "x/y"));
-  const json dropDeclaration = Change("file:///v2.ahk", json::array({Edit(0, 0, 1, 0, "")}));
-  const json include = Notification("workspace/didChangeConfiguration",
+  json dropDeclaration = Change("file:///v2.ahk", json::array({Edit(0, 0, 1, 0, "")}));
+  json include = Notification("workspace/didChangeConfiguration",
                                     {{"settings", {{"ahkPitfalls", {{"includeV2", true}}}}}});
   const Session s = Serve(kInit + Framed(Open("file:///v2.ahk", text)) + check + Framed(dropDeclaration) +
                           check + Framed(Change("file:///v2.ahk", json::array({{{"text", text}}}))) + check +
                           Framed(include) + kEnd);
-  const std::vector<json> d = s.Diagnostics();
+  std::vector<json> d = s.Diagnostics();
   ASSERT_EQ(d.size(), 4u);
   EXPECT_TRUE(d[0]["diagnostics"].empty());
   ASSERT_EQ(d[1]["diagnostics"].size(), 1u);  // get => this.size
@@ -282,7 +285,7 @@ TEST(LspServer, CommentWarningsAreDiagnosticsOnTheComment) {
                                                      {"end", {{"line", 1}, {"character", 0}}}}}})) +
                           kEnd);
   ASSERT_EQ(s.Diagnostics().size(), 1u);
-  const json d = s.Diagnostics()[0]["diagnostics"];
+  json d = s.Diagnostics()[0]["diagnostics"];
   ASSERT_EQ(d.size(), 4u) << d;
   EXPECT_EQ(d[0]["code"], "pitfall-2");
   EXPECT_EQ(d[1]["code"], "pitfall-2");
@@ -297,12 +300,12 @@ TEST(LspServer, CommentWarningsAreDiagnosticsOnTheComment) {
 
   // Asked for, each comment that accepts nothing is an unused-ignore
   // finding too, shown faded, after the other findings.
-  const json init = Request(1, "initialize", {{"capabilities", json::object()},
+  json init = Request(1, "initialize", {{"capabilities", json::object()},
                                               {"initializationOptions", {{"ahkPitfalls", {{"reportUnusedIgnores", true}}}}}});
   const Session unused = Serve(Framed(init) + Framed(Notification("initialized")) +
                                Framed(Open("file:///w.ahk", text)) + kEnd);
   ASSERT_EQ(unused.Diagnostics().size(), 1u);
-  const json u = unused.Diagnostics()[0]["diagnostics"];
+  json u = unused.Diagnostics()[0]["diagnostics"];
   ASSERT_EQ(u.size(), 6u) << u;
   for (const int i : {2, 3}) {
     EXPECT_EQ(u[i]["code"], "unused-ignore");
@@ -366,7 +369,7 @@ std::vector<json> ServeSteps(std::vector<StepSource::Step> steps, std::string* s
 
 const json* ResponseTo(const std::vector<json>& messages, int id) {
   for (const json& m : messages)
-    if (m.contains("id") && m["id"] == id && !m.contains("method")) return &m;
+    if (m.contains("id") && m.at("id") == id && !m.contains("method")) return &m;
   return nullptr;
 }
 
@@ -377,40 +380,40 @@ TEST(LspServer, TheQuickFixIgnoresTheFinding) {
   const std::string uri = "file:///q.ahk";
   const std::string text = "if (a)\r\n\tx = 1\r\nLoop, 3\r\nt =\r\n(\r\nif y\r\n)\r\n";
   std::string sent;
-  const json ask = Request(2, "textDocument/codeAction",
+  json ask = Request(2, "textDocument/codeAction",
                            {{"textDocument", {{"uri", uri}}},
                             {"range", {{"start", {{"line", 1}, {"character", 2}}}, {"end", {{"line", 2}, {"character", 0}}}}},
                             {"context", {{"diagnostics", json::array()}}}});
-  const std::vector<json> messages = ServeSteps(
+  std::vector<json> messages = ServeSteps(
       {
           {nullptr, kInit + Framed(Open(uri, text)) + Framed(ask)},
           {nullptr, {}, [&] {
              // Both actions taken, the lower line first so that the other's
              // place stays as it was.
-             const std::vector<json> now = Sent(sent);
-             const json actions = (*ResponseTo(now, 2))["result"];
+             std::vector<json> now = Sent(sent);
+             json actions = Copy(ResponseTo(now, 2))["result"];
              json changes = json::array();
              for (auto action = actions.rbegin(); action != actions.rend(); ++action)
-               for (const json& edit : (*action)["edit"]["changes"][uri])
+               for (json edit : (*action)["edit"]["changes"][uri])
                  changes.push_back({{"range", edit["range"]}, {"text", edit["newText"]}});
              return Framed(Change(uri, changes)) + Framed(Request(3, "x/y"));
            }},
           {nullptr, kEnd},
       },
       &sent);
-  const json& actions = (*ResponseTo(messages, 2))["result"];
+  json actions = Copy(ResponseTo(messages, 2))["result"];
   ASSERT_EQ(actions.size(), 2u);  // rules 2 and 4 on lines 1 and 2, none for the IF in the section
   EXPECT_EQ(actions[0]["title"], "Ignore pitfall-2 on this line");
   EXPECT_EQ(actions[0]["kind"], "quickfix");
   EXPECT_EQ(actions[0]["diagnostics"][0]["code"], "pitfall-2");
   EXPECT_EQ(actions[1]["title"], "Ignore pitfall-4 on this line");
   std::vector<json> published;
-  for (const json& m : messages)
+  for (json m : messages)
     if (m.value("method", "") == "textDocument/publishDiagnostics") published.push_back(m["params"]["diagnostics"]);
   ASSERT_EQ(published.size(), 2u);
   auto codes = [](const json& diagnostics) {
     std::string all;
-    for (const json& d : diagnostics)
+    for (json d : diagnostics)
       all += std::to_string(d["range"]["start"]["line"].get<int>()) + " " + d["code"].get<std::string>() + ", ";
     return all;
   };
@@ -426,10 +429,10 @@ TEST(LspServer, HoverExplainsTheRule) {
     return Framed(Request(id, "textDocument/hover",
                           {{"textDocument", {{"uri", uri}}}, {"position", {{"line", line}, {"character", character}}}}));
   };
-  const std::vector<json> messages =
+  std::vector<json> messages =
       ServeSteps({{nullptr, kInit + Framed(Open(uri, "x := 1\n  Loop, 3\n")) + hover(2, 1, 4) + hover(3, 0, 2) +
                                 hover(4, 1, 0) + hover(5, 9, 9) + kEnd}});
-  const json& over = (*ResponseTo(messages, 2))["result"];
+  json over = Copy(ResponseTo(messages, 2))["result"];
   EXPECT_EQ(over["contents"]["kind"], "markdown");
   const std::string value = over["contents"]["value"];
   EXPECT_EQ(value.rfind("### Rule 4: LOOP with a bad follower\n", 0), 0u) << value;
@@ -439,7 +442,7 @@ TEST(LspServer, HoverExplainsTheRule) {
   EXPECT_EQ(value.find("## Rule 5"), std::string::npos);
   EXPECT_EQ(over["range"]["start"], json({{"line", 1}, {"character", 2}}));
   EXPECT_EQ(over["range"]["end"], json({{"line", 1}, {"character", 9}}));
-  for (const int id : {3, 4, 5}) EXPECT_EQ((*ResponseTo(messages, id))["result"], nullptr) << id;
+  for (const int id : {3, 4, 5}) EXPECT_EQ(Copy(ResponseTo(messages, id))["result"], nullptr) << id;
 }
 
 // The project's settings file applies to each document below it, over the
@@ -452,11 +455,11 @@ TEST(LspServer, TheProjectsSettingsFileApplies) {
   const std::string root = DirectoryUri(ScratchDir::Utf8(dir.path()));
   const std::string script = root + "a.ahk", vendored = root + "vendor/b.ahk";
   const std::string text = "x = 1\nLoop, 3\n";
-  const json init = Request(1, "initialize", {{"capabilities", {{"workspace", {{"didChangeWatchedFiles", {{"dynamicRegistration", true}}}}}}},
+  json init = Request(1, "initialize", {{"capabilities", {{"workspace", {{"didChangeWatchedFiles", {{"dynamicRegistration", true}}}}}}},
                                               {"initializationOptions", {{"ahkPitfalls", {{"disable", {4}}}}}}});
-  const json watched = Notification("workspace/didChangeWatchedFiles",
+  json watched = Notification("workspace/didChangeWatchedFiles",
                                     {{"changes", {{{"uri", root + "ahk-pitfalls.toml"}, {"type", 2}}}}});
-  const std::vector<json> messages = ServeSteps({
+  std::vector<json> messages = ServeSteps({
       {nullptr, Framed(init) + Framed(Notification("initialized")) + Framed(Open(script, text)) +
                     Framed(Open(vendored, text)) + Framed(Open("untitled:1", text))},
       {[&] { dir.Write("ahk-pitfalls.toml", "disable = [2]\nexlude = [\"vendor\"]\n"); }, Framed(watched)},
@@ -466,7 +469,7 @@ TEST(LspServer, TheProjectsSettingsFileApplies) {
   });
   std::vector<std::string> told;  // each diagnostic as URI, line and code; each message
   bool registered = false;
-  for (const json& m : messages) {
+  for (json m : messages) {
     const std::string method = m.value("method", "");
     if (method == "client/registerCapability")
       registered = m["params"]["registrations"][0]["registerOptions"]["watchers"][0]["globPattern"] == "**/ahk-pitfalls.toml";
@@ -474,7 +477,7 @@ TEST(LspServer, TheProjectsSettingsFileApplies) {
     if (method != "textDocument/publishDiagnostics") continue;
     const std::string uri = m["params"]["uri"];
     std::string line = uri == script ? "a" : uri == vendored ? "vendor" : uri == "untitled:1" ? "untitled" : uri;
-    for (const json& d : m["params"]["diagnostics"])
+    for (json d : m["params"]["diagnostics"])
       line += " " + std::to_string(d["range"]["start"]["line"].get<int>()) + ":" +
               std::to_string(d["range"]["start"]["character"].get<int>()) + " " + d.value("code", d["message"].get<std::string>());
     told.push_back(line);
@@ -518,13 +521,13 @@ TEST(LspServer, TheWorkspacesScriptsHaveTheirFindings) {
   dir.Write("open.ahk", "x = 1\n");
   std::string folder = DirectoryUri(ScratchDir::Utf8(dir.path()));
   folder.pop_back();  // as editors give a folder
-  const json init = Request(1, "initialize", {{"capabilities", {{"window", {{"workDoneProgress", true}}}}},
+  json init = Request(1, "initialize", {{"capabilities", {{"window", {{"workDoneProgress", true}}}}},
                                               {"workspaceFolders", {{{"uri", folder}, {"name", "ws"}}}}});
-  const json made = {{"jsonrpc", "2.0"}, {"id", "ahk-pitfalls-walk-1"}, {"result", nullptr}};
-  const json changed = Notification("workspace/didChangeWatchedFiles",
+  json made = {{"jsonrpc", "2.0"}, {"id", "ahk-pitfalls-walk-1"}, {"result", nullptr}};
+  json changed = Notification("workspace/didChangeWatchedFiles",
                                     {{"changes", {{{"uri", folder + "/new.ahk"}, {"type", 1}},
                                                   {{"uri", folder + "/a.ahk"}, {"type", 3}}}}});
-  const std::vector<json> messages = ServeSteps({
+  std::vector<json> messages = ServeSteps({
       {nullptr, Framed(init) + Framed(Notification("initialized")) + Framed(made) +
                     Framed(Open(folder + "/open.ahk", "y := 2\n"))},
       {[&] {
@@ -535,13 +538,13 @@ TEST(LspServer, TheWorkspacesScriptsHaveTheirFindings) {
       {nullptr, kEnd},
   });
   std::vector<std::string> told;
-  for (const json& m : messages) {
+  for (json m : messages) {
     const std::string method = m.value("method", "");
     if (method == "window/workDoneProgress/create") told.push_back("create " + m["params"]["token"].get<std::string>());
     if (method == "$/progress") told.push_back("progress " + m["params"]["value"]["kind"].get<std::string>());
     if (method != "textDocument/publishDiagnostics") continue;
     std::string line = m["params"]["uri"].get<std::string>().substr(folder.size());
-    for (const json& d : m["params"]["diagnostics"]) line += " " + d["code"].get<std::string>();
+    for (json d : m["params"]["diagnostics"]) line += " " + d["code"].get<std::string>();
     told.push_back(line);
   }
   // The reports between begin and end follow the scripts checked.
@@ -559,29 +562,29 @@ TEST(LspServer, RunOnSaveNoWorkspaceNoQuickFix) {
   std::string folder = DirectoryUri(ScratchDir::Utf8(dir.path()));
   folder.pop_back();
   const std::string uri = folder + "/open.ahk";
-  const json settings = {{"run", "onSave"}, {"checkWorkspace", false}, {"codeAction", {{"ignoreComment", {{"enable", false}}}}}};
-  const json init = Request(1, "initialize", {{"capabilities", json::object()},
+  json settings = {{"run", "onSave"}, {"checkWorkspace", false}, {"codeAction", {{"ignoreComment", {{"enable", false}}}}}};
+  json init = Request(1, "initialize", {{"capabilities", json::object()},
                                               {"workspaceFolders", {{{"uri", folder}, {"name", "ws"}}}},
                                               {"initializationOptions", {{"ahkPitfalls", settings}}}});
-  const json actions = Request(2, "textDocument/codeAction",
+  json actions = Request(2, "textDocument/codeAction",
                                {{"textDocument", {{"uri", uri}}},
                                 {"range", {{"start", {{"line", 0}, {"character", 0}}}, {"end", {{"line", 1}, {"character", 0}}}}}});
-  const std::vector<json> messages = ServeSteps({
+  std::vector<json> messages = ServeSteps({
       {nullptr, Framed(init) + Framed(Notification("initialized")) + Framed(Open(uri, "x := 1\n"))},
       {nullptr, Framed(Change(uri, json::array({Edit(0, 2, 0, 3, "")})))},
       {nullptr, Framed(Notification("textDocument/didSave", {{"textDocument", {{"uri", uri}}}}))},
       {nullptr, Framed(actions) + kEnd},
   });
   std::vector<std::string> told;
-  for (const json& m : messages) {
+  for (json m : messages) {
     if (m.value("method", "") != "textDocument/publishDiagnostics") continue;
     std::string line = m["params"]["uri"].get<std::string>().substr(folder.size());
-    for (const json& d : m["params"]["diagnostics"]) line += " " + d["code"].get<std::string>();
+    for (json d : m["params"]["diagnostics"]) line += " " + d["code"].get<std::string>();
     told.push_back(line);
   }
   // Opened, then saved: the edit alone published nothing, and a.ahk was not walked.
   EXPECT_EQ(told, (std::vector<std::string>{"/open.ahk", "/open.ahk pitfall-2"}));
-  EXPECT_EQ((*ResponseTo(messages, 2))["result"], json::array());
+  EXPECT_EQ(Copy(ResponseTo(messages, 2))["result"], json::array());
 }
 
 // A walk with more findings than the client may have unanswered waits
@@ -594,9 +597,9 @@ TEST(LspServer, TheWalkWaitsForTheClientToTakeItsFindingsIn) {
   dir.Write("b.ahk", "x = 1\n");
   std::string folder = DirectoryUri(ScratchDir::Utf8(dir.path()));
   folder.pop_back();
-  const json init = Request(1, "initialize", {{"capabilities", {{"workspace", {{"configuration", true}}}}},
+  json init = Request(1, "initialize", {{"capabilities", {{"workspace", {{"configuration", true}}}}},
                                               {"workspaceFolders", {{{"uri", folder}, {"name", "ws"}}}}});
-  const json answer = {{"jsonrpc", "2.0"}, {"id", "ahk-pitfalls-sync-1"}, {"result", json::array({nullptr})}};
+  json answer = {{"jsonrpc", "2.0"}, {"id", "ahk-pitfalls-sync-1"}, {"result", json::array({nullptr})}};
   std::string sent;
   std::size_t beforeAnswer = 0;
   ServeSteps({{nullptr, Framed(init) + Framed(Notification("initialized"))},
@@ -604,9 +607,9 @@ TEST(LspServer, TheWalkWaitsForTheClientToTakeItsFindingsIn) {
               {nullptr, kEnd}},
              &sent);
   std::vector<std::string> told;
-  for (const json& m : Sent(sent.substr(0, beforeAnswer))) told.push_back(m.value("method", "response"));
+  for (json m : Sent(sent.substr(0, beforeAnswer))) told.push_back(m.value("method", "response"));
   EXPECT_EQ(told, (std::vector<std::string>{"response", "textDocument/publishDiagnostics", "workspace/configuration"}));
-  const std::vector<json> after = Sent(sent.substr(beforeAnswer));
+  std::vector<json> after = Sent(sent.substr(beforeAnswer));
   ASSERT_FALSE(after.empty());
   EXPECT_EQ(after[0]["params"]["uri"], folder + "/b.ahk");
 }
@@ -628,7 +631,7 @@ TEST(LspServer, BadInputKeepsItAlive) {
   const Session s = Serve(garbage + kInit + documents + kEnd);
   EXPECT_EQ(s.status, 0);
   std::vector<int> codes;
-  for (const json& m : s.messages)
+  for (json m : s.messages)
     if (m.contains("error")) codes.push_back(m["error"]["code"]);
   EXPECT_EQ(codes, (std::vector<int>{-32700, -32700, -32600, -32600, -32602, -32700, -32700}));
   ASSERT_EQ(s.Diagnostics().size(), 1u);

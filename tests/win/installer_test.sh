@@ -72,17 +72,19 @@ entries() {
     /^ *DisplayVersion / { sub(/^ *DisplayVersion *REG_SZ */, ""); version = $0 }
     name == "ahk-pitfalls" && version != "" { print version; name = "" }'
 }
-# The Start menu shortcut, in the menu of every user; one in a user's own
-# menu would mean a per-user install.
+# The Start menu shortcut. Wine puts it in the user's own menu even for an
+# install for every user, which Windows puts in the menu of every user.
 shortcut() {
-  [ -f "$prefix/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/ahk-pitfalls.lnk" ]
-}
-user_shortcut() {
-  for f in "$prefix"/drive_c/users/*/AppData/Roaming/Microsoft/Windows/"Start Menu"/Programs/ahk-pitfalls.lnk; do
+  for f in "$prefix/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/ahk-pitfalls.lnk" \
+           "$prefix"/drive_c/users/*/AppData/Roaming/Microsoft/Windows/"Start Menu"/Programs/ahk-pitfalls.lnk; do
     [ -f "$f" ] && return 0
   done
   return 1
 }
+
+# For every user: the package says so (ALLUSERS), as Windows reads it.
+msiinfo export "$shipped" Property | tr -d '\r' | grep -qx "ALLUSERS	1" ||
+  fail "the installer is not for every user (no ALLUSERS=1)"
 
 # AutoHotkey, installed before, owns the .ahk type: it keeps it.
 wine reg add "HKLM\Software\Classes\.ahk" /ve /d AutoHotkeyScript /f /reg:64 >/dev/null 2>&1 ||
@@ -94,8 +96,7 @@ wine msiexec /i "$(winepath -w "$work/ahk-pitfalls-$version.msi")" /qn </dev/nul
 for f in $files; do
   [ -f "$pf/$f" ] || fail "not installed: $f"
 done
-shortcut || fail "no Start menu shortcut for every user"
-user_shortcut && fail "a shortcut in a user's own Start menu: not installed for every user"
+shortcut || fail "no Start menu shortcut"
 expect_value "$app_paths\\ahk-pitfalls.exe" "" "${dir}ahk-pitfalls.exe"
 expect_value "$app_paths\\ahk-pitfalls.exe" Path "$dir"
 expect_value "$app_paths\\ahk-pitfalls-cli.exe" "" "${dir}ahk-pitfalls-cli.exe"
