@@ -5,6 +5,12 @@
 #include <string>
 #include <vector>
 
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 #include "run_program.h"
 #include "scratch_dir.h"
 #include "test_files.h"
@@ -435,10 +441,69 @@ TEST_F(CliTest, UnusedIgnoreCommentsAreReportedWhenAskedFor) {
             "\n"
             "Found 2 error(s)\n"
             "Successful check at #.# seconds\n");
-  // In SARIF, with a rule of its own.
+  // In SARIF, with a rule of its own; in json and github by its code.
   const ProgramRun sarif = Cli({"--report-unused-ignores", "--format", "sarif", "unused.ahk"});
   EXPECT_NE(sarif.out.find(R"("ruleId":"unused-ignore","ruleIndex":6)"), std::string::npos) << sarif.out;
+  const ProgramRun json = Cli({"--report-unused-ignores", "--format", "json", "unused.ahk"});
+  EXPECT_NE(json.out.find("{\"code\":\"unused-ignore\",\"file\":\"unused.ahk\",\"keyword\":\"\",\"line\":6,"
+                          "\"message\":\"ahk-pitfalls comment ignores nothing\",\"rule\":7,"
+                          "\"snippet\":\"; ahk-pitfalls: ignore-file pitfall-5\"}\n]\n"),
+            std::string::npos) << json.out;
+  const ProgramRun github = Cli({"--report-unused-ignores", "--format", "github", "unused.ahk"});
+  EXPECT_NE(github.out.find("::warning file=unused.ahk,line=3,title=unused-ignore::ahk-pitfalls comment ignores "
+                            "nothing ==> ; ahk-pitfalls: ignore-next-line\n"),
+            std::string::npos) << github.out;
+
+  // A comment for a rule that is disabled accepts nothing, and is reported;
+  // so is one that cannot accept anything, unless unused-ignore is disabled.
+  Write("disabled.ahk", "Loop, 3 ; ahk-pitfalls: ignore pitfall-4\nw = 7 ; ahk-pitfalls: ignore-file pitfall-2\n");
+  const ProgramRun disabled = Cli({"--report-unused-ignores", "--disable", "4", "--format", "gcc", "disabled.ahk"});
+  EXPECT_EQ(disabled.status, 1);
+  EXPECT_EQ(disabled.out,
+            "disabled.ahk:2: warning: \"=\" usage as assignment [pitfall-2] ==> w = 7\n"
+            "disabled.ahk:1: warning: ahk-pitfalls comment ignores nothing [unused-ignore] ==> Loop, 3 ; ahk-pitfalls: ignore pitfall-4\n"
+            "disabled.ahk:2: warning: ahk-pitfalls comment ignores nothing [unused-ignore] ==> w = 7 ; ahk-pitfalls: ignore-file pitfall-2\n");
+  const ProgramRun off = Cli({"--report-unused-ignores", "--disable", "pitfall-4,unused-ignore", "--format", "gcc", "disabled.ahk"});
+  EXPECT_EQ(off.out, "disabled.ahk:2: warning: \"=\" usage as assignment [pitfall-2] ==> w = 7\n");
 }
+
+#ifndef _WIN32
+// What cannot be written or read is a failure, exit status 2: standard
+// output that takes nothing (a full disk), and a folder of a walk that
+// cannot be opened, here as its path runs past what the system takes.
+TEST_F(CliTest, WhatCannotBeWrittenOrReadIsAFailure) {
+  const ProgramRun full = RunProgram("/bin/sh", {"-c", "\"$0\" --format gcc main.ahk > /dev/full", AHK_CLI_PATH}, {},
+                                     ScratchDir::Utf8(dir_));
+  EXPECT_EQ(full.status, 2);
+
+  // Folders made one inside the other from where the last one is, past
+  // PATH_MAX; taken down the same way.
+  const std::string name(200, 'd');
+  fs::create_directory(dir_ / "deep");
+  int at = ::open((dir_ / "deep").c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(at, 0);
+  std::vector<int> folders{at};
+  for (int i = 0; i < 25; ++i) {
+    ASSERT_EQ(::mkdirat(folders.back(), name.c_str(), 0700), 0);
+    folders.push_back(::openat(folders.back(), name.c_str(), O_RDONLY | O_DIRECTORY));
+    ASSERT_GE(folders.back(), 0);
+  }
+  const int last = ::openat(folders.back(), "x.ahk", O_WRONLY | O_CREAT, 0600);
+  ASSERT_GE(last, 0);
+  ::close(last);
+  const ProgramRun walk = Cli({"--format", "gcc", "main.ahk", "deep"});
+  EXPECT_EQ(walk.status, 2);
+  EXPECT_EQ(walk.out, "main.ahk:1: warning: \"=\" usage as assignment [pitfall-2] ==> x = 1\n"
+                      "main.ahk:2: warning: \"IF\" should be followed by \"(\" [pitfall-3] ==> if x\n");
+  EXPECT_NE(walk.err.find("File name too long"), std::string::npos) << walk.err;
+  ::unlinkat(folders.back(), "x.ahk", 0);
+  for (std::size_t i = folders.size() - 1; i > 0; --i) {
+    ::close(folders[i]);
+    ::unlinkat(folders[i - 1], name.c_str(), AT_REMOVEDIR);
+  }
+  ::close(folders[0]);
+}
+#endif
 
 // A baseline accepts today's findings by path, rule and snippet, so that
 // moved code still matches and only what is new is reported.

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
 
 #include "scratch_dir.h"
 
@@ -43,6 +45,45 @@ TEST(Platform, ListsADirectoryWithoutFollowingLinks) {
   entries.clear();
   EXPECT_FALSE(ListDirectory(ScratchDir::Utf8(scratch.path() / "none"), entries, error));
   EXPECT_FALSE(error.empty());
+}
+
+// Where the window's own settings live: $XDG_CONFIG_HOME when it is an
+// absolute path, else ~/.config; on Windows the roaming application data
+// folder, %APPDATA%.
+TEST(Platform, TheUsersConfigurationFolder) {
+#ifdef _WIN32
+  const char* appData = std::getenv("APPDATA");
+  ASSERT_NE(appData, nullptr);
+  EXPECT_EQ(UserConfigDirectory(), appData);
+#else
+  const auto saved = [](const char* name) {
+    const char* value = std::getenv(name);
+    return value ? std::optional<std::string>(value) : std::nullopt;
+  };
+  const auto put = [](const char* name, const std::optional<std::string>& value) {
+    if (value) ::setenv(name, value->c_str(), 1);
+    else ::unsetenv(name);
+  };
+  const std::optional<std::string> xdg = saved("XDG_CONFIG_HOME"), home = saved("HOME");
+  const struct {
+    std::optional<std::string> xdg, home;
+    std::string want;
+  } cases[] = {
+      {"/x/cfg", "/h", "/x/cfg"},
+      {"rel/cfg", "/h", "/h/.config"},  // a relative value is no place
+      {"", "/h", "/h/.config"},
+      {std::nullopt, "/h", "/h/.config"},
+      {std::nullopt, "rel", ""},
+      {std::nullopt, std::nullopt, ""},
+  };
+  for (const auto& c : cases) {
+    put("XDG_CONFIG_HOME", c.xdg);
+    put("HOME", c.home);
+    EXPECT_EQ(UserConfigDirectory(), c.want) << c.xdg.value_or("(none)") << " " << c.home.value_or("(none)");
+  }
+  put("XDG_CONFIG_HOME", xdg);
+  put("HOME", home);
+#endif
 }
 
 TEST(Platform, WhatAPathNames) {
