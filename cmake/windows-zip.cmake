@@ -1,16 +1,10 @@
 # cmake -DOUT=zip -DSTAGE=dir -DPROGRAMS="a.exe;b.exe" -DSOURCE=dir -P windows-zip.cmake
-# Gathers the Windows programs and the documents in STAGE and writes them to
-# the zip OUT with CMake's own archive writer.
+# Stages the Windows programs and the documents in STAGE, in a folder named
+# as the zip, and writes them to the zip OUT with CMake's own archive writer.
+include(${CMAKE_CURRENT_LIST_DIR}/windows-stage.cmake)
 get_filename_component(name ${OUT} NAME_WLE)
-set(top ${STAGE}/${name})
 file(REMOVE_RECURSE ${STAGE})
-file(MAKE_DIRECTORY ${top}/docs)
-foreach(program ${PROGRAMS})
-  file(COPY ${program} DESTINATION ${top})
-endforeach()
-file(COPY ${SOURCE}/README.md ${SOURCE}/LICENSE DESTINATION ${top})
-file(COPY ${SOURCE}/docs/rules.md ${SOURCE}/docs/editors.md ${SOURCE}/docs/ci.md ${SOURCE}/docs/configuration.md
-     DESTINATION ${top}/docs)
+ahk_stage_windows(${STAGE}/${name} "${PROGRAMS}" ${SOURCE})
 get_filename_component(outDir ${OUT} DIRECTORY)
 file(MAKE_DIRECTORY ${outDir})
 file(REMOVE ${OUT})

@@ -19,32 +19,36 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The entries of a folder, a link to a folder among them when the system
+// makes one: it is told as a link, neither file nor folder.
 TEST(Platform, ListsADirectoryWithoutFollowingLinks) {
-  ScratchDir scratch;
-  const std::string name = "Pr\xc3\xbc" "fung \xe6\x97\xa5.AHK";
-  scratch.Write(name, "x = 1\n");
-  fs::create_directory(scratch.path() / "sub");
-  std::error_code ec;
-  fs::create_directory_symlink(scratch.path() / "sub", scratch.path() / "link", ec);
+  for (const bool withLink : {false, true}) {
+    ScratchDir scratch;
+    const std::string name = "Pr\xc3\xbc" "fung \xe6\x97\xa5.AHK";
+    scratch.Write(name, "x = 1\n");
+    fs::create_directory(scratch.path() / "sub");
+    if (withLink) {
+      std::error_code ec;
+      fs::create_directory_symlink(scratch.path() / "sub", scratch.path() / "link", ec);
 #ifdef _WIN32
-  if (ec) GTEST_SKIP() << "this system makes no link to a directory: " << ec.message();
+      if (ec) GTEST_SKIP() << "this system makes no link to a directory: " << ec.message();
 #else
-  ASSERT_FALSE(ec) << ec.message();
+      ASSERT_FALSE(ec) << ec.message();
 #endif
-
-  std::vector<DirEntry> entries;
-  std::string error;
-  ASSERT_TRUE(ListDirectory(ScratchDir::Utf8(scratch.path()), entries, error)) << error;
-  ASSERT_EQ(entries.size(), 3u);
-  for (const DirEntry& entry : entries) {
-    EXPECT_TRUE(entry.name == name || entry.name == "sub" || entry.name == "link") << entry.name;
-    EXPECT_EQ(entry.isDirectory, entry.name == "sub") << entry.name;
-    EXPECT_EQ(entry.isLinkToDirectory, entry.name == "link") << entry.name;
+    }
+    std::vector<DirEntry> entries;
+    std::string error;
+    ASSERT_TRUE(ListDirectory(ScratchDir::Utf8(scratch.path()), entries, error)) << error;
+    ASSERT_EQ(entries.size(), withLink ? 3u : 2u);
+    for (const DirEntry& entry : entries) {
+      EXPECT_TRUE(entry.name == name || entry.name == "sub" || entry.name == "link") << entry.name;
+      EXPECT_EQ(entry.isDirectory, entry.name == "sub") << entry.name;
+      EXPECT_EQ(entry.isLinkToDirectory, entry.name == "link") << entry.name;
+    }
+    entries.clear();
+    EXPECT_FALSE(ListDirectory(ScratchDir::Utf8(scratch.path() / "none"), entries, error));
+    EXPECT_FALSE(error.empty());
   }
-
-  entries.clear();
-  EXPECT_FALSE(ListDirectory(ScratchDir::Utf8(scratch.path() / "none"), entries, error));
-  EXPECT_FALSE(error.empty());
 }
 
 // Where the window's own settings live: $XDG_CONFIG_HOME when it is an

@@ -31,7 +31,7 @@ trap 'wineserver -k 2>/dev/null || true' EXIT
 next=$(echo "$version" | awk -F. '{ printf "%d.%d.%d", $1, $2, $3 + 1 }')
 cp "$shipped" "$work/ahk-pitfalls-$version.msi"
 "$cmake" -DOUT="$work/ahk-pitfalls-$next.msi" -DVERSION="$next" -DSTAGE="$work/stage-$next" \
-  "-DPROGRAMS=$programs" -DSOURCE="$source" -DICON="$build/win/ahk-pitfalls.ico" -DWIXL=wixl \
+  "-DPROGRAMS=$programs" -DSOURCE="$source" -DICON="$build/installer/ahk-pitfalls.ico" -DWIXL=wixl \
   -P "$source/cmake/windows-msi.cmake" >/dev/null
 
 # A fresh prefix; its services start here, on /dev/null, so that no program's
@@ -74,6 +74,14 @@ entries() {
 }
 # The Start menu shortcut. Wine puts it in the user's own menu even for an
 # install for every user, which Windows puts in the menu of every user.
+# The InstallLocation of the installed apps' entry named ahk-pitfalls.
+install_location() {
+  wine reg query "$uninstall" /s /reg:64 2>/dev/null | tr -d '\r' | awk '
+    /^HKEY/ { name = ""; location = "" }
+    /^ *DisplayName / { sub(/^ *DisplayName *REG_SZ */, ""); name = $0 }
+    /^ *InstallLocation / { sub(/^ *InstallLocation *REG_SZ */, ""); location = $0 }
+    name == "ahk-pitfalls" && location != "" { print location; name = "" }'
+}
 shortcut() {
   for f in "$prefix/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/ahk-pitfalls.lnk" \
            "$prefix"/drive_c/users/*/AppData/Roaming/Microsoft/Windows/"Start Menu"/Programs/ahk-pitfalls.lnk; do
@@ -113,6 +121,7 @@ key_exists "$classes\\.ahk\\OpenWithList\\ahk-pitfalls.exe" || fail "no OpenWith
 key_exists "$classes\\.ahk\\shell" && fail "the .ahk association itself was changed"
 expect_value "$classes\\.ahk" "" AutoHotkeyScript
 [ "$(entries)" = "$version" ] || fail "installed apps: '$(entries)', not $version"
+[ "$(install_location)" = "$dir" ] || fail "installed apps' InstallLocation: '$(install_location)', not '$dir'"
 
 # The installed programs check a script.
 printf 'x = 1\r\n' > "$work/sample.ahk"

@@ -1,20 +1,20 @@
 #!/bin/sh
-# zip_test.sh ZIP WINE_RUN PREFIX: the zip as shipped holds the programs and
-# the documents under one folder, and its command line runs from where it
-# is unpacked.
+# zip_test.sh ZIP "PROGRAM..." WINE_RUN PREFIX: the zip as shipped holds the
+# programs named and the documents under one folder, and its command line
+# runs from where it is unpacked.
 set -eu
-zip=$1
-shift
+zip=$1 programs=$2
+shift 2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 top=$(basename "$zip" .zip)
 
-python3 - "$zip" "$top" <<'PY'
+python3 - "$zip" "$top" $programs <<'PY'
 import sys, zipfile
-zip, top = sys.argv[1:3]
+zip, top, programs = sys.argv[1], sys.argv[2], sys.argv[3:]
 names = sorted(n for n in zipfile.ZipFile(zip).namelist() if not n.endswith("/"))
-want = sorted(f"{top}/{n}" for n in ["ahk-pitfalls.exe", "ahk-pitfalls-cli.exe", "README.md", "LICENSE",
-                                     "docs/rules.md", "docs/configuration.md", "docs/editors.md", "docs/ci.md"])
+want = sorted(f"{top}/{n}" for n in programs + ["README.md", "LICENSE", "docs/rules.md", "docs/configuration.md",
+                                                "docs/editors.md", "docs/ci.md"])
 if names != want:
     sys.exit(f"the zip holds {names}, not {want}")
 PY
