@@ -272,6 +272,12 @@ LRESULT CALLBACK TMyForm::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPA
         }
       }
       break;
+    case WM_SYSCOLORCHANGE:
+    case WM_SETTINGCHANGE:
+      // Only top-level windows are told of new colours (high contrast):
+      // the report, which paints with them, repaints.
+      if (form) SendMessageW(form->MSaida, message, wParam, lParam);
+      break;
     case WM_DESTROY:
       // The main window: closing it, or End, ends the program.
       if (form) PostQuitMessage(0);

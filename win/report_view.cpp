@@ -2,6 +2,8 @@
 
 #include <windowsx.h>
 
+#include "report_accessible.h"
+
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -178,6 +180,8 @@ void UpdateCaret(View& view) {
   if (CaretPoint(view, point)) {
     SetCaretPos(point.x, point.y);
     ShowCaret(view.hwnd);
+    // Screen readers and magnifiers follow the caret.
+    NotifyWinEvent(EVENT_OBJECT_LOCATIONCHANGE, view.hwnd, OBJID_CARET, CHILDID_SELF);
   } else {
     HideCaret(view.hwnd);
   }
@@ -243,6 +247,7 @@ void SetText(View& view, const wchar_t* text) {
   UpdateScrollBar(view);
   InvalidateRect(view.hwnd, nullptr, TRUE);
   UpdateCaret(view);
+  NotifyWinEvent(EVENT_OBJECT_VALUECHANGE, view.hwnd, OBJID_CLIENT, CHILDID_SELF);
 }
 
 // Brings the caret's line into view.
@@ -434,6 +439,14 @@ LRESULT CALLBACK ReportViewProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM l
       view->focused = true;
       CreateCaret(hwnd, nullptr, 1, view->lineHeight);
       UpdateCaret(*view);
+      InvalidateRect(hwnd, nullptr, FALSE);
+      NotifyWinEvent(EVENT_OBJECT_FOCUS, hwnd, OBJID_CLIENT, CHILDID_SELF);
+      return 0;
+    case WM_GETOBJECT: return ReportAccessibleObject(hwnd, wParam, lParam);
+    case WM_SYSCOLORCHANGE:
+    case WM_SETTINGCHANGE:
+    case WM_THEMECHANGED:
+      // It paints with the system's colours: high contrast takes effect.
       InvalidateRect(hwnd, nullptr, FALSE);
       return 0;
     case WM_KILLFOCUS:

@@ -11,7 +11,10 @@
 //
 // It takes WM_SETTEXT, WM_GETTEXT, WM_GETTEXTLENGTH, WM_SETFONT, WM_COPY,
 // EM_SETSEL, EM_GETSEL and EM_GETLINECOUNT (the rows the text wraps to) as
-// an edit control does.
+// an edit control does. Screen readers read it as a read-only text
+// (WM_GETOBJECT, report_accessible.h), told of its focus, of a new report
+// and of the caret's moves; it paints with the system's colours, high
+// contrast included.
 inline constexpr wchar_t kReportViewClass[] = L"AhkReportView";
 
 // Registers the class; harmless when it is registered already.

@@ -2,6 +2,7 @@
 #include "my_form.h"
 #include "platform.h"
 
+#include <oleacc.h>
 #include <shellapi.h>
 #include <shlobj.h>
 
@@ -414,6 +415,89 @@ TEST_F(WinFormTest, EndEndsTheProgram) {
   EXPECT_FALSE(IsWindow(form_.Handle()));
   ASSERT_TRUE(PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
   EXPECT_EQ(quit.wParam, 0u);
+}
+
+// What the system tells a screen reader that listens: the events of the
+// report, in order.
+struct HeardEvent {
+  DWORD event;
+  LONG object;
+};
+std::vector<HeardEvent> heard;
+HWND listenedTo = nullptr;
+void CALLBACK Hear(HWINEVENTHOOK, DWORD event, HWND hwnd, LONG object, LONG, DWORD, DWORD) {
+  if (hwnd == listenedTo) heard.push_back({event, object});
+}
+bool Heard(DWORD event, LONG object) {
+  return std::any_of(heard.begin(), heard.end(), [&](const HeardEvent& e) { return e.event == event && e.object == object; });
+}
+void Pump() {
+  MSG msg;
+  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+}
+
+// A screen reader reads the report through Active Accessibility as it
+// reads an edit control: a read-only text named "Report" whose value is the
+// report, where it is on the screen; it hears when the report takes the
+// focus, when a new report is set, and when the caret moves.
+TEST_F(WinFormTest, ScreenReadersReadTheReport) {
+  ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
+  ShowWindow(form_.Handle(), SW_SHOW);
+  SetForegroundWindow(form_.Handle());
+  heard.clear();
+  listenedTo = form_.MSaida;
+  const HWINEVENTHOOK hook = SetWinEventHook(EVENT_OBJECT_FOCUS, EVENT_OBJECT_VALUECHANGE, nullptr, Hear,
+                                             GetCurrentProcessId(), 0, WINEVENT_OUTOFCONTEXT);
+  ASSERT_NE(hook, nullptr);
+  Check(Write("two.ahk", "x = 1\ny = 2\n"));
+  SetFocus(form_.MSaida);
+  Pump();
+  EXPECT_TRUE(Heard(EVENT_OBJECT_VALUECHANGE, OBJID_CLIENT));
+  EXPECT_TRUE(Heard(EVENT_OBJECT_FOCUS, OBJID_CLIENT));
+
+  IAccessible* report = nullptr;
+  ASSERT_EQ(AccessibleObjectFromWindow(form_.MSaida, static_cast<DWORD>(OBJID_CLIENT), IID_IAccessible,
+                                       reinterpret_cast<void**>(&report)),
+            S_OK);
+  VARIANT self;
+  self.vt = VT_I4;
+  self.lVal = CHILDID_SELF;
+  VARIANT role, state;
+  ASSERT_EQ(report->get_accRole(self, &role), S_OK);
+  EXPECT_EQ(role.lVal, ROLE_SYSTEM_TEXT);
+  ASSERT_EQ(report->get_accState(self, &state), S_OK);
+  EXPECT_EQ(state.lVal & (STATE_SYSTEM_READONLY | STATE_SYSTEM_FOCUSABLE | STATE_SYSTEM_FOCUSED),
+            STATE_SYSTEM_READONLY | STATE_SYSTEM_FOCUSABLE | STATE_SYSTEM_FOCUSED);
+  BSTR name = nullptr, value = nullptr;
+  ASSERT_EQ(report->get_accName(self, &name), S_OK);
+  EXPECT_EQ(std::wstring(name), L"Report");
+  ASSERT_EQ(report->get_accValue(self, &value), S_OK);
+  EXPECT_EQ(std::wstring(value, SysStringLen(value)), WindowText(form_.MSaida));
+  EXPECT_EQ(std::wstring(value, SysStringLen(value)).rfind(L"Line 1: \"=\" usage as assignment   ==> x = 1\r\n", 0), 0u);
+  SysFreeString(name);
+  SysFreeString(value);
+  long left = 0, top = 0, width = 0, height = 0;
+  ASSERT_EQ(report->accLocation(&left, &top, &width, &height, self), S_OK);
+  RECT client;
+  GetClientRect(form_.MSaida, &client);
+  POINT corner{0, 0};
+  ClientToScreen(form_.MSaida, &corner);
+  EXPECT_EQ(std::vector<long>({left, top, width, height}),
+            std::vector<long>({corner.x, corner.y, client.right, client.bottom}));
+  report->Release();
+
+  // The caret is the system's, and follows the arrow keys.
+  POINT before{}, after{};
+  ASSERT_TRUE(GetCaretPos(&before));
+  heard.clear();
+  SendMessageW(form_.MSaida, WM_KEYDOWN, VK_DOWN, 0);
+  Pump();
+  ASSERT_TRUE(GetCaretPos(&after));
+  EXPECT_GT(after.y, before.y);
+  EXPECT_TRUE(Heard(EVENT_OBJECT_LOCATIONCHANGE, OBJID_CARET));
+  UnhookWinEvent(hook);
+  listenedTo = nullptr;
+  CoUninitialize();
 }
 
 }  // namespace
