@@ -1,7 +1,8 @@
-// win_memo_bench [FINDINGS]: under Wine or on Windows, the time from
+// win_memo_bench [FINDINGS [keys]]: under Wine or on Windows, the time from
 // pressing OK to the memo showing a report of that many findings (100,000
 // unless given), painted; and where it goes: the check, the report's
-// conversion to UTF-16, and the memo taking the text.
+// conversion to UTF-16, and the memo taking the text. With "keys", the time
+// instead of 1,000 presses of the down arrow in that report, each painted.
 #include <windows.h>
 
 #include <chrono>
@@ -55,6 +56,16 @@ int main(int argc, char** argv) {
     SendMessageW(form.bOK, BM_CLICK, 0, 0);
     RedrawWindow(form.MSaida, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
     best = std::min(best, Since(start));
+  }
+  if (argc > 2 && std::string(argv[2]) == "keys") {
+    SetForegroundWindow(form.Handle());
+    SetFocus(form.MSaida);
+    start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 1000; ++i) {
+      SendMessageW(form.MSaida, WM_KEYDOWN, VK_DOWN, 0);
+      UpdateWindow(form.MSaida);
+    }
+    best = Since(start);
   }
   std::printf("%.0f\n", best);
   std::fprintf(stderr, "check %.0f ms, conversion %.0f ms, memo text %lld characters\n", checking,

@@ -5,7 +5,9 @@
 #include "report_accessible.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -26,6 +28,17 @@ struct View {
   std::size_t top = 0;  // the first line in view
   std::size_t anchor = 0, caret = 0;  // the selection: from anchor to caret
   bool focused = false;
+
+  // The rows of the lines laid out since the text, the font or the width
+  // last changed: each line is laid out once, whatever asks for its rows
+  // (a key press, the caret, the paint), and MaxTop once.
+  std::unordered_map<std::size_t, std::vector<Row>> rows;
+  int rowsWidth = -1;
+  std::optional<std::size_t> maxTop;
+  void Relayout() {
+    rows.clear();
+    maxTop.reset();
+  }
 
   std::size_t Lines() const { return starts.size(); }
   // The end of line `i`, before its line break.
@@ -114,30 +127,67 @@ std::vector<Row> RowsOf(const View& view, HDC dc, std::size_t i, int width) {
   }
 }
 
-void UpdateScrollBar(View& view) {
-  SCROLLINFO si{sizeof si, SIF_ALL | SIF_DISABLENOSCROLL};
-  si.nMin = 0;
-  si.nMax = static_cast<int>(std::min<std::size_t>(view.Lines(), INT_MAX) - 1);
-  si.nPage = static_cast<UINT>(view.VisibleRows());
-  si.nPos = static_cast<int>(view.top);
-  SetScrollInfo(view.hwnd, SB_VERT, &si, TRUE);
+// The rows of line `i`, laid out once for the view's width.
+const std::vector<Row>& RowsAt(View& view, std::size_t i) {
+  const int width = view.TextWidth();
+  if (width != view.rowsWidth) {
+    view.Relayout();
+    view.rowsWidth = width;
+  }
+  // Bounded: a long scroll through the text does not keep every line.
+  if (view.rows.size() > 16384) view.rows.clear();
+  auto found = view.rows.find(i);
+  if (found == view.rows.end()) {
+    const FontDc dc(view);
+    found = view.rows.emplace(i, RowsOf(view, dc.dc(), i, width)).first;
+  }
+  return found->second;
 }
 
-// The last line that may be at the top: the one from which the text's end
-// fills the view.
-std::size_t MaxTop(const View& view) {
-  if (view.Lines() == 0) return 0;
-  const FontDc dc(view);
-  const int width = view.TextWidth();
+// The earliest line from which the lines up to `last`, all their rows, fit
+// in the view; `last` itself when it alone does not.
+std::size_t FirstToShow(View& view, std::size_t last) {
   int rows = 0;
-  std::size_t i = view.Lines();
+  std::size_t i = last + 1;
   while (i > 0) {
-    const int lineRows = static_cast<int>(RowsOf(view, dc.dc(), i - 1, width).size());
+    const int lineRows = static_cast<int>(RowsAt(view, i - 1).size());
     if (rows + lineRows > view.VisibleRows()) break;
     rows += lineRows;
     --i;
   }
-  return std::min(i, view.Lines() - 1);
+  return std::min(i, last);
+}
+
+// The last line that may be at the top: the one from which the text's end
+// fills the view.
+std::size_t MaxTop(View& view) {
+  if (view.Lines() == 0) return 0;
+  if (!view.maxTop) view.maxTop = FirstToShow(view, view.Lines() - 1);
+  return *view.maxTop;
+}
+
+// The lines a page holds from the top, whole: the unit the view scrolls
+// by is a line, so a page is counted in lines too.
+std::size_t LinesPerPage(View& view) {
+  int rows = 0;
+  std::size_t n = 0;
+  for (std::size_t i = view.top; i < view.Lines(); ++i) {
+    rows += static_cast<int>(RowsAt(view, i).size());
+    if (rows > view.VisibleRows()) break;
+    ++n;
+  }
+  return std::max<std::size_t>(n, 1);
+}
+
+void UpdateScrollBar(View& view) {
+  SCROLLINFO si{};
+  si.cbSize = sizeof si;
+  si.fMask = SIF_ALL | SIF_DISABLENOSCROLL;
+  si.nMin = 0;
+  si.nMax = static_cast<int>(std::min<std::size_t>(view.Lines(), INT_MAX) - 1);
+  si.nPage = static_cast<UINT>(std::min<std::size_t>(LinesPerPage(view), INT_MAX));
+  si.nPos = static_cast<int>(view.top);
+  SetScrollInfo(view.hwnd, SB_VERT, &si, TRUE);
 }
 
 void ScrollTo(View& view, std::ptrdiff_t top) {
@@ -150,17 +200,16 @@ void ScrollTo(View& view, std::ptrdiff_t top) {
 }
 
 // Where the caret is in the client area; false when its line is not in view.
-bool CaretPoint(const View& view, POINT& point) {
+bool CaretPoint(View& view, POINT& point) {
   if (view.Lines() == 0) return false;
   const std::size_t line = view.LineOf(view.caret);
   if (line < view.top) return false;
   const FontDc dc(view);
-  const int width = view.TextWidth();
   int y = 0;
   RECT client;
   GetClientRect(view.hwnd, &client);
   for (std::size_t i = view.top; i <= line; ++i) {
-    const std::vector<Row> rows = RowsOf(view, dc.dc(), i, width);
+    const std::vector<Row>& rows = RowsAt(view, i);
     for (std::size_t r = 0; r < rows.size(); ++r) {
       const bool last = r + 1 == rows.size();
       if (i == line && view.caret >= rows[r].begin && (view.caret < rows[r].end || last)) {
@@ -188,14 +237,13 @@ void UpdateCaret(View& view) {
 }
 
 // The offset nearest to the client point (x, y).
-std::size_t HitTest(const View& view, int x, int y) {
+std::size_t HitTest(View& view, int x, int y) {
   if (view.Lines() == 0) return 0;
   const FontDc dc(view);
-  const int width = view.TextWidth();
   if (y < 0) return view.starts[view.top];
   int rowTop = 0;
   for (std::size_t i = view.top; i < view.Lines(); ++i) {
-    const std::vector<Row> rows = RowsOf(view, dc.dc(), i, width);
+    const std::vector<Row>& rows = RowsAt(view, i);
     for (std::size_t r = 0; r < rows.size(); ++r) {
       if (y < rowTop + view.lineHeight) {
         const std::wstring shown = Shown(view, rows[r].begin, rows[r].end);
@@ -244,20 +292,20 @@ void SetText(View& view, const wchar_t* text) {
     if (c == L'\r' || c == L'\n') view.starts.push_back(i + 1);
   }
   view.top = view.anchor = view.caret = 0;
+  view.Relayout();
   UpdateScrollBar(view);
   InvalidateRect(view.hwnd, nullptr, TRUE);
   UpdateCaret(view);
   NotifyWinEvent(EVENT_OBJECT_VALUECHANGE, view.hwnd, OBJID_CLIENT, CHILDID_SELF);
 }
 
-// Brings the caret's line into view.
+// Brings the caret's line into view whole, all its rows, with as little
+// scrolling as it takes; a line taller than the view comes at the top.
 void ShowCaretLine(View& view) {
   const std::size_t line = view.LineOf(view.caret);
-  const auto rows = static_cast<std::size_t>(view.VisibleRows());
-  if (line < view.top) ScrollTo(view, static_cast<std::ptrdiff_t>(line));
-  else if (line >= view.top + rows) ScrollTo(view, static_cast<std::ptrdiff_t>(line + 1 - rows));
-  POINT point;
-  if (line >= view.top && !CaretPoint(view, point)) ScrollTo(view, static_cast<std::ptrdiff_t>(view.top + 1));
+  if (line < view.top) return ScrollTo(view, static_cast<std::ptrdiff_t>(line));
+  const std::size_t first = FirstToShow(view, line);
+  if (view.top < first) ScrollTo(view, static_cast<std::ptrdiff_t>(first));
 }
 
 void MoveCaret(View& view, std::size_t to, bool extend) {
@@ -276,7 +324,7 @@ void KeyDown(View& view, WPARAM key) {
   const auto atColumn = [&](std::size_t i) {
     return std::min(view.starts[i] + column, view.LineEnd(i));
   };
-  const auto rows = static_cast<std::size_t>(view.VisibleRows());
+  const std::size_t rows = LinesPerPage(view);
   switch (key) {
     case 'A':
       if (control) {
@@ -313,10 +361,9 @@ void Paint(View& view) {
   FillRect(dc, &client, GetSysColorBrush(COLOR_WINDOW));
   const HGDIOBJ old = SelectObject(dc, view.font ? view.font : GetStockObject(DEFAULT_GUI_FONT));
   const std::size_t from = std::min(view.anchor, view.caret), to = std::max(view.anchor, view.caret);
-  const int width = view.TextWidth();
   int y = 0;
   for (std::size_t i = view.top; i < view.Lines() && y < client.bottom; ++i) {
-    for (const Row& row : RowsOf(view, dc, i, width)) {
+    for (const Row& row : RowsAt(view, i)) {
       if (y >= client.bottom) break;
       // The row in up to three parts: before, inside and after the selection.
       const std::size_t cuts[4] = {row.begin, std::clamp(from, row.begin, row.end),
@@ -370,12 +417,14 @@ LRESULT CALLBACK ReportViewProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM l
       TEXTMETRICW metrics{};
       GetTextMetricsW(dc.dc(), &metrics);
       view->lineHeight = std::max(1, static_cast<int>(metrics.tmHeight));
+      view->Relayout();
       UpdateScrollBar(*view);
       if (LOWORD(lParam)) InvalidateRect(hwnd, nullptr, TRUE);
       return 0;
     }
     case WM_GETFONT: return reinterpret_cast<LRESULT>(view->font);
     case WM_SIZE:
+      view->maxTop.reset();  // the rows are laid out again when the width changed
       view->top = std::min(view->top, MaxTop(*view));
       UpdateScrollBar(*view);
       InvalidateRect(hwnd, nullptr, FALSE);
@@ -387,7 +436,7 @@ LRESULT CALLBACK ReportViewProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM l
       SCROLLINFO si{sizeof si, SIF_ALL};
       GetScrollInfo(hwnd, SB_VERT, &si);
       const auto top = static_cast<std::ptrdiff_t>(view->top);
-      const std::ptrdiff_t page = view->VisibleRows();
+      const auto page = static_cast<std::ptrdiff_t>(LinesPerPage(*view));
       switch (LOWORD(wParam)) {
         case SB_LINEUP: ScrollTo(*view, top - 1); break;
         case SB_LINEDOWN: ScrollTo(*view, top + 1); break;
@@ -470,12 +519,17 @@ LRESULT CALLBACK ReportViewProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM l
       if (lParam) *reinterpret_cast<DWORD*>(lParam) = to;
       return MAKELRESULT(std::min<DWORD>(from, 0xFFFF), std::min<DWORD>(to, 0xFFFF));
     }
-    case EM_GETLINECOUNT: {
-      const FontDc dc(*view);
-      std::size_t rows = 0;
-      for (std::size_t i = 0; i < view->Lines(); ++i)
-        rows += RowsOf(*view, dc.dc(), i, view->TextWidth()).size();
-      return static_cast<LRESULT>(rows);
+    case EM_GETLINECOUNT: return static_cast<LRESULT>(view->Lines());
+    case EM_POSFROMCHAR: {
+      // Where a character is in the client area, as an edit control tells
+      // it; -1 when its line is not in view. Only the lines in view are
+      // laid out for it.
+      const std::size_t keep = view->caret;
+      view->caret = std::min(static_cast<std::size_t>(wParam), view->text.size());
+      POINT point;
+      const bool shown = CaretPoint(*view, point);
+      view->caret = keep;
+      return shown ? MAKELRESULT(point.x, point.y) : -1;
     }
   }
   return DefWindowProcW(hwnd, message, wParam, lParam);

@@ -9,9 +9,15 @@
 // its text before it shows any, which takes seconds for a report of
 // 100,000 findings; this one lays out only the lines in view.
 //
+// Each line is laid out (wrapped at the width) once until the text, the
+// font or the width changes, whatever asks for its rows; it scrolls by
+// lines, so a page is the lines the view shows whole, and a key brings the
+// caret's line into view whole.
+//
 // It takes WM_SETTEXT, WM_GETTEXT, WM_GETTEXTLENGTH, WM_SETFONT, WM_COPY,
-// EM_SETSEL, EM_GETSEL and EM_GETLINECOUNT (the rows the text wraps to) as
-// an edit control does. Screen readers read it as a read-only text
+// EM_SETSEL, EM_GETSEL, EM_GETLINECOUNT (its lines, not the rows they wrap
+// to, which would take the layout of every line) and EM_POSFROMCHAR (for a
+// character in view, -1 otherwise) as an edit control does. Screen readers read it as a read-only text
 // (WM_GETOBJECT, report_accessible.h), told of its focus, of a new report
 // and of the caret's moves; it paints with the system's colours, high
 // contrast included.

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "my_form.h"
 
@@ -69,19 +70,79 @@ TEST_F(ReportViewTest, KeepsItsTextAndCannotBeEdited) {
   EXPECT_EQ(WindowText(view_), L"");
 }
 
+// Where a character is shown (EM_POSFROMCHAR, -1 out of view): its row.
+int RowOf(HWND view, std::size_t at, int lineHeight) {
+  const LRESULT point = SendMessageW(view, EM_POSFROMCHAR, at, 0);
+  return point == -1 ? -1 : static_cast<short>(HIWORD(point)) / lineHeight;
+}
+
+int LineHeight(HWND view) {
+  const HDC dc = GetDC(view);
+  const HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(view, WM_GETFONT, 0, 0)));
+  TEXTMETRICW metrics{};
+  GetTextMetricsW(dc, &metrics);
+  SelectObject(dc, old);
+  ReleaseDC(view, dc);
+  return metrics.tmHeight;
+}
+
 TEST_F(ReportViewTest, LongLinesWrapAtItsWidth) {
+  const int height = LineHeight(view_);
   SetWindowTextW(view_, L"short\r\nshort\r\n");
   EXPECT_EQ(SendMessageW(view_, EM_GETLINECOUNT, 0, 0), 3);
+  EXPECT_EQ(RowOf(view_, 7, height), 1);
   std::wstring words;
   for (int i = 0; i < 60; ++i) words += L"word ";
   SetWindowTextW(view_, words.c_str());
-  EXPECT_GT(SendMessageW(view_, EM_GETLINECOUNT, 0, 0), 2);
+  EXPECT_EQ(SendMessageW(view_, EM_GETLINECOUNT, 0, 0), 1);
+  EXPECT_GT(RowOf(view_, words.size() - 1, height), 1);
   EXPECT_EQ(WindowText(view_), words);  // wrapping changes nothing of the text
   // One line without blanks, as long as a whole report: cut where rows are full.
   const std::wstring one(200000, L'x');
   SetWindowTextW(view_, one.c_str());
   UpdateWindow(view_);
-  EXPECT_GT(SendMessageW(view_, EM_GETLINECOUNT, 0, 0), 100);
+  EXPECT_GT(RowOf(view_, 300, height), 1);
+  EXPECT_EQ(RowOf(view_, 190000, height), -1);  // far below the view
+}
+
+// After every key the caret's line is shown whole, however the lines
+// wrap; a page is as many lines as the view shows whole, and the scroll
+// bar's page says as much.
+TEST_F(ReportViewTest, TheCaretsLineIsShownWhole) {
+  const int height = LineHeight(view_);
+  RECT client;
+  GetClientRect(view_, &client);
+  const int rowsInView = client.bottom / height;
+  std::wstring text, words;
+  for (int i = 0; i < 30; ++i) words += L"word ";
+  std::vector<std::pair<std::size_t, std::size_t>> lines;  // start, end
+  for (int i = 0; i < 80; ++i) {
+    const std::size_t start = text.size();
+    text += i % 3 == 0 ? words + std::to_wstring(i) : L"short " + std::to_wstring(i);
+    lines.push_back({start, text.size()});
+    text += L"\r\n";
+  }
+  SetWindowTextW(view_, text.c_str());
+  SetFocus(view_);
+  for (std::size_t line = 1; line < lines.size(); ++line) {
+    Key(VK_DOWN);
+    const int first = RowOf(view_, lines[line].first, height), last = RowOf(view_, lines[line].second, height);
+    ASSERT_GE(first, 0) << line;
+    ASSERT_GE(last, first) << line;
+    EXPECT_LT(last, rowsInView) << line;
+  }
+  for (std::size_t line = lines.size() - 1; line-- > 0;) {
+    Key(VK_UP);
+    EXPECT_GE(RowOf(view_, lines[line].first, height), 0) << line;
+    EXPECT_LT(RowOf(view_, lines[line].second, height), rowsInView) << line;
+  }
+  SCROLLINFO si{};
+  si.cbSize = sizeof si;
+  si.fMask = SIF_ALL;
+  GetScrollInfo(view_, SB_VERT, &si);
+  EXPECT_LT(si.nPage, static_cast<UINT>(rowsInView));  // some lines take several rows
+  Key(VK_NEXT);
+  EXPECT_EQ(Selection().first, lines[si.nPage].first);
 }
 
 // Selected with the keyboard or the mouse, all of it or part, and copied.
