@@ -145,6 +145,28 @@ TEST_F(ReportViewTest, TheCaretsLineIsShownWhole) {
   EXPECT_EQ(Selection().first, lines[si.nPage].first);
 }
 
+// It paints with the system's colours and repaints when they change, as
+// they do for high contrast: the background, the text and the selection.
+TEST_F(ReportViewTest, PaintsWithTheSystemsColours) {
+  SetWindowTextW(view_, L"selected text");
+  SendMessageW(view_, EM_SETSEL, 0, 8);
+  const int elements[] = {COLOR_WINDOW, COLOR_HIGHLIGHT};
+  const COLORREF contrast[] = {RGB(12, 34, 56), RGB(200, 100, 0)};
+  const COLORREF old[] = {GetSysColor(COLOR_WINDOW), GetSysColor(COLOR_HIGHLIGHT)};
+  ASSERT_TRUE(SetSysColors(2, elements, contrast));
+  SendMessageW(view_, WM_SYSCOLORCHANGE, 0, 0);
+  UpdateWindow(view_);
+  RECT client;
+  GetClientRect(view_, &client);
+  const HDC dc = GetDC(view_);
+  const COLORREF background = GetPixel(dc, client.right - 4, client.bottom - 4);
+  const COLORREF selection = GetPixel(dc, 4, 2);  // the margin's edge, in the selected row
+  ReleaseDC(view_, dc);
+  SetSysColors(2, elements, old);
+  EXPECT_EQ(background, contrast[0]);
+  EXPECT_NE(selection, contrast[0]);
+}
+
 // Selected with the keyboard or the mouse, all of it or part, and copied.
 TEST_F(ReportViewTest, SelectsAndCopies) {
   SetWindowTextW(view_, L"first line\r\nsecond line\r\nthird");
