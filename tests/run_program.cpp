@@ -15,6 +15,7 @@
 #else
 #include <fcntl.h>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -147,6 +148,56 @@ ProgramRun RunOnTerminal(const std::string& program, const std::vector<std::stri
   int status = 0;
   ::waitpid(pid, &status, 0);
   run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
+}
+#endif
+
+#ifndef _WIN32
+ProgramRun RunWithPausedInput(const std::string& program, const std::vector<std::string>& args,
+                              const std::string& first, int pauseMs, const std::string& second,
+                              const std::string& workingDir) {
+  ScratchDir io;
+  const std::filesystem::path out = io.path() / "out", err = io.path() / "err";
+  int input[2];
+  if (::pipe(input) != 0) throw std::runtime_error("cannot make a pipe");
+  const pid_t pid = ::fork();
+  if (pid < 0) throw std::runtime_error("cannot start " + program);
+  if (pid == 0) {
+    ::dup2(input[0], 0);
+    ::close(input[0]);
+    ::close(input[1]);
+    ::dup2(::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 1);
+    ::dup2(::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 2);
+    if (::chdir(workingDir.c_str()) != 0) ::_exit(127);
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    ::execv(program.c_str(), argv.data());
+    ::_exit(127);
+  }
+  ::close(input[0]);
+  const auto put = [&](const std::string& bytes) {
+    for (std::size_t at = 0; at < bytes.size();) {
+      const ssize_t n = ::write(input[1], bytes.data() + at, bytes.size() - at);
+      if (n <= 0) return;
+      at += static_cast<std::size_t>(n);
+    }
+  };
+  put(first);
+  // Until the program has read it all (a pipe tells what it holds at either end).
+  for (int waited = 0, held = 1; held > 0 && waited < 30000; ++waited) {
+    if (::ioctl(input[1], FIONREAD, &held) != 0) break;
+    if (held > 0) ::usleep(1000);
+  }
+  ::usleep(static_cast<useconds_t>(pauseMs) * 1000);
+  put(second);
+  ::close(input[1]);
+  ProgramRun run;
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  run.out = ReadAll(out);
+  run.err = ReadAll(err);
   return run;
 }
 #endif

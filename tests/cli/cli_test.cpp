@@ -94,11 +94,11 @@ TEST_F(CliTest, ReportFormatIsTheWindowsReport) {
 }
 
 #ifndef _WIN32
-// Standard input that comes in two parts 300 ms apart: the timing line
-// gives at least that, however slow the machine.
+// Standard input that comes in two parts, the second 300 ms after the
+// program has read the first: the timing line gives at least that, however
+// slow the machine or the program's start.
 TEST_F(CliTest, TheTimingLineGivesTheTimeTheCheckTook) {
-  const ProgramRun run = RunProgram("/bin/sh", {"-c", "(printf 'x = 1\\n'; sleep 0.3; printf 'y = 2\\n') | \"$0\" -",
-                                                AHK_CLI_PATH}, {}, ScratchDir::Utf8(dir_));
+  const ProgramRun run = RunWithPausedInput(AHK_CLI_PATH, {"-"}, "x = 1\n", 300, "y = 2\n", ScratchDir::Utf8(dir_));
   EXPECT_EQ(run.status, 1);
   const std::string tail = "\nFound 2 error(s)\nSuccessful check at ";
   const std::size_t at = run.out.find(tail);
