@@ -132,3 +132,9 @@ void AppendTerminalSafe(std::string& out, std::string_view utf8, ControlEscape e
     }
   }
 }
+
+std::string TerminalText(std::string_view bytes) {
+  std::string shown;
+  AppendTerminalSafe(shown, DisplayText(bytes), ControlEscape::Text, false);
+  return shown;
+}

@@ -34,3 +34,7 @@ enum class ControlEscape {
 // controls U+0080 to U+009F, which some terminals obey as well.
 void AppendTerminalSafe(std::string& out, std::string_view utf8, ControlEscape escape,
                         bool keepNewlines = true);
+
+// Bytes (a path, a message) as a terminal is to show them: decoded for
+// display, every control character escaped as text, newlines too.
+std::string TerminalText(std::string_view bytes);

@@ -1,5 +1,7 @@
 #include "rules.h"
 
+#include "line_scan.h"
+
 // The texts are the report's own, typos and double spaces included; the
 // descriptions are as docs/rules.md words them.
 const Rule kRules[kRuleTableSize] = {
@@ -50,23 +52,10 @@ std::string RuleText(int rule, std::string_view keyword) {
   return text;
 }
 
-namespace {
-
-bool SameIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    const char x = a[i] >= 'A' && a[i] <= 'Z' ? static_cast<char>(a[i] + 32) : a[i];
-    if (x != b[i]) return false;
-  }
-  return true;
-}
-
-}  // namespace
-
 int RuleNamed(std::string_view name) {
   if (name.size() == 1 && name[0] >= '1' && name[0] < '1' + kRuleCount) return name[0] - '0';
   for (const Rule& rule : kRules)
-    if (SameIgnoringCase(name, rule.code)) return rule.number;
+    if (UpperAscii(name) == UpperAscii(rule.code)) return rule.number;
   return 0;
 }
 

@@ -29,14 +29,9 @@ class StderrMessages : public CheckMessages {
  public:
   void ShowMessage(const std::string& text) override {
     std::fflush(stdout);
-    if (terminal_) {
-      std::string safe;
-      AppendTerminalSafe(safe, DisplayText(text), ControlEscape::Text, false);
-      std::fprintf(stderr, "%s\n", safe.c_str());
-    } else {
-      std::fwrite(text.data(), 1, text.size(), stderr);
-      std::fputc('\n', stderr);
-    }
+    const std::string shown = terminal_ ? TerminalText(text) : text;
+    std::fwrite(shown.data(), 1, shown.size(), stderr);
+    std::fputc('\n', stderr);
     std::fflush(stderr);
   }
 

@@ -16,10 +16,7 @@ void Output::Write(std::string_view text) {
 }
 
 std::string Output::Shown(std::string_view path) const {
-  if (!terminal) return std::string(path);
-  std::string shown;
-  AppendTerminalSafe(shown, DisplayText(path), ControlEscape::Text, false);
-  return shown;
+  return terminal ? TerminalText(path) : std::string(path);
 }
 
 void ReportOutput::BeginScript(const std::string& path, bool severalScripts) {

@@ -58,6 +58,24 @@ HANDLE Inheritable(const std::filesystem::path& file, bool write) {
                      FILE_SHARE_READ | FILE_SHARE_WRITE, &sa,
                      write ? CREATE_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
 }
+#else
+// In the child: `program` with `args`, started in `workingDir`.
+[[noreturn]] void ExecIn(const std::string& program, const std::vector<std::string>& args,
+                         const std::string& workingDir) {
+  if (::chdir(workingDir.c_str()) != 0) ::_exit(127);
+  std::vector<char*> argv{const_cast<char*>(program.c_str())};
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  ::execv(program.c_str(), argv.data());
+  ::_exit(127);
+}
+
+// The child's exit status once it has ended; -1 when it did not exit.
+int ExitStatus(pid_t pid) {
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
 #endif
 
 }  // namespace
@@ -102,16 +120,9 @@ ProgramRun RunProgram(const std::string& program, const std::vector<std::string>
                         ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600),
                         ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600)};
     for (int i = 0; i < 3; ++i) ::dup2(fds[i], i);
-    if (::chdir(workingDir.c_str()) != 0) ::_exit(127);
-    std::vector<char*> argv{const_cast<char*>(program.c_str())};
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    ::execv(program.c_str(), argv.data());
-    ::_exit(127);
+    ExecIn(program, args, workingDir);
   }
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  run.status = ExitStatus(pid);
 #endif
   run.out = ReadAll(out);
   run.err = ReadAll(err);
@@ -129,12 +140,7 @@ ProgramRun RunOnTerminal(const std::string& program, const std::vector<std::stri
   if (pid == 0) {
     const int none = ::open("/dev/null", O_RDONLY);
     ::dup2(none, 0);
-    if (::chdir(workingDir.c_str()) != 0) ::_exit(127);
-    std::vector<char*> argv{const_cast<char*>(program.c_str())};
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    ::execv(program.c_str(), argv.data());
-    ::_exit(127);
+    ExecIn(program, args, workingDir);
   }
   ProgramRun run;
   char buffer[4096];
@@ -145,9 +151,7 @@ ProgramRun RunOnTerminal(const std::string& program, const std::vector<std::stri
     else break;  // EIO once the program and its terminal are gone
   }
   ::close(terminal);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  run.status = ExitStatus(pid);
   return run;
 }
 #endif
@@ -168,12 +172,7 @@ ProgramRun RunWithPausedInput(const std::string& program, const std::vector<std:
     ::close(input[1]);
     ::dup2(::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 1);
     ::dup2(::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 2);
-    if (::chdir(workingDir.c_str()) != 0) ::_exit(127);
-    std::vector<char*> argv{const_cast<char*>(program.c_str())};
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    ::execv(program.c_str(), argv.data());
-    ::_exit(127);
+    ExecIn(program, args, workingDir);
   }
   ::close(input[0]);
   const auto put = [&](const std::string& bytes) {
@@ -193,9 +192,7 @@ ProgramRun RunWithPausedInput(const std::string& program, const std::vector<std:
   put(second);
   ::close(input[1]);
   ProgramRun run;
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  run.status = ExitStatus(pid);
   run.out = ReadAll(out);
   run.err = ReadAll(err);
   return run;

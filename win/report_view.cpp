@@ -199,10 +199,11 @@ void ScrollTo(View& view, std::ptrdiff_t top) {
   InvalidateRect(view.hwnd, nullptr, FALSE);
 }
 
-// Where the caret is in the client area; false when its line is not in view.
-bool CaretPoint(View& view, POINT& point) {
+// Where the character at `at` is in the client area (the caret's place
+// before it); false when its line is not in view.
+bool PointOf(View& view, std::size_t at, POINT& point) {
   if (view.Lines() == 0) return false;
-  const std::size_t line = view.LineOf(view.caret);
+  const std::size_t line = view.LineOf(at);
   if (line < view.top) return false;
   const FontDc dc(view);
   int y = 0;
@@ -212,8 +213,8 @@ bool CaretPoint(View& view, POINT& point) {
     const std::vector<Row>& rows = RowsAt(view, i);
     for (std::size_t r = 0; r < rows.size(); ++r) {
       const bool last = r + 1 == rows.size();
-      if (i == line && view.caret >= rows[r].begin && (view.caret < rows[r].end || last)) {
-        point = {kMargin + WidthOf(dc.dc(), Shown(view, rows[r].begin, view.caret)), y};
+      if (i == line && at >= rows[r].begin && (at < rows[r].end || last)) {
+        point = {kMargin + WidthOf(dc.dc(), Shown(view, rows[r].begin, at)), y};
         return true;
       }
       y += view.lineHeight;
@@ -226,7 +227,7 @@ bool CaretPoint(View& view, POINT& point) {
 void UpdateCaret(View& view) {
   if (!view.focused) return;
   POINT point;
-  if (CaretPoint(view, point)) {
+  if (PointOf(view, view.caret, point)) {
     SetCaretPos(point.x, point.y);
     ShowCaret(view.hwnd);
     // Screen readers and magnifiers follow the caret.
@@ -524,11 +525,8 @@ LRESULT CALLBACK ReportViewProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM l
       // Where a character is in the client area, as an edit control tells
       // it; -1 when its line is not in view. Only the lines in view are
       // laid out for it.
-      const std::size_t keep = view->caret;
-      view->caret = std::min(static_cast<std::size_t>(wParam), view->text.size());
       POINT point;
-      const bool shown = CaretPoint(*view, point);
-      view->caret = keep;
+      const bool shown = PointOf(*view, std::min(static_cast<std::size_t>(wParam), view->text.size()), point);
       return shown ? MAKELRESULT(point.x, point.y) : -1;
     }
   }

@@ -64,24 +64,18 @@ verb="$classes\\SystemFileAssociations\\.ahk\\shell\\ahk-pitfalls.check"
 uninstall='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall'
 files="ahk-pitfalls.exe ahk-pitfalls-cli.exe README.md LICENSE docs/rules.md docs/configuration.md docs/editors.md docs/ci.md"
 
-# The installed apps' entries named ahk-pitfalls, as "version" lines.
-entries() {
-  wine reg query "$uninstall" /s /reg:64 2>/dev/null | tr -d '\r' | awk '
-    /^HKEY/ { name = ""; version = "" }
+# The value NAME of each installed apps' entry named ahk-pitfalls, a line
+# each; entries() gives their versions.
+entry_value() {
+  wine reg query "$uninstall" /s /reg:64 2>/dev/null | tr -d '\r' | awk -v want="$1" '
+    /^HKEY/ { name = ""; value = "" }
     /^ *DisplayName / { sub(/^ *DisplayName *REG_SZ */, ""); name = $0 }
-    /^ *DisplayVersion / { sub(/^ *DisplayVersion *REG_SZ */, ""); version = $0 }
-    name == "ahk-pitfalls" && version != "" { print version; name = "" }'
+    $1 == want { sub("^ *" want " *REG_SZ *", ""); value = $0 }
+    name == "ahk-pitfalls" && value != "" { print value; name = "" }'
 }
+entries() { entry_value DisplayVersion; }
 # The Start menu shortcut. Wine puts it in the user's own menu even for an
 # install for every user, which Windows puts in the menu of every user.
-# The InstallLocation of the installed apps' entry named ahk-pitfalls.
-install_location() {
-  wine reg query "$uninstall" /s /reg:64 2>/dev/null | tr -d '\r' | awk '
-    /^HKEY/ { name = ""; location = "" }
-    /^ *DisplayName / { sub(/^ *DisplayName *REG_SZ */, ""); name = $0 }
-    /^ *InstallLocation / { sub(/^ *InstallLocation *REG_SZ */, ""); location = $0 }
-    name == "ahk-pitfalls" && location != "" { print location; name = "" }'
-}
 shortcut() {
   for f in "$prefix/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/ahk-pitfalls.lnk" \
            "$prefix"/drive_c/users/*/AppData/Roaming/Microsoft/Windows/"Start Menu"/Programs/ahk-pitfalls.lnk; do
@@ -121,7 +115,8 @@ key_exists "$classes\\.ahk\\OpenWithList\\ahk-pitfalls.exe" || fail "no OpenWith
 key_exists "$classes\\.ahk\\shell" && fail "the .ahk association itself was changed"
 expect_value "$classes\\.ahk" "" AutoHotkeyScript
 [ "$(entries)" = "$version" ] || fail "installed apps: '$(entries)', not $version"
-[ "$(install_location)" = "$dir" ] || fail "installed apps' InstallLocation: '$(install_location)', not '$dir'"
+location=$(entry_value InstallLocation)
+[ "$location" = "$dir" ] || fail "installed apps' InstallLocation: '$location', not '$dir'"
 
 # The installed programs check a script.
 printf 'x = 1\r\n' > "$work/sample.ahk"
