@@ -1,0 +1,62 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "rules.h"
+
+// The rewrites that mend a finding, as data: each is a list of byte edits of
+// the script's text (as the rules read it: UTF-16 decoded), a title, and
+// whether the script does the same afterwards. docs/rules.md gives each
+// one's reason in AutoHotkey v1's documentation.
+
+// The bytes [offset, offset + length) of the text replaced with `text`. A
+// line break in `text` is the line end of the line it is written on.
+struct FixEdit {
+  std::size_t offset = 0;
+  std::size_t length = 0;
+  std::string text;
+};
+
+struct Fix {
+  std::int64_t line = 0;  // the finding's line, from 1
+  int rule = 0;
+  // Safe: what the script does stays the same, as v1's documentation says.
+  // An unsafe fix changes it, as its title says.
+  bool safe = true;
+  std::string title;
+  std::vector<FixEdit> edits;  // in text order, none overlapping another
+};
+
+// A finding to mend: its line (from 1) and its rule.
+struct FindingAt {
+  std::int64_t line = 0;
+  int rule = 0;
+  bool operator==(const FindingAt&) const = default;
+};
+
+// The fixes that each finding of `targets` has in `text`, safe ones first
+// for each finding; none for a line inside a continuation section or a
+// block comment, none that would touch a comment's text. Not yet checked
+// against one another or against the text they make (see ApplyFixes).
+std::vector<Fix> FixesFor(std::string_view text, const std::vector<FindingAt>& targets,
+                          std::int32_t tabWidth);
+
+// The text after fixes, and the fixes it took.
+struct FixedText {
+  std::string text;
+  std::vector<Fix> applied;  // in text order
+};
+
+// Applies as many of `fixes` as give no new finding: a fix whose edits meet
+// those of one taken already is left out, and so is one after which the
+// text checks with a finding the original did not have, or still with the
+// one it mends (found by checking the whole text again, as blocks read
+// across lines).
+FixedText ApplyFixes(std::string_view text, std::vector<Fix> fixes, std::int32_t tabWidth);
+
+// Every finding of the checker in `text`, all pitfall rules, in report order.
+std::vector<FindingAt> FindingsIn(std::string_view text, std::int32_t tabWidth);

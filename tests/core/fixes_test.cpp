@@ -1,0 +1,136 @@
+#include "fixes.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace {
+
+// The text after every fix its findings have (the safe ones, or all).
+std::string Fixed(const std::string& text, bool unsafe) {
+  std::vector<Fix> fixes = FixesFor(text, FindingsIn(text, 4), 4);
+  if (!unsafe) std::erase_if(fixes, [](const Fix& f) { return !f.safe; });
+  return ApplyFixes(text, fixes, 4).text;
+}
+
+struct Case {
+  const char* name;
+  std::string before;
+  std::string safe;    // after the safe fixes
+  std::string unsafe;  // after all of them; the same as `safe` when empty
+};
+
+// Each case: what the safe fixes make, what all of them make, and that no
+// fixed text checks with a finding the original did not have.
+const Case kCases[] = {
+    // Rule 4: the comma after LOOP goes.
+    {"LoopComma", "Loop, 3\n  x()\n", "Loop 3\n  x()\n", ""},
+    {"LoopCommaVariable", "Loop,%n%\n", "Loop %n%\n", ""},
+    {"LoopCommaExpression", "Loop , % n + 1\n", "Loop % n + 1\n", ""},
+    {"LoopParseHasNoFix", "Loop, Parse, s, `,\n", "Loop, Parse, s, `,\n", ""},
+
+    // Rule 2: the same string as an expression.
+    {"Assignment", "x = abc\n", "x := \"abc\"\n", ""},
+    {"AssignmentBlanksAtTheEndsGo", "x =   two  words  \t\n", "x := \"two  words\"  \t\n", ""},
+    {"AssignmentQuotesDoubled", "x = say \"hi\"\n", "x := \"say \"\"hi\"\"\"\n", ""},
+    {"AssignmentEmpty", "x =\n", "x := \"\"\n", ""},
+    {"AssignmentNumberStaysText", "Color2 = 450\n", "Color2 := \"450\"\n", ""},
+    {"AssignmentEscapesKept", "x = a`tb`, c`%d``\n", "x := \"a`tb`, c`%d``\"\n", ""},
+    {"AssignmentCommentKept", "x = a ; the note = 5\n", "x := \"a\" ; the note = 5\n", ""},
+    {"AssignmentSemicolonInTheValue", "x = a;b\n", "x = a;b\n", ""},
+    {"AssignmentLoneReference", "x = %y%\n", "x := Trim(y)\n", ""},
+    {"AssignmentReferenceWithAutoTrim", "AutoTrim, Off\nx = %y%\n", "AutoTrim, Off\nx = %y%\n",
+     "AutoTrim, Off\nx := y\n"},
+    {"AssignmentReferencesInText", "x = Hello %name%!\n", "x = Hello %name%!\n",
+     "x := \"Hello \" . name . \"!\"\n"},
+    {"AssignmentDynamicName", "array%i% = 5\n", "array%i% = 5\n", ""},
+    {"AssignmentUnpairedPercent", "x = 50%\n", "x = 50%\n", ""},
+    {"AssignmentUnlistedEscape", "x = a`qb\n", "x = a`qb\n", ""},
+    {"AssignmentEscapedTabAtAnEnd", "x = `tb\n", "x = `tb\n", ""},
+    {"AssignmentContinuationSection", "x =\n(\ny = 1\n)\n", "x =\n(\ny = 1\n)\n", ""},
+    {"AssignmentJoinedLine", "x = abc\n. def\n", "x = abc\n. def\n", ""},
+    {"AssignmentCommentBlock", "/*\nx = 5\n*/\ny = 6\n", "/*\nx = 5\n*/\ny := \"6\"\n", ""},
+    {"AssignmentDoubleEquals", "x == 5\n", "x == 5\n", ""},
+
+    // Rules 3 and 5: the comparison as an expression.
+    {"IfNumber", "if x = 5\n  y()\n", "if (x = 5)\n  y()\n", ""},
+    {"IfNegativeFraction", "if x >= -1.5\n", "if (x >= -1.5)\n", ""},
+    {"IfText", "if x <> abc\n", "if (x <> \"abc\")\n", ""},
+    {"IfComma", "else if MyVar <> ,\n", "else if (MyVar <> \",\")\n", ""},
+    {"IfEmpty", "if x =\n", "if (x = \"\")\n", ""},
+    {"ElseIf", "if (a)\n  b()\nelse if x != done\n  c()\n", "if (a)\n  b()\nelse if (x != \"done\")\n  c()\n", ""},
+    {"IfBraceIsPartOfTheValue", "if x = 5 {\n", "if x = 5 {\n", ""},
+    {"IfValueLooksLikeACondition", "if x = 1 and y = 2\n", "if x = 1 and y = 2\n", ""},
+    {"IfBetweenHasNoFix", "if x between 1 and 5\n", "if x between 1 and 5\n", ""},
+    {"IfInHasNoFix", "if x in a,b\n", "if x in a,b\n", ""},
+    {"IfReferenceHasNoFix", "if x = %y%\n", "if x = %y%\n", ""},
+    {"IfLeadingZeroHasNoFix", "if x = 007\n", "if x = 007\n", ""},
+    {"IfHexHasNoFix", "if x = 0x1F\n", "if x = 0x1F\n", ""},
+    {"IfNot", "if !x\n", "if (!x)\n", ""},
+    {"IfNotWord", "if not WinExist(\"a\") {\n", "if (not WinExist(\"a\")) {\n", ""},
+    {"IfCall", "if InStr(a, \"(\")\n", "if (InStr(a, \"(\"))\n", ""},
+    {"IfCallTopComma", "if f(a), b\n", "if f(a), b\n", ""},
+
+    // Rule 6: the whole condition in parentheses; a command under the IF.
+    {"IfParts", "if (a) and (b)\n", "if ((a) and (b))\n", ""},
+    {"IfPartsBrace", "if (a) || (b) {\n", "if ((a) || (b)) {\n", ""},
+    // The checker counts the quoted parenthesis: it would still find the
+    // pitfall, so there is no fix.
+    {"IfPartsQuotedParenthesis", "if (a = \")\") and b\n", "if (a = \")\") and b\n", ""},
+    {"IfCommand", "if (x) MsgBox, done\n", "if (x) MsgBox, done\n", "if (x)\n    MsgBox, done\n"},
+    {"IfCommandWithComment", "if (x) MsgBox, done ; why\n", "if (x) MsgBox, done ; why\n", ""},
+
+    // Rule 1: the layout that shows what runs, or braces.
+    {"BlockOutdent", "if (x)\n    a()\n    b()\n    c()\nd()\n", "if (x)\n    a()\nb()\nc()\nd()\n",
+     "if (x)\n    a()\nb()\nc()\nd()\n"},
+    {"BlockOutdentKeepsDeeperLines", "loop 3\n  a()\n  if (y)\n  {\n    b()\n  }\n",
+     "loop 3\n  a()\nif (y)\n{\n  b()\n}\n", ""},
+    {"BlockOutdentTabs", "\tif (x)\n\t\ta()\n\t\tb()\n", "\tif (x)\n\t\ta()\n\tb()\n", ""},
+    {"BlockIndentsAFlatBody", "if (x)\na()\nb()\n", "if (x)\n    a()\nb()\n", ""},
+    {"BlockOutdentThatWouldMislead", "loop 3\n    a()\n    if (y)\n    b()\nc()\n",
+     "loop 3\n    a()\n    if (y)\n    b()\nc()\n", ""},
+    {"BlockInContinuationSection", "x =\n(\nif (a)\n  b\n  c\n)\n", "x =\n(\nif (a)\n  b\n  c\n)\n", ""},
+    {"BlockCRLF", "while (x)\r\n  a()\r\n  b()\r\n", "while (x)\r\n  a()\r\nb()\r\n", ""},
+};
+
+TEST(Fixes, MendWhatTheDocumentationSettles) {
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Fixed(c.before, false), c.safe);
+    EXPECT_EQ(Fixed(c.before, true), c.unsafe.empty() ? c.safe : c.unsafe);
+  }
+}
+
+TEST(Fixes, UnsafeBracesWhenAsked) {
+  // Only the braces: the outdent, safe, comes first when both are taken.
+  const std::string text = "if (x)\r\n    a()\r\n    b()\r\nc()\r\n";
+  std::vector<Fix> fixes = FixesFor(text, FindingsIn(text, 4), 4);
+  ASSERT_EQ(fixes.size(), 2u);
+  EXPECT_TRUE(fixes[0].safe);
+  EXPECT_FALSE(fixes[1].safe);
+  EXPECT_EQ(fixes[1].title, "Put both lines in braces, so that both run under the IF (changes what runs)");
+  EXPECT_EQ(ApplyFixes(text, {fixes[1]}, 4).text, "if (x)\r\n{\r\n    a()\r\n    b()\r\n}\r\nc()\r\n");
+}
+
+TEST(Fixes, FixedTextsGiveNoNewFinding) {
+  // Whatever was applied: the findings after are those before, less the
+  // mended ones, line for line.
+  for (const Case& c : kCases) {
+    for (const bool unsafe : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (unsafe ? " unsafe" : ""));
+      std::vector<Fix> fixes = FixesFor(c.before, FindingsIn(c.before, 4), 4);
+      if (!unsafe) std::erase_if(fixes, [](const Fix& f) { return !f.safe; });
+      const FixedText fixed = ApplyFixes(c.before, fixes, 4);
+      const std::size_t before = FindingsIn(c.before, 4).size();
+      EXPECT_EQ(FindingsIn(fixed.text, 4).size(), before - fixed.applied.size());
+    }
+  }
+}
+
+TEST(Fixes, BytesOutsideTheEditsStay) {
+  // Windows-1252 bytes, a Ctrl-Z and what follows it, a lone CR.
+  const std::string text = "x = caf\xe9\r\ny = 1\rLoop, 2\n\x1a" "x = 5\n";
+  EXPECT_EQ(Fixed(text, false), "x := \"caf\xe9\"\r\ny := \"1\"\rLoop 2\n\x1a" "x = 5\n");
+}
+
+}  // namespace
