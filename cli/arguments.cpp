@@ -15,7 +15,8 @@ namespace {
 constexpr std::string_view kValueOptions[] = {"format", "tab-width", "disable", "jobs", "baseline",
                                               "write-baseline", "config"};
 constexpr std::string_view kFlags[] = {"help", "version", "lsp", "include-v2", "no-ignore",
-                                       "no-config", "report-unused-ignores"};
+                                       "no-config", "report-unused-ignores", "fix",
+                                       "unsafe-fixes", "diff"};
 constexpr std::string_view kShortFlags = "hv";
 
 template <std::size_t N>
@@ -117,6 +118,9 @@ std::string ParseArguments(const std::vector<std::string>& args, CliOptions& opt
   app.add_flag("--no-ignore", options.noIgnore);
   app.add_flag("--no-config", options.noConfig);
   app.add_flag("--report-unused-ignores", options.reportUnusedIgnores);
+  app.add_flag("--fix", options.fix);
+  app.add_flag("--unsafe-fixes", options.unsafeFixes);
+  app.add_flag("--diff", options.diff);
   // An option's value is the argument after it, whatever it looks like; a
   // repeated --format or --tab-width counts with its last value, and every
   // --disable counts.
@@ -174,6 +178,10 @@ std::string ParseArguments(const std::vector<std::string>& args, CliOptions& opt
     return "--baseline and --write-baseline do not go together";
   if (!options.config.empty() && options.noConfig) return "--config and --no-config do not go together";
   if (options.lsp && !options.paths.empty()) return "--lsp takes no PATH";
+  if (options.fix && options.diff) return "--fix and --diff do not go together";
+  if (options.unsafeFixes && !options.fix && !options.diff) return "--unsafe-fixes goes with --fix or --diff";
+  if ((options.fix || options.diff) && !options.writeBaseline.empty())
+    return "--write-baseline does not go with --fix or --diff";
   if (options.paths.empty() && !options.lsp) return "no PATH given";
   return {};
 }
@@ -268,6 +276,13 @@ std::string HelpText(const std::string& program) {
          "  --report-unused-ignores\n"
          "                     Reports each ignore comment that accepts nothing, as\n"
          "                     a finding with the code unused-ignore.\n"
+         "  --fix              Applies the safe fixes in place, then reports what is\n"
+         "                     left; a script from standard input is written fixed\n"
+         "                     to standard output.\n"
+         "  --unsafe-fixes     With --fix or --diff, also the fixes that change what\n"
+         "                     a script does.\n"
+         "  --diff             Prints a unified diff of what --fix would do and changes\n"
+         "                     nothing; the status is 1 when it would change a script.\n"
          "  --lsp              Serves the Language Server Protocol on standard input\n"
          "                     and output, for editors.\n"
          "\n"

@@ -21,6 +21,9 @@ struct CliOptions {
   std::string config;   // the one settings file that applies, else the nearest
   bool noConfig = false;  // no settings file applies
   bool reportUnusedIgnores = false;  // an ignore comment that accepts nothing is a finding
+  bool fix = false;          // apply the safe fixes in place, then report what is left
+  bool unsafeFixes = false;  // with fix or diff: the unsafe fixes too
+  bool diff = false;         // print what fix would do, change nothing
   int jobs = 1;  // scripts checked side by side; the number of cores unless given
   std::vector<std::string> paths;  // the bytes as given
 };

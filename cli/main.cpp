@@ -1,4 +1,5 @@
 // ahk-pitfalls-cli: the window's check for editors and CI.
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -9,6 +10,7 @@
 #include "arguments.h"
 #include "baseline.h"
 #include "display_text.h"
+#include "fix_scripts.h"
 #include "format_table.h"
 #include "lsp_server.h"
 #include "parallel_check.h"
@@ -166,20 +168,45 @@ int RunCli(std::vector<std::string> args) {
   // A wrong settings file or baseline stops all before anything is written;
   // what the walk could not read is told first.
   bool badSettings = false;
-  const auto start = [&] {
+  const auto settingsRead = [&] {
     std::vector<std::string> errors = project.SettingsErrors();
     for (const ProjectChecks::BaselineError& error : project.BaselineErrors())
       errors.push_back("ahk-pitfalls-cli: cannot read the baseline " + error.file + " (named in " +
                        error.namedIn + "): " + error.reason);
     for (const std::string& error : errors) messages.ShowMessage(error);
-    if (!errors.empty()) {
-      badSettings = true;
-      return false;
-    }
+    badSettings = !errors.empty();
+    return !badSettings;
+  };
+  const auto start = [&] {
+    if (!settingsRead()) return false;
     for (const std::string& walkError : walkErrors) messages.ShowMessage(walkError);
     output->BeginAll();
     return true;
   };
+
+  // --fix and --diff go through the scripts first; --fix then reports what
+  // is left, as a check does.
+  bool fixFailed = false;
+  if (options.fix || options.diff) {
+    const bool fromStdin = std::find(options.paths.begin(), options.paths.end(), "-") != options.paths.end();
+    if (fromStdin && options.fix && options.paths.size() > 1)
+      return UsageError("--fix with - takes no other PATH: the fixed script goes to standard output");
+    std::vector<ScriptToCheck> scripts;
+    find([&](ScriptToCheck script) { scripts.push_back(std::move(script)); });
+    if (!settingsRead()) return 2;
+    const FixTotals totals = FixScripts(scripts, options.unsafeFixes, options.diff, files, messages, stdout);
+    messages.ShowMessage("ahk-pitfalls-cli: " + FixSummary(totals, options.diff));
+    fixFailed = totals.failed;
+    if (options.diff || fromStdin) {
+      for (const std::string& walkError : walkErrors) messages.ShowMessage(walkError);
+      for (const std::string& dir : noScripts) messages.ShowMessage("ahk-pitfalls-cli: no scripts found in " + dir);
+      if (std::ferror(stdout)) return 2;
+      if (totals.failed || !walkErrors.empty()) return 2;
+      return options.diff ? (totals.fixes > 0 ? 1 : 0) : (totals.left > 0 ? 1 : 0);
+    }
+    walkErrors.clear();
+    noScripts.clear();
+  }
   bool anyFailed = false;
   // One script named alone is checked in this thread.
   const bool one = options.paths.size() == 1 &&
@@ -214,7 +241,7 @@ int RunCli(std::vector<std::string> args) {
   for (const std::string& dir : noScripts)
     messages.ShowMessage("ahk-pitfalls-cli: no scripts found in " + dir);
   if (std::ferror(stdout)) return 2;
-  return anyFailed ? 2 : anyFound && !recording ? 1 : 0;
+  return anyFailed || fixFailed ? 2 : anyFound && !recording ? 1 : 0;
 }
 
 }  // namespace

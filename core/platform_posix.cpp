@@ -195,6 +195,14 @@ ReplacingFile::~ReplacingFile() {
 }
 
 std::string ReplacingFile::Open() {
+  // A link stays a link: the file it leads to is the one replaced.
+  struct stat link {};
+  if (::lstat(target_.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+    if (char* real = ::realpath(target_.c_str(), nullptr)) {
+      target_ = real;
+      std::free(real);
+    }
+  }
   const std::size_t slash = target_.rfind('/');
   const std::string dir = slash == std::string::npos ? std::string() : target_.substr(0, slash + 1);
   const std::string name = slash == std::string::npos ? target_ : target_.substr(slash + 1);
@@ -208,6 +216,9 @@ std::string ReplacingFile::Open() {
   mode_t mode;
   if (::stat(target_.c_str(), &st) == 0) {
     mode = st.st_mode & 07777;
+    // And its owner, where we may give it (root, or the owner itself).
+    if (::fchown(fd, st.st_uid, st.st_gid) != 0) {
+    }
   } else {
     const mode_t mask = ::umask(0);
     ::umask(mask);

@@ -14,6 +14,12 @@ class DiskFiles : public ScriptFiles {
 
 }  // namespace
 
+std::string ScriptFiles::Replace(const std::string& path, std::string_view bytes) {
+  ReplacingFile file(path);
+  if (std::string error = file.Open(); !error.empty()) return error;
+  return file.Commit(bytes);
+}
+
 ScriptFiles& SystemFiles() {
   static DiskFiles files;
   return files;

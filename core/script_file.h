@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "script_reader.h"
 
@@ -15,6 +16,10 @@ class ScriptFiles {
   virtual bool IsRegularFile(const std::string& path) = 0;
   // The opened file, or null when it cannot be opened.
   virtual std::unique_ptr<ByteSource> Open(const std::string& path) = 0;
+  // Puts `bytes` in the place of the file at `path` through a new file
+  // beside it (ReplacingFile), so that a failure leaves the old one whole.
+  // The reason when that failed, empty when it was done.
+  virtual std::string Replace(const std::string& path, std::string_view bytes);
 };
 
 // The real file system.

@@ -1,0 +1,63 @@
+#include "fix_scripts.h"
+
+#include "script_fixes.h"
+
+namespace {
+
+std::string Counted(std::int64_t n, const char* one, const char* many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+}  // namespace
+
+FixTotals FixScripts(const std::vector<ScriptToCheck>& scripts, bool unsafe, bool diff, ScriptFiles& files,
+                     CheckMessages& messages, std::FILE* out) {
+  FixTotals totals;
+  for (const ScriptToCheck& script : scripts) {
+    const ScriptFixes fixes = FixScript({script.path}, script.plan, unsafe, files);
+    if (!fixes.message.empty()) {
+      messages.ShowMessage(fixes.message);
+      totals.failed = true;
+      continue;
+    }
+    if (script.path == "-" && !diff) {
+      std::fwrite(fixes.after.data(), 1, fixes.after.size(), out);
+      // Standard input is read once: what is left is counted on the text.
+      class Ignore : public ReportSink {
+       public:
+        void Clear() override {}
+        void AddLine(const std::string&) override {}
+      } ignore;
+      const std::string_view text = fixes.textAfter;
+      totals.left += CheckOneScript({script.path, &text}, script.plan, ignore).reported;
+    } else if (fixes.Changed()) {
+      if (diff) {
+        const std::string text = UnifiedDiff(script.path, fixes.textBefore, fixes.textAfter);
+        std::fwrite(text.data(), 1, text.size(), out);
+      } else if (const std::string error = WriteFixedScript(script.path, fixes, files); !error.empty()) {
+        messages.ShowMessage(error);
+        totals.failed = true;
+        continue;
+      }
+    }
+    if (!fixes.Changed()) continue;
+    ++totals.scripts;
+    for (const Fix& fix : fixes.applied) {
+      ++totals.fixes;
+      ++totals.byRule[fix.rule];
+    }
+  }
+  std::fflush(out);
+  return totals;
+}
+
+std::string FixSummary(const FixTotals& totals, bool diff) {
+  std::string text = std::string(diff ? "would fix " : "fixed ") +
+                     Counted(totals.fixes, "finding", "findings") + " in " +
+                     Counted(totals.scripts, "script", "scripts");
+  std::string rules;
+  for (int rule = 1; rule <= kRuleCount; ++rule)
+    if (totals.byRule[rule] > 0)
+      rules += (rules.empty() ? "" : ", ") + std::string(RuleOf(rule).code) + ": " + std::to_string(totals.byRule[rule]);
+  return rules.empty() ? text : text + " (" + rules + ")";
+}

@@ -1,0 +1,238 @@
+#include "script_fixes.h"
+
+#include <memory>
+#include <optional>
+
+#include "text_source.h"
+#include "utf16.h"
+
+namespace {
+
+// The findings a check reports, those a comment or baseline accepts left out.
+class ReportedFindings : public ReportSink {
+ public:
+  void Clear() override { found.clear(); }
+  void AddLine(const std::string&) override {}
+  void AddFinding(const Finding& finding) override {
+    if (finding.accepted == Finding::Accepted::No && IsRuleNumber(finding.rule))
+      found.push_back({finding.line, finding.rule});
+  }
+  std::vector<FindingAt> found;
+};
+
+std::string ReadAll(ByteSource& source) {
+  std::string bytes;
+  char buffer[1 << 16];
+  while (const std::size_t n = source.Read(buffer, sizeof buffer)) bytes.append(buffer, n);
+  return bytes;
+}
+
+enum class Utf16 { No, Le, Be };
+
+Utf16 Utf16Of(std::string_view bytes) {
+  if (bytes.size() >= 2 && bytes[0] == '\xff' && bytes[1] == '\xfe') return Utf16::Le;
+  if (bytes.size() >= 2 && bytes[0] == '\xfe' && bytes[1] == '\xff') return Utf16::Be;
+  return Utf16::No;
+}
+
+// The text as the rules read it: UTF-16 as its UTF-8, the rest as it is.
+std::string Decoded(std::string_view bytes) {
+  MemorySource raw(bytes);
+  TextSource text(raw);
+  return ReadAll(text);
+}
+
+std::string Encoded(std::string_view text, Utf16 form) {
+  if (form == Utf16::No) return std::string(text);
+  const std::u16string units = Utf8ToUtf16(text);
+  std::string bytes;
+  bytes.reserve(units.size() * 2);
+  for (const char16_t unit : units) {
+    const char low = static_cast<char>(unit & 0xFF), high = static_cast<char>(unit >> 8);
+    bytes += form == Utf16::Le ? low : high;
+    bytes += form == Utf16::Le ? high : low;
+  }
+  return bytes;
+}
+
+}  // namespace
+
+ScriptFixes FixScriptText(std::string_view text, const std::string& path, const ScriptPlan& plan, bool unsafe) {
+  ScriptFixes out;
+  out.textBefore = text;
+  std::string current(text);
+  // A fix left out because it met another is taken in the next pass.
+  for (int pass = 0; pass < 8; ++pass) {
+    ReportedFindings reported;
+    const std::string_view view = current;
+    const ScriptResult result = CheckOneScript({path, &view}, plan, reported);
+    if (result.skipped != ScriptResult::Skipped::No || reported.found.empty()) break;
+    std::vector<Fix> fixes = FixesFor(current, reported.found, plan.options.tabWidth);
+    if (!unsafe) std::erase_if(fixes, [](const Fix& fix) { return !fix.safe; });
+    if (fixes.empty()) break;
+    FixedText fixed = ApplyFixes(current, std::move(fixes), plan.options.tabWidth);
+    if (fixed.applied.empty()) break;
+    for (Fix& fix : fixed.applied) out.applied.push_back(std::move(fix));
+    current = std::move(fixed.text);
+  }
+  out.textAfter = std::move(current);
+  out.before = out.textBefore;
+  out.after = out.textAfter;
+  return out;
+}
+
+ScriptFixes FixScript(const ScriptInput& input, const ScriptPlan& plan, bool unsafe, ScriptFiles& files) {
+  if (input.text) return FixScriptText(*input.text, input.path, plan, unsafe);
+  ScriptFixes out;
+  if (plan.excluded) return out;
+  const std::unique_ptr<ByteSource> file = files.Open(input.path);
+  if (!file) {
+    out.message = "Could not open the file " + input.path;
+    return out;
+  }
+  std::string bytes;
+  try {
+    bytes = ReadAll(*file);
+  } catch (const std::exception& error) {
+    out.message = "Could not read the file " + input.path + ": " + error.what();
+    return out;
+  }
+  const Utf16 form = Utf16Of(bytes);
+  std::string text = form == Utf16::No ? bytes : Decoded(bytes);
+  if (form != Utf16::No && Encoded(text, form) != bytes) {
+    out.before = std::move(bytes);
+    out.message = input.path + ": not fixed: its UTF-16 holds units that make no character, which a rewrite would lose";
+    return out;
+  }
+  out = FixScriptText(text, input.path, plan, unsafe);
+  out.before = std::move(bytes);
+  out.after = out.Changed() ? Encoded(out.textAfter, form) : out.before;
+  return out;
+}
+
+std::string WriteFixedScript(const std::string& path, const ScriptFixes& fixes, ScriptFiles& files) {
+  if (!fixes.Changed()) return {};
+  // Another program may have written the script since it was read: its
+  // new content is not ours to replace.
+  std::string now;
+  try {
+    const std::unique_ptr<ByteSource> file = files.Open(path);
+    if (!file) return path + ": not fixed: it can no longer be opened";
+    now = ReadAll(*file);
+  } catch (const std::exception& error) {
+    return path + ": not fixed: it can no longer be read: " + error.what();
+  }
+  if (now != fixes.before) return path + ": not fixed: it changed while it was being fixed";
+  if (const std::string error = files.Replace(path, fixes.after); !error.empty())
+    return path + ": not fixed: cannot write it: " + error;
+  return {};
+}
+
+namespace {
+
+// The lines of a text with their line ends, as a diff shows them.
+std::vector<std::string_view> DiffLines(std::string_view text) {
+  std::vector<std::string_view> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = start;
+    while (end < text.size() && text[end] != '\n' && text[end] != '\r') ++end;
+    if (end < text.size()) end += text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? 2 : 1;
+    lines.push_back(text.substr(start, end - start));
+    start = end;
+  }
+  return lines;
+}
+
+void AppendDiffLine(std::string& out, char mark, std::string_view line) {
+  out += mark;
+  out.append(line);
+  // A last line without a line end says so, as diff does.
+  if (line.empty() || (line.back() != '\n' && line.back() != '\r')) out += "\n\\ No newline at end of file\n";
+}
+
+}  // namespace
+
+std::string UnifiedDiff(const std::string& path, std::string_view before, std::string_view after) {
+  if (before == after) return {};
+  const std::vector<std::string_view> a = DiffLines(before), b = DiffLines(after);
+  // Fixes change lines here and there: the changed runs are found by
+  // matching the common lines in order, as a longest common subsequence
+  // of the lines between the common head and tail.
+  std::size_t head = 0;
+  while (head < a.size() && head < b.size() && a[head] == b[head]) ++head;
+  std::size_t tail = 0;
+  while (tail < a.size() - head && tail < b.size() - head && a[a.size() - 1 - tail] == b[b.size() - 1 - tail]) ++tail;
+  // The middle, matched line by line greedily: fixes keep the lines they
+  // do not change in order, so a common line is found close ahead.
+  struct Op {
+    char mark;
+    std::size_t ai, bi;
+  };
+  std::vector<Op> ops;
+  std::size_t i = head, j = head;
+  const std::size_t aEnd = a.size() - tail, bEnd = b.size() - tail;
+  while (i < aEnd || j < bEnd) {
+    if (i < aEnd && j < bEnd && a[i] == b[j]) {
+      ops.push_back({' ', i++, j++});
+      continue;
+    }
+    // The nearest next match: a line of a that b has a little ahead.
+    std::size_t bestI = aEnd, bestJ = bEnd, best = SIZE_MAX;
+    for (std::size_t di = 0; i + di < aEnd && di < 64 && di < best; ++di)
+      for (std::size_t dj = 0; j + dj < bEnd && dj < 64 && di + dj < best; ++dj)
+        if (a[i + di] == b[j + dj]) {
+          best = di + dj;
+          bestI = i + di;
+          bestJ = j + dj;
+        }
+    while (i < bestI) ops.push_back({'-', i++, j});
+    while (j < bestJ) ops.push_back({'+', i, j++});
+  }
+
+  std::string out = "--- a/" + path + "\n+++ b/" + path + "\n";
+  constexpr std::size_t kContext = 3;
+  // Hunks: each change with kContext common lines around it.
+  std::size_t k = 0;
+  while (k < ops.size()) {
+    while (k < ops.size() && ops[k].mark == ' ') ++k;
+    if (k == ops.size()) break;
+    // The hunk starts kContext common lines before the change (or the
+    // head of the file) and runs while changes are less than 2 * kContext apart.
+    std::size_t first = k, last = k;
+    for (std::size_t m = k; m < ops.size(); ++m) {
+      if (ops[m].mark != ' ') last = m;
+      else if (m - last > 2 * kContext) break;
+    }
+    // Common lines before the change in the ops list, or in the head.
+    const std::size_t startA = (ops[first].ai >= kContext ? ops[first].ai - kContext : 0);
+    const std::size_t startB = ops[first].bi - (ops[first].ai - startA);
+    std::string body;
+    std::size_t countA = 0, countB = 0;
+    for (std::size_t n = startA; n < ops[first].ai; ++n, ++countA, ++countB) AppendDiffLine(body, ' ', a[n]);
+    std::size_t m = first;
+    for (; m <= last; ++m) {
+      const Op& op = ops[m];
+      if (op.mark == ' ') {
+        AppendDiffLine(body, ' ', a[op.ai]);
+        ++countA, ++countB;
+      } else if (op.mark == '-') {
+        AppendDiffLine(body, '-', a[op.ai]);
+        ++countA;
+      } else {
+        AppendDiffLine(body, '+', b[op.bi]);
+        ++countB;
+      }
+    }
+    // Context after: from the ops, then the tail.
+    std::size_t nextA = ops[last].mark == '+' ? ops[last].ai : ops[last].ai + 1;
+    for (std::size_t c = 0; c < kContext && nextA < a.size(); ++c, ++nextA, ++countA, ++countB)
+      AppendDiffLine(body, ' ', a[nextA]);
+    auto range = [](std::size_t start, std::size_t count) {
+      return std::to_string(count == 0 ? start : start + 1) + (count == 1 ? "" : "," + std::to_string(count));
+    };
+    out += "@@ -" + range(startA, countA) + " +" + range(startB, countB) + " @@\n" + body;
+    k = last + 1;
+  }
+  return out;
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "fixes.h"
+#include "script_check.h"
+
+// The fixes of one script as its project says: only findings that are
+// reported (their rule on, no comment or baseline accepting them) are
+// mended, in passes until no more apply.
+struct ScriptFixes {
+  std::string before, after;  // the script's bytes as read and as fixed
+  // The text as the rules read it (UTF-16 decoded), before and after.
+  std::string textBefore, textAfter;
+  std::vector<Fix> applied;
+  std::string message;  // why the script was left alone; empty when it was not
+  bool Changed() const { return !applied.empty(); }
+};
+
+// Fixes the script `input` names (or its text, as an editor holds it);
+// `unsafe` takes the unsafe fixes too. The bytes outside the edits stay as
+// they were: the encoding, its byte order mark and the line ends (a new line
+// takes the line end of the line it is made from). A UTF-16 script that its
+// UTF-8 form cannot give back byte for byte is left alone, with a message.
+ScriptFixes FixScript(const ScriptInput& input, const ScriptPlan& plan, bool unsafe,
+                      ScriptFiles& files = SystemFiles());
+
+// Fixes a script's text as the rules read it (an editor's document),
+// `path` being the file it stands for.
+ScriptFixes FixScriptText(std::string_view text, const std::string& path, const ScriptPlan& plan, bool unsafe);
+
+// Writes the fixed script in place of the file `fixes` were made from,
+// through a new file beside it, unless the file changed since it was read.
+// The message when it was not written, empty when it was.
+std::string WriteFixedScript(const std::string& path, const ScriptFixes& fixes, ScriptFiles& files = SystemFiles());
+
+// A unified diff of the text before and after, as `diff -u` writes it, with
+// `path` in its headers ("a/PATH", "b/PATH"); empty when they are the same.
+std::string UnifiedDiff(const std::string& path, std::string_view before, std::string_view after);
