@@ -10,14 +10,20 @@
 #include "diagnostics.h"
 #include "display_text.h"
 #include "file_uri.h"
+#include "fixes.h"
 #include "json_members.h"
 #include "platform.h"
 #include "project_checks.h"
 #include "script_check.h"
+#include "script_fixes.h"
 #include "rule_docs.h"
 
 using nlohmann::json;
 using namespace json_members;
+
+
+// The code action kind of every safe fix of a document at once.
+constexpr std::string_view kFixAllKind = "source.fixAll.ahkPitfalls";
 
 namespace {
 
@@ -202,7 +208,7 @@ void LspServer::Initialize(const json& id, const json& params) {
                  {"textDocumentSync",
                   {{"openClose", true}, {"change", 2}, {"save", {{"includeText", false}}}}},
                  {"hoverProvider", true},
-                 {"codeActionProvider", {{"codeActionKinds", {"quickfix"}}}},
+                 {"codeActionProvider", {{"codeActionKinds", {"quickfix", kFixAllKind}}}},
                  {"workspace", {{"workspaceFolders", {{"supported", true}, {"changeNotifications", true}}}}}}},
                {"serverInfo", {{"name", "ahk-pitfalls"}, {"version", AHK_VERSION}}}});
 }
@@ -436,29 +442,101 @@ void LspServer::Hover(const json& id, const json& params) {
                           {"end", {{"line", first->line}, {"character", first->end}}}}}});
 }
 
-// For each diagnostic on the lines asked for: "Ignore pitfall-N on this
-// line", which writes the ignore-next-line comment above it.
+namespace {
+
+json RangeJson(const TextPosition& start, const TextPosition& end) {
+  return {{"start", {{"line", start.line}, {"character", start.character}}},
+          {"end", {{"line", end.line}, {"character", end.character}}}};
+}
+
+// Whether the kinds the client asks for (none: any) take `kind`: a kind
+// takes the kinds under it, "source" takes "source.fixAll.ahkPitfalls".
+bool Wanted(const json& params, std::string_view kind) {
+  const json* context = Member(params, "context", json::value_t::object);
+  const json* only = context ? Member(*context, "only", json::value_t::array) : nullptr;
+  if (!only) return true;
+  for (const json& item : *only) {
+    if (!item.is_string()) continue;
+    const std::string& asked = item.get_ref<const std::string&>();
+    if (kind.starts_with(asked) && (kind.size() == asked.size() || kind[asked.size()] == '.')) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+// For each diagnostic on the lines asked for: its fixes, the safe one
+// preferred, each checked on its own against the whole document; then
+// "Ignore pitfall-N on this line", which writes the ignore-next-line
+// comment above it. And "source.fixAll.ahkPitfalls": every safe fix of
+// the document, as --fix makes them.
 void LspServer::CodeActions(const json& id, const json& params) {
   const Document* document = DocumentOf(params);
   const json* range = Member(params, "range", json::value_t::object);
   const auto start = range ? PositionOf(*range, "start") : std::nullopt;
   const auto end = range ? PositionOf(*range, "end") : std::nullopt;
   json actions = json::array();
-  if (!document || !start || !end || !ignoreCommentAction_) return Respond(id, actions);
+  if (!document || !start || !end) return Respond(id, actions);
   const std::string& uri = Member(params, "textDocument", json::value_t::object)->at("uri").get_ref<const std::string&>();
-  for (const Diagnostic& d : document->diagnostics) {
-    if (d.line < start->line || d.line > end->line) continue;
-    const std::optional<TextEdit> edit = IgnoreNextLineEdit(document->text, d.line, d.rule, encoding_);
-    if (!edit) continue;
-    std::string diagnostic;
-    AppendDiagnostic(diagnostic, d);
-    const json change = {{"range", {{"start", {{"line", edit->start.line}, {"character", edit->start.character}}},
-                                    {"end", {{"line", edit->end.line}, {"character", edit->end.character}}}}},
-                         {"newText", edit->newText}};
-    actions.push_back({{"title", "Ignore " + std::string(RuleOf(d.rule).code) + " on this line"},
-                       {"kind", "quickfix"},
-                       {"diagnostics", json::array({json::parse(diagnostic)})},
-                       {"edit", {{"changes", {{uri, json::array({change})}}}}}});
+  const std::optional<std::string> path = PathOfFileUri(uri);
+  ProjectChecks project(EditorSetup());
+  const ScriptPlan plan = path ? project.PlanFor(*path, true) : project.PlanWithoutFile(true);
+  const std::string& text = document->text;
+  auto change = [&](std::size_t from, std::size_t to, std::string newText) {
+    return json{{"range", RangeJson(PositionAt(text, from, encoding_), PositionAt(text, to, encoding_))},
+                {"newText", std::move(newText)}};
+  };
+
+  if (Wanted(params, "quickfix")) {
+    for (const Diagnostic& d : document->diagnostics) {
+      if (d.line < start->line || d.line > end->line) continue;
+      std::string diagnostic;
+      AppendDiagnostic(diagnostic, d);
+      const json diagnostics = json::array({json::parse(diagnostic)});
+      if (IsRuleNumber(d.rule)) {
+        bool preferred = false;
+        for (const Fix& fix : FixesFor(text, {{d.line + 1, d.rule}}, plan.options.tabWidth)) {
+          if (ApplyFixes(text, {fix}, plan.options.tabWidth).applied.empty()) continue;
+          json changes = json::array();
+          for (const FixEdit& edit : fix.edits) changes.push_back(change(edit.offset, edit.offset + edit.length, edit.text));
+          json action = {{"title", fix.title},
+                         {"kind", "quickfix"},
+                         {"diagnostics", diagnostics},
+                         {"edit", {{"changes", {{uri, std::move(changes)}}}}}};
+          if (fix.safe && !preferred) action["isPreferred"] = preferred = true;
+          actions.push_back(std::move(action));
+        }
+      }
+      if (!ignoreCommentAction_) continue;
+      const std::optional<TextEdit> edit = IgnoreNextLineEdit(text, d.line, d.rule, encoding_);
+      if (!edit) continue;
+      const json ignore = {{"range", RangeJson(edit->start, edit->end)}, {"newText", edit->newText}};
+      actions.push_back({{"title", "Ignore " + std::string(RuleOf(d.rule).code) + " on this line"},
+                         {"kind", "quickfix"},
+                         {"diagnostics", diagnostics},
+                         {"edit", {{"changes", {{uri, json::array({ignore})}}}}}});
+    }
+  }
+
+  if (Wanted(params, kFixAllKind)) {
+    const ScriptFixes fixes = FixScriptText(text, path.value_or(uri), plan, false);
+    if (fixes.Changed()) {
+      // One edit over the lines that changed.
+      const std::string& after = fixes.textAfter;
+      std::size_t head = 0;
+      while (head < text.size() && head < after.size() && text[head] == after[head]) ++head;
+      while (head > 0 && text[head - 1] != '\n' && text[head - 1] != '\r') --head;
+      std::size_t tail = 0;
+      while (tail < text.size() - head && tail < after.size() - head &&
+             text[text.size() - 1 - tail] == after[after.size() - 1 - tail])
+        ++tail;
+      actions.push_back({{"title", "Fix all safely fixable pitfalls"},
+                         {"kind", kFixAllKind},
+                         {"edit",
+                          {{"changes",
+                            {{uri, json::array({change(head, text.size() - tail,
+                                                       after.substr(head, after.size() - tail - head))})}}}}}});
+    }
   }
   Respond(id, actions);
 }

@@ -60,6 +60,22 @@ std::size_t OffsetOf(std::string_view text, TextPosition position, PositionEncod
   return i;
 }
 
+TextPosition PositionAt(std::string_view text, std::size_t offset, PositionEncoding encoding) {
+  offset = std::min(offset, text.size());
+  TextPosition at;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t end = FindLineEnd(text, start);
+    if (end >= offset || end == text.size()) break;
+    const std::size_t next = NextLine(text, end);
+    if (next > offset) break;  // inside a CR LF: at the end of its line
+    start = next;
+    ++at.line;
+  }
+  at.character = CharactersIn(text.substr(start), offset - start, encoding);
+  return at;
+}
+
 void ApplyEdit(std::string& text, TextPosition start, TextPosition end, std::string_view replacement,
                PositionEncoding encoding) {
   const std::size_t from = OffsetOf(text, start, encoding);

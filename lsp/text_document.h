@@ -21,6 +21,9 @@ struct TextPosition {
 // past the end of its line for the end of that line, as the protocol says.
 std::size_t OffsetOf(std::string_view text, TextPosition position, PositionEncoding encoding);
 
+// The position of byte `offset` of `text`, the inverse of OffsetOf.
+TextPosition PositionAt(std::string_view text, std::size_t offset, PositionEncoding encoding);
+
 // Replaces the text between two positions with `replacement`. A start after
 // the end is taken as the end.
 void ApplyEdit(std::string& text, TextPosition start, TextPosition end, std::string_view replacement,

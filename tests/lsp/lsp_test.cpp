@@ -1,5 +1,7 @@
 // The language server in process, its streams replaced by strings.
 #include "lsp_server.h"
+#include "script_fixes.h"
+#include "text_document.h"
 
 #include <gtest/gtest.h>
 
@@ -104,6 +106,14 @@ json Change(const std::string& uri, json changes) {
 json Edit(int line, int from, int toLine, int to, const std::string& text) {
   return {{"range", {{"start", {{"line", line}, {"character", from}}}, {"end", {{"line", toLine}, {"character", to}}}}},
           {"text", text}};
+}
+
+// The code actions that write an ignore comment, of those given.
+json IgnoreActions(const json& actions) {
+  json ignores = json::array();
+  for (const json& action : actions)
+    if (action["title"].get<std::string>().starts_with("Ignore ")) ignores.push_back(action);
+  return ignores;
 }
 
 TEST(LspServer, Lifecycle) {
@@ -296,7 +306,9 @@ TEST(LspServer, CommentWarningsAreDiagnosticsOnTheComment) {
   EXPECT_EQ(d[3]["range"]["end"], json::parse(R"({"character":35,"line":1})"));
   const json* actions = s.Response(2);
   ASSERT_NE(actions, nullptr);
-  EXPECT_EQ(actions->at("result").size(), 2u);  // one for each finding
+  std::size_t ignores = 0;  // one for each finding; the others are fixes
+  for (const json& action : actions->at("result")) ignores += action["title"].get<std::string>().starts_with("Ignore ");
+  EXPECT_EQ(ignores, 2u);
 
   // Asked for, each comment that accepts nothing is an unused-ignore
   // finding too, shown faded, after the other findings.
@@ -391,7 +403,7 @@ TEST(LspServer, TheQuickFixIgnoresTheFinding) {
              // Both actions taken, the lower line first so that the other's
              // place stays as it was.
              std::vector<json> now = Sent(sent);
-             json actions = Copy(ResponseTo(now, 2))["result"];
+             json actions = IgnoreActions(Copy(ResponseTo(now, 2))["result"]);
              json changes = json::array();
              for (auto action = actions.rbegin(); action != actions.rend(); ++action)
                for (json edit : (*action)["edit"]["changes"][uri])
@@ -401,7 +413,7 @@ TEST(LspServer, TheQuickFixIgnoresTheFinding) {
           {nullptr, kEnd},
       },
       &sent);
-  json actions = Copy(ResponseTo(messages, 2))["result"];
+  json actions = IgnoreActions(Copy(ResponseTo(messages, 2))["result"]);
   ASSERT_EQ(actions.size(), 2u);  // rules 2 and 4 on lines 1 and 2, none for the IF in the section
   EXPECT_EQ(actions[0]["title"], "Ignore pitfall-2 on this line");
   EXPECT_EQ(actions[0]["kind"], "quickfix");
@@ -420,6 +432,54 @@ TEST(LspServer, TheQuickFixIgnoresTheFinding) {
   EXPECT_EQ(codes(published[0]), "1 pitfall-2, 2 pitfall-4, 3 pitfall-2, 4 pitfall-1, 5 pitfall-3, ");
   // The two fixed are gone; the rest stay, two lines further down.
   EXPECT_EQ(codes(published[1]), "5 pitfall-2, 6 pitfall-1, 7 pitfall-3, ");
+}
+
+// Each finding's fixes are quick fixes on its diagnostic, the safe one
+// preferred; source.fixAll.ahkPitfalls applies every safe fix, as --fix
+// does, in one edit.
+TEST(LspServer, FixesAreQuickFixesAndFixAll) {
+  const std::string uri = "file:///f.ahk";
+  const std::string text = "x = \xC3\xA9\r\nif (x) MsgBox, hi\r\nLoop, 3\r\n  y()\r\n";
+  auto ask = [&](int id, json context) {
+    return Framed(Request(id, "textDocument/codeAction",
+                          {{"textDocument", {{"uri", uri}}},
+                           {"range", {{"start", {{"line", 0}, {"character", 0}}}, {"end", {{"line", 2}, {"character", 0}}}}},
+                           {"context", std::move(context)}}));
+  };
+  const Session s = Serve(kInit + Framed(Open(uri, text)) + ask(2, {{"diagnostics", json::array()}}) +
+                          ask(3, {{"diagnostics", json::array()}, {"only", {"source.fixAll"}}}) +
+                          ask(4, {{"diagnostics", json::array()}, {"only", {"quickfix"}}}) + kEnd);
+  const json all = s.Response(2)->at("result");
+  std::vector<std::string> titles;
+  for (const json& action : all)
+    titles.push_back(action["kind"].get<std::string>() + (action.contains("isPreferred") ? " preferred: " : ": ") +
+                     action["title"].get<std::string>());
+  EXPECT_EQ(titles, (std::vector<std::string>{
+                        "quickfix preferred: Use an expression assignment: x := \"\xC3\xA9\"",
+                        "quickfix: Ignore pitfall-2 on this line",
+                        "quickfix: Move the command to its own line under the IF (changes what runs: v1 reads it as "
+                        "part of the condition)",
+                        "quickfix: Ignore pitfall-6 on this line",
+                        "quickfix preferred: Drop the comma after LOOP: Loop 3",
+                        "quickfix: Ignore pitfall-4 on this line",
+                        "source.fixAll.ahkPitfalls: Fix all safely fixable pitfalls",
+                    }));
+  // Ranges in UTF-16 units: the edit of line 0 after "x".
+  EXPECT_EQ(all[0]["edit"]["changes"][uri][0],
+            json::parse(R"({"newText":" := \"\u00e9\"","range":{"end":{"character":5,"line":0},"start":{"character":1,"line":0}}})"));
+  EXPECT_EQ(all[2]["edit"]["changes"][uri][0]["newText"], "\r\n    ");
+
+  // Only what is asked for; fixAll's edit makes what --fix makes.
+  const json fixAll = s.Response(3)->at("result");
+  ASSERT_EQ(fixAll.size(), 1u);
+  std::string fixed = text;
+  for (const json& edit : fixAll[0]["edit"]["changes"][uri])
+    ApplyEdit(fixed, {edit["range"]["start"]["line"], edit["range"]["start"]["character"]},
+              {edit["range"]["end"]["line"], edit["range"]["end"]["character"]}, edit["newText"].get<std::string>(),
+              PositionEncoding::Utf16);
+  EXPECT_EQ(fixed, "x := \"\xC3\xA9\"\r\nif (x) MsgBox, hi\r\nLoop 3\r\n  y()\r\n");
+  EXPECT_EQ(fixed, FixScriptText(text, "/f.ahk", ScriptPlan{}, false).textAfter);
+  for (const json& action : s.Response(4)->at("result")) EXPECT_EQ(action["kind"], "quickfix");
 }
 
 // Over a diagnostic, its rule's section of docs/rules.md; elsewhere, nothing.
@@ -584,7 +644,7 @@ TEST(LspServer, RunOnSaveNoWorkspaceNoQuickFix) {
   }
   // Opened, then saved: the edit alone published nothing, and a.ahk was not walked.
   EXPECT_EQ(told, (std::vector<std::string>{"/open.ahk", "/open.ahk pitfall-2"}));
-  EXPECT_EQ(Copy(ResponseTo(messages, 2))["result"], json::array());
+  EXPECT_EQ(IgnoreActions(Copy(ResponseTo(messages, 2))["result"]), json::array());
 }
 
 // A walk with more findings than the client may have unanswered waits
