@@ -1,0 +1,182 @@
+#include "script_fixes.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "../scratch_dir.h"
+#include "platform.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ReadBytes(const std::string& path) {
+  std::ifstream in(fs::u8path(path), std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// `text` (ASCII and UTF-8) in UTF-16 with its byte order mark.
+std::string Utf16(const std::string& text, bool little) {
+  std::u16string units = u"\uFEFF";
+  for (std::size_t i = 0; i < text.size();) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    char32_t c = b;
+    std::size_t n = 1;
+    if (b >= 0xF0) c = b & 7, n = 4;
+    else if (b >= 0xE0) c = b & 15, n = 3;
+    else if (b >= 0xC0) c = b & 31, n = 2;
+    for (std::size_t k = 1; k < n; ++k) c = c << 6 | (static_cast<unsigned char>(text[i + k]) & 63);
+    i += n;
+    if (c >= 0x10000) {
+      units += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
+      units += static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+    } else {
+      units += static_cast<char16_t>(c);
+    }
+  }
+  std::string bytes;
+  for (const char16_t u : units) {
+    const char lo = static_cast<char>(u & 0xFF), hi = static_cast<char>(u >> 8);
+    bytes += little ? lo : hi;
+    bytes += little ? hi : lo;
+  }
+  return bytes;
+}
+
+// The disk, but writing fails as a full disk or a folder without the
+// right would make it fail.
+class UnwritableFiles : public ScriptFiles {
+ public:
+  bool IsRegularFile(const std::string& path) override { return SystemFiles().IsRegularFile(path); }
+  std::unique_ptr<ByteSource> Open(const std::string& path) override { return SystemFiles().Open(path); }
+  std::string Replace(const std::string&, std::string_view) override { return "Permission denied"; }
+};
+
+// The disk, but the script changes on disk after its first read.
+class ChangingFiles : public ScriptFiles {
+ public:
+  bool IsRegularFile(const std::string& path) override { return SystemFiles().IsRegularFile(path); }
+  std::unique_ptr<ByteSource> Open(const std::string& path) override {
+    if (opened_++ == 1) std::ofstream(fs::u8path(path), std::ios::binary | std::ios::app) << "y = 2\n";
+    return SystemFiles().Open(path);
+  }
+
+ private:
+  int opened_ = 0;
+};
+
+}  // namespace
+
+// Every encoding and line end comes back as it was, but for the edits.
+TEST(ScriptFixes, RoundTripsKeepEncodingMarkAndLineEnds) {
+  ScratchDir dir;
+  struct Encoding {
+    const char* name;
+    std::string (*encode)(const std::string&);
+  };
+  const Encoding encodings[] = {
+      {"UTF-8", [](const std::string& t) { return t; }},
+      {"UTF-8 with its mark", [](const std::string& t) { return "\xEF\xBB\xBF" + t; }},
+      {"UTF-16 LE", [](const std::string& t) { return Utf16(t, true); }},
+      {"UTF-16 BE", [](const std::string& t) { return Utf16(t, false); }},
+  };
+  for (const char* end : {"\r\n", "\n"}) {
+    const std::string e = end;
+    const std::string before = "; caf\xC3\xA9 \xF0\x9F\x98\x80" + e + "x = \xC3\xA9t\xC3\xA9" + e + "Loop, 3" + e +
+                               "  y()" + e + "if (x) MsgBox" + e;
+    const std::string after = "; caf\xC3\xA9 \xF0\x9F\x98\x80" + e + "x := \"\xC3\xA9t\xC3\xA9\"" + e + "Loop 3" + e +
+                              "  y()" + e + "if (x)" + e + "    MsgBox" + e;
+    for (const Encoding& encoding : encodings) {
+      SCOPED_TRACE(std::string(encoding.name) + (e == "\n" ? " LF" : " CRLF"));
+      const std::string path = dir.Write("s.ahk", encoding.encode(before));
+      const ScriptFixes fixes = FixScript({path}, ScriptPlan{}, true);
+      ASSERT_EQ(fixes.message, "");
+      EXPECT_EQ(fixes.applied.size(), 3u);
+      EXPECT_EQ(WriteFixedScript(path, fixes), "");
+      EXPECT_EQ(ReadBytes(path), encoding.encode(after));
+    }
+  }
+  // ANSI: Windows-1252 bytes stay as they are, outside the edits and in them.
+  const std::string path = dir.Write("ansi.ahk", "; \xE9t\xE9\r\nx = caf\xE9\r\n");
+  const ScriptFixes fixes = FixScript({path}, ScriptPlan{}, false);
+  EXPECT_EQ(WriteFixedScript(path, fixes), "");
+  EXPECT_EQ(ReadBytes(path), "; \xE9t\xE9\r\nx := \"caf\xE9\"\r\n");
+}
+
+TEST(ScriptFixes, UTF16ThatWouldNotComeBackIsLeftAlone) {
+  ScratchDir dir;
+  // A high surrogate without its pair, then an odd last byte.
+  const std::string bytes = std::string("\xFF\xFE", 2) + std::string("x\0 \0=\0 \0\x01\xD8\n\0", 12) + "z";
+  const std::string path = dir.Write("lone.ahk", bytes);
+  const ScriptFixes fixes = FixScript({path}, ScriptPlan{}, false);
+  EXPECT_FALSE(fixes.Changed());
+  EXPECT_NE(fixes.message.find("not fixed"), std::string::npos) << fixes.message;
+  EXPECT_EQ(ReadBytes(path), bytes);
+}
+
+// Only what is reported is mended: a comment's finding and a rule turned
+// off stay as they are.
+TEST(ScriptFixes, OnlyReportedFindingsAreMended) {
+  const std::string text = "x = 1 ; ahk-pitfalls: ignore pitfall-2\ny = 2\nLoop, 3\n";
+  ScriptPlan plan;
+  plan.honourIgnores = true;
+  plan.options.rules = Without(kEveryRule, kLoopFollower);
+  const ScriptFixes fixes = FixScriptText(text, "t.ahk", plan, false);
+  EXPECT_EQ(fixes.textAfter, "x = 1 ; ahk-pitfalls: ignore pitfall-2\ny := \"2\"\nLoop, 3\n");
+}
+
+// A write that fails, or a script that changed since it was read, leaves
+// the file as it is, and says so.
+TEST(ScriptFixes, AFailedWriteOrAChangedScriptLeavesTheFileWhole) {
+  ScratchDir dir;
+  const std::string path = dir.Write("s.ahk", "x = 1\n");
+  UnwritableFiles unwritable;
+  const ScriptFixes fixes = FixScript({path}, ScriptPlan{}, false, unwritable);
+  ASSERT_TRUE(fixes.Changed());
+  EXPECT_EQ(WriteFixedScript(path, fixes, unwritable), path + ": not fixed: cannot write it: Permission denied");
+  EXPECT_EQ(ReadBytes(path), "x = 1\n");
+
+  ChangingFiles changing;
+  const ScriptFixes read = FixScript({path}, ScriptPlan{}, false, changing);
+  EXPECT_EQ(WriteFixedScript(path, read, changing), path + ": not fixed: it changed while it was being fixed");
+  EXPECT_EQ(ReadBytes(path), "x = 1\ny = 2\n");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+}
+
+#ifndef _WIN32
+// The new file takes the old one's permissions, and a link stays a link to
+// the file it names, which is the one rewritten.
+TEST(ScriptFixes, PermissionsAndLinksAreKept) {
+  ScratchDir dir;
+  const std::string path = dir.Write("s.ahk", "x = 1\n");
+  fs::permissions(fs::u8path(path), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  EXPECT_EQ(WriteFixedScript(path, FixScript({path}, ScriptPlan{}, false)), "");
+  EXPECT_EQ(fs::status(fs::u8path(path)).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+
+  const std::string link = (dir.path() / "link.ahk").string();
+  fs::create_symlink("s.ahk", link);
+  dir.Write("s.ahk", "Loop, 2\n");
+  EXPECT_EQ(WriteFixedScript(link, FixScript({link}, ScriptPlan{}, false)), "");
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(ReadBytes(path), "Loop 2\n");
+
+}
+#endif
+
+TEST(ScriptFixes, UnifiedDiff) {
+  EXPECT_EQ(UnifiedDiff("s.ahk", "a\n", "a\n"), "");
+  const std::string before = "1\n2\n3\n4\nx = 1\n6\n7\n8\n9\n10\n11\n12\nLoop, 3\n";
+  const std::string after = "1\n2\n3\n4\nx := \"1\"\n6\n7\n8\n9\n10\n11\n12\nLoop 3\n";
+  EXPECT_EQ(UnifiedDiff("s.ahk", before, after),
+            "--- a/s.ahk\n+++ b/s.ahk\n"
+            "@@ -2,7 +2,7 @@\n 2\n 3\n 4\n-x = 1\n+x := \"1\"\n 6\n 7\n 8\n"
+            "@@ -10,4 +10,4 @@\n 10\n 11\n 12\n-Loop, 3\n+Loop 3\n");
+  // A line made, and a last line without its end.
+  EXPECT_EQ(UnifiedDiff("t.ahk", "if (x) MsgBox", "if (x)\n    MsgBox"),
+            "--- a/t.ahk\n+++ b/t.ahk\n@@ -1 +1,2 @@\n-if (x) MsgBox\n\\ No newline at end of file\n+if (x)\n"
+            "+    MsgBox\n\\ No newline at end of file\n");
+}
