@@ -763,3 +763,54 @@ TEST_F(CliTest, LanguageServerLifecycleAndOneDocument) {
 }
 
 }  // namespace
+
+// --diff shows what --fix would do and changes nothing; --fix rewrites the
+// safe fixes, says how many, and reports what is left, the status
+// following it; --unsafe-fixes takes the others too.
+TEST_F(CliTest, FixRewritesTheSafeFixesAndReportsWhatIsLeft) {
+  const std::string a = "x = 1\r\nif (x) MsgBox, hi\r\n";
+  Write("repo/a.ahk", a);
+  Write("repo/b.ahk", "Loop, 3\n  y()\n");
+  Write("repo/c.ahk", "x := 1\n");
+  auto read = [&](const char* name) {
+    std::ifstream in(dir_ / "repo" / name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  };
+  const ProgramRun diff = Cli({"--diff", "repo"});
+  EXPECT_EQ(diff.status, 1);
+  EXPECT_EQ(diff.out, "--- a/" + Walked("repo/a.ahk") + "\n+++ b/" + Walked("repo/a.ahk") +
+                          "\n@@ -1,2 +1,2 @@\n-x = 1\r\n+x := \"1\"\r\n if (x) MsgBox, hi\r\n"
+                          "--- a/" + Walked("repo/b.ahk") + "\n+++ b/" + Walked("repo/b.ahk") +
+                          "\n@@ -1,2 +1,2 @@\n-Loop, 3\n+Loop 3\n   y()\n");
+  EXPECT_EQ(diff.err, "ahk-pitfalls-cli: would fix 2 findings in 2 scripts (pitfall-2: 1, pitfall-4: 1)\n");
+  EXPECT_EQ(read("a.ahk"), a);
+  EXPECT_EQ(Cli({"--diff", "repo/c.ahk"}).status, 0);
+
+  const ProgramRun fix = Cli({"--fix", "--format", "gcc", "repo"});
+  EXPECT_EQ(fix.status, 1);
+  EXPECT_EQ(fix.out, Walked("repo/a.ahk") + ":2: warning: \"IF\" with command in the same line or it's missing a "
+                                            "global \"(\" [pitfall-6] ==> if (x) MsgBox, hi\n");
+  EXPECT_EQ(fix.err, "ahk-pitfalls-cli: fixed 2 findings in 2 scripts (pitfall-2: 1, pitfall-4: 1)\n");
+  EXPECT_EQ(read("a.ahk"), "x := \"1\"\r\nif (x) MsgBox, hi\r\n");
+  EXPECT_EQ(read("b.ahk"), "Loop 3\n  y()\n");
+  EXPECT_EQ(read("c.ahk"), "x := 1\n");
+
+  const ProgramRun unsafe = Cli({"--fix", "--unsafe-fixes", "repo"});
+  EXPECT_EQ(unsafe.status, 0);
+  EXPECT_EQ(unsafe.err, "ahk-pitfalls-cli: fixed 1 finding in 1 script (pitfall-6: 1)\n");
+  EXPECT_EQ(read("a.ahk"), "x := \"1\"\r\nif (x)\r\n    MsgBox, hi\r\n");
+
+  // Standard input goes to standard output, fixed; the status is what is left.
+  const ProgramRun piped = Cli({"--fix", "-"}, "x = 1\nif (x) MsgBox, hi\n");
+  EXPECT_EQ(piped.status, 1);
+  EXPECT_EQ(piped.out, "x := \"1\"\nif (x) MsgBox, hi\n");
+  EXPECT_EQ(Cli({"--fix", "-"}, "Loop, 2\n").status, 0);
+
+  for (const std::vector<std::string>& wrong : std::vector<std::vector<std::string>>{
+           {"--unsafe-fixes", "repo"}, {"--fix", "--diff", "repo"}, {"--fix", "-", "repo"},
+           {"--fix", "--write-baseline", "b.json", "repo"}}) {
+    const ProgramRun run = Cli(wrong);
+    EXPECT_EQ(run.status, 2) << wrong[0];
+    EXPECT_EQ(run.out, "");
+  }
+}
