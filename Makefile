@@ -133,7 +133,7 @@ fuzz: setup
 	cmake --build $(FUZZ_DIR) -j $(JOBS)
 	mkdir -p $(FUZZ_DIR)/artifacts $(FUZZ_DIR)/work/check_script $(FUZZ_DIR)/work/settings \
 	  $(FUZZ_DIR)/work/ignore_comments $(FUZZ_DIR)/work/baseline $(FUZZ_DIR)/work/lsp \
-	  $(FUZZ_DIR)/work/project_settings $(FUZZ_DIR)/work/script_check
+	  $(FUZZ_DIR)/work/project_settings $(FUZZ_DIR)/work/script_check $(FUZZ_DIR)/work/fixes
 	$(FUZZ_DIR)/fuzz/check_script_fuzz -max_total_time=$(FUZZ_SECONDS) -max_len=20000 \
 	  -artifact_prefix=$(FUZZ_DIR)/artifacts/ $(FUZZ_DIR)/work/check_script fuzz/corpus/check_script
 	$(FUZZ_DIR)/fuzz/settings_fuzz -max_total_time=$(FUZZ_SECONDS) -max_len=2000 \
@@ -148,6 +148,8 @@ fuzz: setup
 	  -artifact_prefix=$(FUZZ_DIR)/artifacts/ $(FUZZ_DIR)/work/script_check fuzz/corpus/script_check
 	$(FUZZ_DIR)/fuzz/lsp_fuzz -max_total_time=$(FUZZ_SECONDS) -max_len=4000 \
 	  -artifact_prefix=$(FUZZ_DIR)/artifacts/ $(FUZZ_DIR)/work/lsp fuzz/corpus/lsp
+	$(FUZZ_DIR)/fuzz/fixes_fuzz -max_total_time=$(FUZZ_SECONDS) -max_len=4000 \
+	  -artifact_prefix=$(FUZZ_DIR)/artifacts/ $(FUZZ_DIR)/work/fixes fuzz/corpus/fixes
 
 clean:
 	rm -rf $(BUILD) $(BUILD)-asan $(BUILD)-portable $(WINDOWS_BUILD) $(SERVER_STATIC)
