@@ -2,6 +2,10 @@
 
 #include "script_fixes.h"
 
+#include <algorithm>
+#include <atomic>
+#include <thread>
+
 namespace {
 
 std::string Counted(std::int64_t n, const char* one, const char* many) {
@@ -10,41 +14,64 @@ std::string Counted(std::int64_t n, const char* one, const char* many) {
 
 }  // namespace
 
-FixTotals FixScripts(const std::vector<ScriptToCheck>& scripts, bool unsafe, bool diff, ScriptFiles& files,
-                     CheckMessages& messages, std::FILE* out) {
+FixTotals FixScripts(const std::vector<ScriptToCheck>& scripts, bool unsafe, bool diff, int jobs,
+                     ScriptFiles& files, CheckMessages& messages, std::FILE* out) {
   FixTotals totals;
-  for (const ScriptToCheck& script : scripts) {
-    const ScriptFixes fixes = FixScript({script.path}, script.plan, unsafe, files);
-    if (!fixes.message.empty()) {
-      messages.ShowMessage(fixes.message);
-      totals.failed = true;
-      continue;
-    }
-    if (script.path == "-" && !diff) {
-      std::fwrite(fixes.after.data(), 1, fixes.after.size(), out);
-      // Standard input is read once: what is left is counted on the text.
-      class Ignore : public ReportSink {
-       public:
-        void Clear() override {}
-        void AddLine(const std::string&) override {}
-      } ignore;
-      const std::string_view text = fixes.textAfter;
-      totals.left += CheckOneScript({script.path, &text}, script.plan, ignore).reported;
-    } else if (fixes.Changed()) {
-      if (diff) {
-        const std::string text = UnifiedDiff(script.path, fixes.textBefore, fixes.textAfter);
-        std::fwrite(text.data(), 1, text.size(), out);
-      } else if (const std::string error = WriteFixedScript(script.path, fixes, files); !error.empty()) {
-        messages.ShowMessage(error);
+  // Scripts are fixed side by side a batch at a time, then written in
+  // their order: a batch holds little, whatever the tree's size.
+  const std::size_t batch = static_cast<std::size_t>(std::max(jobs, 1)) * 4;
+  std::vector<ScriptFixes> fixed;
+  for (std::size_t first = 0; first < scripts.size(); first += batch) {
+    const std::size_t count = std::min(batch, scripts.size() - first);
+    fixed.assign(count, {});
+    std::atomic<std::size_t> next{0};
+    const auto work = [&] {
+      for (std::size_t k; (k = next++) < count;) {
+        const ScriptToCheck& script = scripts[first + k];
+        fixed[k] = FixScript({script.path}, script.plan, unsafe, files);
+      }
+    };
+    std::vector<std::thread> threads;
+    // Standard input is read here, in this thread, as it is one script alone.
+    const int helpers = std::min<int>(std::max(jobs, 1), static_cast<int>(count)) - 1;
+    for (int t = 0; t < helpers; ++t) threads.emplace_back(work);
+    work();
+    for (std::thread& thread : threads) thread.join();
+
+    for (std::size_t k = 0; k < count; ++k) {
+      const ScriptToCheck& script = scripts[first + k];
+      const ScriptFixes& fixes = fixed[k];
+      if (!fixes.message.empty()) {
+        messages.ShowMessage(fixes.message);
         totals.failed = true;
         continue;
       }
-    }
-    if (!fixes.Changed()) continue;
-    ++totals.scripts;
-    for (const Fix& fix : fixes.applied) {
-      ++totals.fixes;
-      ++totals.byRule[fix.rule];
+      if (script.path == "-" && !diff) {
+        std::fwrite(fixes.after.data(), 1, fixes.after.size(), out);
+        // Standard input is read once: what is left is counted on the text.
+        class Ignore : public ReportSink {
+         public:
+          void Clear() override {}
+          void AddLine(const std::string&) override {}
+        } ignore;
+        const std::string_view text = fixes.textAfter;
+        totals.left += CheckOneScript({script.path, &text}, script.plan, ignore).reported;
+      } else if (fixes.Changed()) {
+        if (diff) {
+          const std::string text = UnifiedDiff(script.path, fixes.textBefore, fixes.textAfter);
+          std::fwrite(text.data(), 1, text.size(), out);
+        } else if (const std::string error = WriteFixedScript(script.path, fixes, files); !error.empty()) {
+          messages.ShowMessage(error);
+          totals.failed = true;
+          continue;
+        }
+      }
+      if (!fixes.Changed()) continue;
+      ++totals.scripts;
+      for (const Fix& fix : fixes.applied) {
+        ++totals.fixes;
+        ++totals.byRule[fix.rule];
+      }
     }
   }
   std::fflush(out);

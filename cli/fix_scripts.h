@@ -17,12 +17,13 @@ struct FixTotals {
   std::int64_t left = 0;  // findings reported after the fixes, for standard input
 };
 
-// Fixes the scripts in their order: writes each in place, or, with `diff`,
+// Fixes the scripts, `jobs` side by side, and in their order writes each in
+// place, or, with `diff`,
 // writes to `out` the unified diff of what would change and changes
 // nothing. Standard input ("-") is written fixed to `out`. What cannot be
 // done is told through `messages`.
-FixTotals FixScripts(const std::vector<ScriptToCheck>& scripts, bool unsafe, bool diff, ScriptFiles& files,
-                     CheckMessages& messages, std::FILE* out);
+FixTotals FixScripts(const std::vector<ScriptToCheck>& scripts, bool unsafe, bool diff, int jobs,
+                     ScriptFiles& files, CheckMessages& messages, std::FILE* out);
 
 // "fixed 3 findings in 2 scripts (pitfall-2: 2, pitfall-4: 1)", or with
 // `diff` "would fix ...".

@@ -194,7 +194,7 @@ int RunCli(std::vector<std::string> args) {
     std::vector<ScriptToCheck> scripts;
     find([&](ScriptToCheck script) { scripts.push_back(std::move(script)); });
     if (!settingsRead()) return 2;
-    const FixTotals totals = FixScripts(scripts, options.unsafeFixes, options.diff, files, messages, stdout);
+    const FixTotals totals = FixScripts(scripts, options.unsafeFixes, options.diff, options.jobs, files, messages, stdout);
     messages.ShowMessage("ahk-pitfalls-cli: " + FixSummary(totals, options.diff));
     fixFailed = totals.failed;
     if (options.diff || fromStdin) {

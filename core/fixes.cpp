@@ -695,6 +695,7 @@ FixedText ApplyFixes(std::string_view text, std::vector<Fix> fixes, std::int32_t
   // In the findings' order; of a finding's fixes, the first that fits.
   std::stable_sort(fixes.begin(), fixes.end(), [](const Fix& a, const Fix& b) { return a.line < b.line; });
   std::vector<const Fix*> taken;
+  bool clashed = false;
   std::set<std::pair<std::int64_t, int>> mended;
   std::map<std::size_t, std::size_t> edited;  // the edits taken: offset -> end
   auto clashes = [&](const FixEdit& edit) {
@@ -710,7 +711,10 @@ FixedText ApplyFixes(std::string_view text, std::vector<Fix> fixes, std::int32_t
     if (fix.edits.empty() || mended.count({fix.line, fix.rule})) continue;
     bool clash = false;
     for (const FixEdit& edit : fix.edits) clash = clash || clashes(edit);
-    if (clash) continue;
+    if (clash) {
+      clashed = true;
+      continue;
+    }
     taken.push_back(&fix);
     mended.insert({fix.line, fix.rule});
     for (const FixEdit& edit : fix.edits) edited.emplace(edit.offset, edit.offset + edit.length);
@@ -735,6 +739,7 @@ FixedText ApplyFixes(std::string_view text, std::vector<Fix> fixes, std::int32_t
     if (unexplained.empty()) {
       FixedText out;
       out.text = std::move(applied.text);
+      out.clashed = clashed;
       for (const Fix* fix : taken) out.applied.push_back(*fix);
       return out;
     }
@@ -770,5 +775,5 @@ FixedText ApplyFixes(std::string_view text, std::vector<Fix> fixes, std::int32_t
       if (!drop[k]) kept.push_back(taken[k]);
     taken = std::move(kept);
   }
-  return {std::string(text), {}};
+  return {std::string(text), {}, clashed};
 }

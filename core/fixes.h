@@ -49,6 +49,7 @@ std::vector<Fix> FixesFor(std::string_view text, const std::vector<FindingAt>& t
 struct FixedText {
   std::string text;
   std::vector<Fix> applied;  // in text order
+  bool clashed = false;  // a fix was left out only for meeting another: a next pass may take it
 };
 
 // Applies as many of `fixes` as give no new finding: a fix whose edits meet

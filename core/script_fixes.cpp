@@ -74,6 +74,7 @@ ScriptFixes FixScriptText(std::string_view text, const std::string& path, const 
     if (fixed.applied.empty()) break;
     for (Fix& fix : fixed.applied) out.applied.push_back(std::move(fix));
     current = std::move(fixed.text);
+    if (!fixed.clashed) break;
   }
   out.textAfter = std::move(current);
   out.before = out.textBefore;
