@@ -141,15 +141,38 @@ const writeWorkspace = (name, text) => fs.writeFileSync(path.join(ws, name), tex
     await shot(page, 'hover');
     await page.keyboard.press('Escape');
 
-    // The quick fix from Ctrl+. on line 10 writes the ignore comment.
+    // Ctrl+. on line 10 offers the fix, which changes what runs, and the
+    // ignore comment; the ignore comment taken.
     await goToLine(page, 10);
     await keys(page, 'Control', 'Period');
-    await until('the light bulb offers the ignore comment', () => page.$$eval('.action-widget .monaco-list-row, .context-view .action-label',
-      (els) => els.map((e) => e.textContent)), (items) => items.some((t) => t.includes('Ignore pitfall-6 on this line')));
+    const rows = '.action-widget .monaco-list-row, .context-view .action-label';
+    await until('the light bulb offers the fix and the ignore comment', () => page.$$eval(rows,
+      (els) => els.map((e) => e.textContent)), (items) => items.some((t) => t.includes('Ignore pitfall-6 on this line')) &&
+        items.some((t) => t.includes('Move the command to its own line under the IF')));
     await shot(page, 'quick-fix');
+    for (let i = 0; i < 8; i++) {
+      const focused = await page.$$eval('.action-widget .monaco-list-row.focused', (els) => els.map((e) => e.textContent).join(''));
+      if (focused.includes('Ignore pitfall-6 on this line')) break;
+      await page.keyboard.press('ArrowDown');
+    }
     await page.keyboard.press('Enter');
     await until('the quick fix removes the IF finding', () => problems(page),
       (p) => (p['sample.ahk'] || []).length === 3 && !(p['sample.ahk'] || []).some((r) => r.includes('command in the same line')));
+    await until('the ignore comment is written', () => page.$$eval('.view-lines', (els) => els.map((e) => e.textContent).join('')),
+      (text) => text.includes('ahk-pitfalls: ignore-next-line pitfall-6'));
+
+    // Saved with source.fixAll.ahkPitfalls on save: every safe fix of a
+    // reported finding, as --fix makes them; "count = 0" is not reported
+    // (rule 2 is off), so it stays.
+    writeWorkspace('.vscode/settings.json', JSON.stringify({
+      'ahkPitfalls.disable': [2], 'editor.codeActionsOnSave': { 'source.fixAll.ahkPitfalls': 'explicit' } }) + '\n');
+    await sleep(1500);
+    await keys(page, 'Control', 'KeyS');
+    await until('saving applies the safe fixes', () => fs.readFileSync(path.join(ws, 'sample.ahk'), 'utf8'),
+      (text) => text.includes('if (count > 3)\n') && text.includes('\nSleep, 10') && text.includes('count = 0\n'));
+    await until('what is left is the ELSE IF', () => problems(page),
+      (p) => (p['sample.ahk'] || []).length === 1 && p['sample.ahk'][0].includes('ELSE IF'));
+    await shot(page, 'fix-all');
 
     // A script that declares v2 shows nothing, even opened.
     await openFile(page, 'v2.ahk');
