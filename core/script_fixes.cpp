@@ -131,14 +131,14 @@ std::string WriteFixedScript(const std::string& path, const ScriptFixes& fixes, 
 
 namespace {
 
-// The lines of a text with their line ends, as a diff shows them.
+// The lines of a text with their line ends, as diff and patch take them:
+// ended by LF alone, a CR before it or on its own being part of the line.
 std::vector<std::string_view> DiffLines(std::string_view text) {
   std::vector<std::string_view> lines;
   std::size_t start = 0;
   while (start < text.size()) {
-    std::size_t end = start;
-    while (end < text.size() && text[end] != '\n' && text[end] != '\r') ++end;
-    if (end < text.size()) end += text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? 2 : 1;
+    const std::size_t lf = text.find('\n', start);
+    const std::size_t end = lf == std::string_view::npos ? text.size() : lf + 1;
     lines.push_back(text.substr(start, end - start));
     start = end;
   }
@@ -149,7 +149,7 @@ void AppendDiffLine(std::string& out, char mark, std::string_view line) {
   out += mark;
   out.append(line);
   // A last line without a line end says so, as diff does.
-  if (line.empty() || (line.back() != '\n' && line.back() != '\r')) out += "\n\\ No newline at end of file\n";
+  if (line.empty() || line.back() != '\n') out += "\n\\ No newline at end of file\n";
 }
 
 }  // namespace
