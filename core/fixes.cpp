@@ -96,7 +96,7 @@ LineText ReadLineText(std::string_view raw) {
 // with "(" to the one that starts with ")", and the line they continue;
 // block comments, from a line that starts with "/*" to one that starts or
 // ends with "*/"; a line that starts with an operator or a comma, which v1
-// joins to the line above, and that line.
+// joins to the line above, and that line (a hotkey or hotstring is none).
 std::vector<char> LinesLeftAlone(std::string_view text, const std::vector<Line>& lines) {
   std::vector<char> alone(lines.size(), 0);
   enum { Code, Section, Comment } in = Code;
@@ -123,10 +123,13 @@ std::vector<char> LinesLeftAlone(std::string_view text, const std::vector<Line>&
     if (statement.empty()) continue;
     const char c = statement[0];
     const std::string upper = UpperAscii(WordAt(statement, 0));
-    const bool joins = (c == '(' || c == ')' || c == ',' || c == '.' || c == '+' || c == '-' || c == '*' ||
+    // A hotkey or hotstring (^j::, ::btw::) starts with such characters too,
+    // but is no continuation.
+    const bool label = statement.find("::") != std::string_view::npos;
+    const bool joins = !label && (c == '(' || c == ')' || c == ',' || c == '.' || c == '+' || c == '-' || c == '*' ||
                         c == '/' || c == '&' || c == '|' || c == '=' || c == '<' || c == '>' || c == '!' ||
-                        c == '~' || c == '^' || c == '?' || c == ':' || c == '"') ||
-                       upper == "AND" || upper == "OR" || upper == "NOT";
+                        c == '~' || c == '^' || c == '?' || c == ':' || c == '"' ||
+                        upper == "AND" || upper == "OR" || upper == "NOT");
     if (joins) {
       alone[i] = 1;
       if (lastCode) alone[*lastCode] = 1;
