@@ -283,8 +283,13 @@ std::string ReplacingFile::Commit(std::string_view bytes) {
   if (!FlushFileBuffers(h)) return ErrorText(GetLastError());
   CloseHandle(h);
   handle_ = -1;
-  if (!MoveFileExW(ApiPath(made_).c_str(), ApiPath(target_).c_str(),
-                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+  // ReplaceFileW keeps what the old file had besides its bytes (its
+  // security, attributes and streams); a target not there yet is moved to.
+  const std::wstring made = ApiPath(made_), target = ApiPath(target_);
+  const bool replaced = GetFileAttributesW(target.c_str()) != INVALID_FILE_ATTRIBUTES &&
+                        ReplaceFileW(target.c_str(), made.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS,
+                                     nullptr, nullptr);
+  if (!replaced && !MoveFileExW(made.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     const std::string reason = ErrorText(GetLastError());
     DeleteFileW(ApiPath(made_).c_str());
     return reason;

@@ -159,7 +159,7 @@ const writeWorkspace = (name, text) => fs.writeFileSync(path.join(ws, name), tex
     await until('the quick fix removes the IF finding', () => problems(page),
       (p) => (p['sample.ahk'] || []).length === 3 && !(p['sample.ahk'] || []).some((r) => r.includes('command in the same line')));
     await until('the ignore comment is written', () => page.$$eval('.view-lines', (els) => els.map((e) => e.textContent).join('')),
-      (text) => text.includes('ahk-pitfalls: ignore-next-line pitfall-6'));
+      (text) => text.replace(/\u00a0/g, ' ').includes('ahk-pitfalls: ignore-next-line pitfall-6'));
 
     // Saved with source.fixAll.ahkPitfalls on save: every safe fix of a
     // reported finding, as --fix makes them; "count = 0" is not reported
