@@ -42,6 +42,8 @@ FixTotals FixScripts(const std::vector<ScriptToCheck>& scripts, bool unsafe, boo
       const ScriptToCheck& script = scripts[first + k];
       const ScriptFixes& fixes = fixed[k];
       if (!fixes.message.empty()) {
+        // After --fix the check tells of a script it cannot read itself.
+        if (!diff && script.path != "-" && !files.IsRegularFile(script.path)) continue;
         messages.ShowMessage(fixes.message);
         totals.failed = true;
         continue;

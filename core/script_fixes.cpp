@@ -86,6 +86,10 @@ ScriptFixes FixScript(const ScriptInput& input, const ScriptPlan& plan, bool uns
   if (input.text) return FixScriptText(*input.text, input.path, plan, unsafe);
   ScriptFixes out;
   if (plan.excluded) return out;
+  if (!files.IsRegularFile(input.path)) {
+    out.message = "File " + input.path + " does not exist";  // as the check says it
+    return out;
+  }
   const std::unique_ptr<ByteSource> file = files.Open(input.path);
   if (!file) {
     out.message = "Could not open the file " + input.path;
