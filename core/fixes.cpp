@@ -156,15 +156,17 @@ std::int64_t Width(std::string_view indent, std::int32_t tabWidth) {
 }
 
 // A condition's text read as v1 reads a quoted string's "" and its
-// parentheses: whether they balance and the quotes close, and whether a
-// comma stands outside every parenthesis.
-struct Balance {
+// parentheses: where the first parenthesis opened closes, whether they all
+// balance and the quotes close, and whether a comma stands outside every
+// parenthesis.
+struct Parentheses {
+  std::size_t firstClose = std::string_view::npos;
   bool balanced = false;
   bool topComma = false;
 };
 
-Balance BalanceOf(std::string_view s) {
-  Balance b;
+Parentheses ScanParentheses(std::string_view s) {
+  Parentheses p;
   std::int64_t depth = 0;
   bool quoted = false;
   for (std::size_t i = 0; i < s.size(); ++i) {
@@ -176,34 +178,25 @@ Balance BalanceOf(std::string_view s) {
       }
       continue;
     }
-    if (c == '"') quoted = true;
-    else if (c == '(') ++depth;
-    else if (c == ')' && --depth < 0) return b;
-    else if (c == ',' && depth == 0) b.topComma = true;
+    if (c == '"') {
+      quoted = true;
+    } else if (c == '(') {
+      ++depth;
+    } else if (c == ')') {
+      if (--depth < 0) return p;
+      if (depth == 0 && p.firstClose == std::string_view::npos) p.firstClose = i;
+    } else if (c == ',' && depth == 0) {
+      p.topComma = true;
+    }
   }
-  b.balanced = depth == 0 && !quoted;
-  return b;
+  p.balanced = depth == 0 && !quoted;
+  return p;
 }
 
-// Where the parenthesis opened at `open` closes, counted as BalanceOf does;
-// npos when it does not.
+// Where the parenthesis opened at `open` closes; npos when it does not.
 std::size_t ClosingParenthesis(std::string_view s, std::size_t open) {
-  std::int64_t depth = 0;
-  bool quoted = false;
-  for (std::size_t i = open; i < s.size(); ++i) {
-    const char c = s[i];
-    if (quoted) {
-      if (c == '"') {
-        if (i + 1 < s.size() && s[i + 1] == '"') ++i;
-        else quoted = false;
-      }
-      continue;
-    }
-    if (c == '"') quoted = true;
-    else if (c == '(') ++depth;
-    else if (c == ')' && --depth == 0) return i;
-  }
-  return std::string_view::npos;
+  const std::size_t close = ScanParentheses(s.substr(open)).firstClose;
+  return close == std::string_view::npos ? close : open + close;
 }
 
 // Unquoted legacy text as the quoted string of an expression with the same
@@ -407,8 +400,8 @@ class FixFinder {
     const bool notWord = UpperAscii(first) == "NOT" && first.size() < condition.size() &&
                          IsBlank(condition[first.size()]);
     if (condition[0] != '!' && !notWord && !call) return std::nullopt;
-    const Balance b = BalanceOf(condition);
-    if (!b.balanced || b.topComma) return std::nullopt;
+    const Parentheses p = ScanParentheses(condition);
+    if (!p.balanced || p.topComma) return std::nullopt;
     return "(" + std::string(condition) + ")";
   }
 
@@ -525,8 +518,8 @@ class FixFinder {
     if (operatorFollows) {
       if (!t.endsClean) return;
       const std::string_view condition = s.substr(open, end - open);
-      const Balance b = BalanceOf(condition);
-      if (!b.balanced || b.topComma) return;
+      const Parentheses p = ScanParentheses(condition);
+      if (!p.balanced || p.topComma) return;
       Fix fix = Make(i, kIfWithCommand, true,
                      "Put the whole condition in parentheses: if (" + std::string(condition) + ")");
       fix.edits.push_back({At(i, open), 0, "("});
