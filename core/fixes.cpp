@@ -719,6 +719,7 @@ FixedText ApplyFixes(std::string_view text, std::vector<Fix> fixes, std::int32_t
   std::map<std::pair<std::int64_t, int>, int> before;
   if (!taken.empty())
     for (const FindingAt& f : FindingsIn(text, tabWidth)) ++before[{f.line, f.rule}];
+  int rounds = 0;
   while (!taken.empty()) {
     Applied applied = ApplyEdits(text, taken);
     std::map<std::pair<std::int64_t, int>, int> expected = before;
@@ -739,32 +740,32 @@ FixedText ApplyFixes(std::string_view text, std::vector<Fix> fixes, std::int32_t
       for (const Fix* fix : taken) out.applied.push_back(*fix);
       return out;
     }
-    // Leave out the fixes near each new finding (blocks read a few lines
-    // around), or else the nearest one.
+    // For each new finding, leave out the fix nearest to it, an unsafe one
+    // before a safe one as far; after many rounds, every fix near one.
+    const bool manyRounds = ++rounds > 32;
     const std::vector<Line> lines = SplitLines(text);
-    auto span = [&](const Fix* fix) {
+    auto distanceTo = [&](const Fix* fix, std::int64_t line) {
       std::int64_t lo = fix->line, hi = fix->line;
       for (const FixEdit& edit : fix->edits) {
         const auto it = std::upper_bound(lines.begin(), lines.end(), edit.offset,
                                          [](std::size_t o, const Line& l) { return o < l.start; });
-        const auto line = static_cast<std::int64_t>(it - lines.begin());
-        lo = std::min(lo, line);
-        hi = std::max(hi, line);
+        const auto at = static_cast<std::int64_t>(it - lines.begin());
+        lo = std::min(lo, at);
+        hi = std::max(hi, at);
       }
-      return std::pair{lo, hi};
+      return line < lo ? lo - line : line > hi ? line - hi : 0;
     };
     std::vector<char> drop(taken.size(), 0);
     for (const std::int64_t line : unexplained) {
-      bool any = false;
       std::size_t nearest = 0;
-      std::int64_t best = INT64_MAX;
+      std::pair<std::int64_t, bool> best{INT64_MAX, true};
       for (std::size_t k = 0; k < taken.size(); ++k) {
-        const auto [lo, hi] = span(taken[k]);
-        const std::int64_t distance = line < lo ? lo - line : line > hi ? line - hi : 0;
-        if (distance <= 3) drop[k] = 1, any = true;
-        if (distance < best) best = distance, nearest = k;
+        const std::int64_t distance = distanceTo(taken[k], line);
+        if (manyRounds && distance <= 3) drop[k] = 1;
+        const std::pair<std::int64_t, bool> key{distance, taken[k]->safe};
+        if (key < best) best = key, nearest = k;
       }
-      if (!any) drop[nearest] = 1;
+      drop[nearest] = 1;
     }
     std::vector<const Fix*> kept;
     for (std::size_t k = 0; k < taken.size(); ++k)
