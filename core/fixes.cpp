@@ -687,7 +687,8 @@ std::vector<Fix> FixesFor(std::string_view text, const std::vector<FindingAt>& t
   return fixes;
 }
 
-FixedText ApplyFixes(std::string_view text, std::vector<Fix> fixes, std::int32_t tabWidth) {
+FixedText ApplyFixes(std::string_view text, std::vector<Fix> fixes, std::int32_t tabWidth,
+                     const std::vector<FindingAt>* found) {
   // In the findings' order; of a finding's fixes, the first that fits.
   std::stable_sort(fixes.begin(), fixes.end(), [](const Fix& a, const Fix& b) { return a.line < b.line; });
   std::vector<const Fix*> taken;
@@ -718,7 +719,7 @@ FixedText ApplyFixes(std::string_view text, std::vector<Fix> fixes, std::int32_t
 
   std::map<std::pair<std::int64_t, int>, int> before;
   if (!taken.empty())
-    for (const FindingAt& f : FindingsIn(text, tabWidth)) ++before[{f.line, f.rule}];
+    for (const FindingAt& f : found ? *found : FindingsIn(text, tabWidth)) ++before[{f.line, f.rule}];
   int rounds = 0;
   while (!taken.empty()) {
     Applied applied = ApplyEdits(text, taken);

@@ -57,7 +57,9 @@ struct FixedText {
 // text checks with a finding the original did not have, or still with the
 // one it mends (found by checking the whole text again, as blocks read
 // across lines).
-FixedText ApplyFixes(std::string_view text, std::vector<Fix> fixes, std::int32_t tabWidth);
+// `before`, when given, is FindingsIn(text, tabWidth), found already.
+FixedText ApplyFixes(std::string_view text, std::vector<Fix> fixes, std::int32_t tabWidth,
+                     const std::vector<FindingAt>* before = nullptr);
 
 // Every finding of the checker in `text`, all pitfall rules, in report order.
 std::vector<FindingAt> FindingsIn(std::string_view text, std::int32_t tabWidth);

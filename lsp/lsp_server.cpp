@@ -449,12 +449,14 @@ json RangeJson(const TextPosition& start, const TextPosition& end) {
           {"end", {{"line", end.line}, {"character", end.character}}}};
 }
 
-// Whether the kinds the client asks for (none: any) take `kind`: a kind
-// takes the kinds under it, "source" takes "source.fixAll.ahkPitfalls".
+// Whether the kinds the client asks for take `kind`: a kind takes the kinds
+// under it, "source" takes "source.fixAll.ahkPitfalls". Asking for none
+// takes any kind but source actions, which a client asks for by name (VS
+// Code asks with none at each move of the cursor).
 bool Wanted(const json& params, std::string_view kind) {
   const json* context = Member(params, "context", json::value_t::object);
   const json* only = context ? Member(*context, "only", json::value_t::array) : nullptr;
-  if (!only) return true;
+  if (!only) return !kind.starts_with("source");
   for (const json& item : *only) {
     if (!item.is_string()) continue;
     const std::string& asked = item.get_ref<const std::string&>();
@@ -488,6 +490,7 @@ void LspServer::CodeActions(const json& id, const json& params) {
   };
 
   if (Wanted(params, "quickfix")) {
+    std::optional<std::vector<FindingAt>> found;  // the document's, for every fix checked
     for (const Diagnostic& d : document->diagnostics) {
       if (d.line < start->line || d.line > end->line) continue;
       std::string diagnostic;
@@ -496,7 +499,8 @@ void LspServer::CodeActions(const json& id, const json& params) {
       if (IsRuleNumber(d.rule)) {
         bool preferred = false;
         for (const Fix& fix : FixesFor(text, {{d.line + 1, d.rule}}, plan.options.tabWidth)) {
-          if (ApplyFixes(text, {fix}, plan.options.tabWidth).applied.empty()) continue;
+          if (!found) found = FindingsIn(text, plan.options.tabWidth);
+          if (ApplyFixes(text, {fix}, plan.options.tabWidth, &*found).applied.empty()) continue;
           json changes = json::array();
           for (const FixEdit& edit : fix.edits) changes.push_back(change(edit.offset, edit.offset + edit.length, edit.text));
           json action = {{"title", fix.title},

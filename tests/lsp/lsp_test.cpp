@@ -435,8 +435,8 @@ TEST(LspServer, TheQuickFixIgnoresTheFinding) {
 }
 
 // Each finding's fixes are quick fixes on its diagnostic, the safe one
-// preferred; source.fixAll.ahkPitfalls applies every safe fix, as --fix
-// does, in one edit.
+// preferred; source.fixAll.ahkPitfalls, asked for, applies every safe fix,
+// as --fix does, in one edit.
 TEST(LspServer, FixesAreQuickFixesAndFixAll) {
   const std::string uri = "file:///f.ahk";
   const std::string text = "x = \xC3\xA9\r\nif (x) MsgBox, hi\r\nLoop, 3\r\n  y()\r\n";
@@ -462,7 +462,6 @@ TEST(LspServer, FixesAreQuickFixesAndFixAll) {
                         "quickfix: Ignore pitfall-6 on this line",
                         "quickfix preferred: Drop the comma after LOOP: Loop 3",
                         "quickfix: Ignore pitfall-4 on this line",
-                        "source.fixAll.ahkPitfalls: Fix all safely fixable pitfalls",
                     }));
   // Ranges in UTF-16 units: the edit of line 0 after "x".
   EXPECT_EQ(all[0]["edit"]["changes"][uri][0],
@@ -470,6 +469,7 @@ TEST(LspServer, FixesAreQuickFixesAndFixAll) {
   EXPECT_EQ(all[2]["edit"]["changes"][uri][0]["newText"], "\r\n    ");
 
   // Only what is asked for; fixAll's edit makes what --fix makes.
+  // Source actions only when asked for by name.
   const json fixAll = s.Response(3)->at("result");
   ASSERT_EQ(fixAll.size(), 1u);
   std::string fixed = text;
