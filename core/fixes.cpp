@@ -96,11 +96,14 @@ LineText ReadLineText(std::string_view raw) {
 // with "(" to the one that starts with ")", and the line they continue;
 // block comments, from a line that starts with "/*" to one that starts or
 // ends with "*/"; a line that starts with an operator or a comma, which v1
-// joins to the line above, and that line (a hotkey or hotstring is none).
+// joins to the line above, and that line (a hotkey or hotstring is none);
+// a class, from its line to its closing brace.
 std::vector<char> LinesLeftAlone(std::string_view text, const std::vector<Line>& lines) {
   std::vector<char> alone(lines.size(), 0);
   enum { Code, Section, Comment } in = Code;
   std::optional<std::size_t> lastCode;  // the last line with a statement
+  bool inClass = false, opened = false;  // in a class, and past its opening brace
+  std::int64_t classDepth = 0;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const std::string_view raw = text.substr(lines[i].start, lines[i].end - lines[i].start);
     const std::string_view trimmed = TrimBlanks(raw);
@@ -123,6 +126,22 @@ std::vector<char> LinesLeftAlone(std::string_view text, const std::vector<Line>&
     if (statement.empty()) continue;
     const char c = statement[0];
     const std::string upper = UpperAscii(WordAt(statement, 0));
+    // A class's body takes declarations, not statements: what v1 makes of
+    // a legacy line there is not ours to guess, so the class is left alone
+    // to its closing brace.
+    if (upper == "CLASS" && statement.size() > 5 && IsBlank(statement[5])) classDepth = 0, inClass = true;
+    if (inClass) {
+      alone[i] = 1;
+      bool quoted = false;
+      for (const char b : statement) {
+        if (b == '"') quoted = !quoted;
+        else if (!quoted && b == '{') ++classDepth, opened = true;
+        else if (!quoted && b == '}') --classDepth;
+      }
+      if (opened && classDepth <= 0) inClass = opened = false;
+      lastCode = i;
+      continue;
+    }
     // A hotkey or hotstring (^j::, ::btw::) starts with such characters too,
     // but is no continuation.
     const bool label = statement.find("::") != std::string_view::npos;

@@ -50,6 +50,8 @@ const Case kCases[] = {
     {"AssignmentContinuationSection", "x =\n(\ny = 1\n)\n", "x =\n(\ny = 1\n)\n", ""},
     {"AssignmentJoinedLine", "x = abc\n. def\n", "x = abc\n. def\n", ""},
     {"AssignmentBeforeAHotkey", "x = 1\n^j::\n:*:btw::by the way\n", "x := \"1\"\n^j::\n:*:btw::by the way\n", ""},
+    {"AssignmentInAClass", "class A\n{\n  x = 1\n  f() {\n    y = \"}\"\n  }\n}\nz = 2\n",
+     "class A\n{\n  x = 1\n  f() {\n    y = \"}\"\n  }\n}\nz := \"2\"\n", ""},
     {"AssignmentCommentBlock", "/*\nx = 5\n*/\ny = 6\n", "/*\nx = 5\n*/\ny := \"6\"\n", ""},
     {"AssignmentDoubleEquals", "x == 5\n", "x == 5\n", ""},
 
