@@ -293,10 +293,14 @@ class FixFinder {
   FixFinder(std::string_view text, std::int32_t tabWidth)
       : text_(text), tabWidth_(tabWidth), lines_(SplitLines(text)), alone_(LinesLeftAlone(text, lines_)),
         unit_(IndentUnit(text, lines_, tabWidth)) {
+    // AutoTrim anywhere, or a line that may define a function Trim (which
+    // would stand for the built-in one): no Trim() for a lone reference.
     autoTrimUsed_ = false;
     for (const Line& line : lines_) {
       std::string_view s = TrimBlanks(Raw(line));
       if (TakeWord(s, "AUTOTRIM") && (s.empty() || !IsNameChar(s[0]))) autoTrimUsed_ = true;
+      std::string_view t = TrimBlanks(Raw(line));
+      if (TakeWord(t, "TRIM") && SkipBlanks(t, 0) < t.size() && t[SkipBlanks(t, 0)] == '(') autoTrimUsed_ = true;
     }
   }
 

@@ -41,6 +41,8 @@ const Case kCases[] = {
     {"AssignmentLoneReference", "x = %y%\n", "x := Trim(y)\n", ""},
     {"AssignmentReferenceWithAutoTrim", "AutoTrim, Off\nx = %y%\n", "AutoTrim, Off\nx = %y%\n",
      "AutoTrim, Off\nx := y\n"},
+    {"AssignmentReferenceWithATrimOfItsOwn", "x = %y%\nTrim(s) {\n  return s\n}\n",
+     "x = %y%\nTrim(s) {\n  return s\n}\n", "x := y\nTrim(s) {\n  return s\n}\n"},
     {"AssignmentReferencesInText", "x = Hello %name%!\n", "x = Hello %name%!\n",
      "x := \"Hello \" . name . \"!\"\n"},
     {"AssignmentDynamicName", "array%i% = 5\n", "array%i% = 5\n", ""},
