@@ -486,18 +486,42 @@ class FixFinder {
     // opening brace included (LegacyComparison leaves such a value alone).
     std::optional<std::string> expression = LegacyComparison(condition);
     std::size_t length = condition.size();
+    // An expression: the brace of the one true brace style stays after it.
+    std::string_view bare = condition;
+    if (bare.size() > 1 && bare.back() == '{' && IsBlank(bare[bare.size() - 2]))
+      bare = TrimBlanks(bare.substr(0, bare.size() - 1));
     if (!expression) {
-      // An expression: the brace of the one true brace style stays after it.
-      std::string_view bare = condition;
-      if (bare.size() > 1 && bare.back() == '{' && IsBlank(bare[bare.size() - 2]))
-        bare = TrimBlanks(bare.substr(0, bare.size() - 1));
       expression = WrappedExpression(bare);
       length = bare.size();
     }
-    if (!expression) return;
-    Fix fix = Make(i, rule, true, "Put the condition in parentheses: " + head + *expression);
-    fix.edits.push_back({At(i, conditionAt), length, *expression});
-    out.push_back(std::move(fix));
+    if (expression) {
+      Fix fix = Make(i, rule, true, "Put the condition in parentheses: " + head + *expression);
+      fix.edits.push_back({At(i, conditionAt), length, *expression});
+      out.push_back(std::move(fix));
+      return;
+    }
+    // What the documentation leaves open, or says differs: unsafe.
+    if (bare.size() < condition.size()) {
+      // "if x = 5 {": v1 compares with the text "5 {"; the brace as its block's.
+      if (const std::optional<std::string> braced = LegacyComparison(bare)) {
+        Fix fix = Make(i, rule, false,
+                       "Put the condition in parentheses, the brace opening its block: " + head + *braced +
+                           " { (changes what runs: v1 compares with the text that ends in the brace)");
+        fix.edits.push_back({At(i, conditionAt), bare.size(), *braced});
+        out.push_back(std::move(fix));
+        return;
+      }
+    }
+    if (IsPlainName(bare)) {
+      // "if x": whether the legacy IF and an expression take the same values
+      // as false (blank or 0), the documentation does not say.
+      Fix fix = Make(i, rule, false,
+                     "Put the variable in parentheses: " + head + "(" + std::string(bare) +
+                         ") (may change what runs: the documentation does not say both take the same values "
+                         "as false)");
+      fix.edits.push_back({At(i, conditionAt), bare.size(), "(" + std::string(bare) + ")"});
+      out.push_back(std::move(fix));
+    }
   }
 
   // Loop, 3  ->  Loop 3
@@ -765,7 +789,7 @@ FixedText ApplyFixes(std::string_view text, std::vector<Fix> fixes, std::int32_t
       return out;
     }
     // For each new finding, leave out the fix nearest to it, an unsafe one
-    // before a safe one as far; after many rounds, every fix near one.
+    // within a few lines first; after many rounds, every fix near one.
     const bool manyRounds = ++rounds > 32;
     const std::vector<Line> lines = SplitLines(text);
     auto distanceTo = [&](const Fix* fix, std::int64_t line) {
@@ -786,7 +810,9 @@ FixedText ApplyFixes(std::string_view text, std::vector<Fix> fixes, std::int32_t
       for (std::size_t k = 0; k < taken.size(); ++k) {
         const std::int64_t distance = distanceTo(taken[k], line);
         if (manyRounds && distance <= 3) drop[k] = 1;
-        const std::pair<std::int64_t, bool> key{distance, taken[k]->safe};
+        // An unsafe fix within a few lines goes before any safe one.
+        const std::pair<std::int64_t, bool> key{
+            !taken[k]->safe && distance <= 3 ? distance - 4 : distance, taken[k]->safe};
         if (key < best) best = key, nearest = k;
       }
       drop[nearest] = 1;
