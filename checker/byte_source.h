@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 // Where the bytes of a script come from. Read fills at most `size` bytes and
@@ -13,6 +14,9 @@ class ByteSource {
   // can be read twice on one open; false when the source cannot.
   virtual bool Rewind() { return false; }
 };
+
+// Every byte `source` gives, to its end; a read error propagates.
+std::string ReadAll(ByteSource& source);
 
 // Bytes held in memory, as tests and fuzzers use them.
 class MemorySource : public ByteSource {

@@ -39,6 +39,13 @@ void Masks(const char* p, std::uint64_t& breaks, std::uint64_t& semicolons) {
 
 }  // namespace
 
+std::string ReadAll(ByteSource& source) {
+  std::string bytes;
+  char buffer[1 << 16];
+  while (const std::size_t n = source.Read(buffer, sizeof buffer)) bytes.append(buffer, n);
+  return bytes;
+}
+
 std::size_t MemorySource::Read(char* buffer, std::size_t size) {
   const std::size_t n = std::min(size, bytes_.size());
   if (n > 0) std::memcpy(buffer, bytes_.data(), n);

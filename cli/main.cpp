@@ -185,13 +185,16 @@ int RunCli(std::vector<std::string> args) {
   };
 
   // --fix and --diff go through the scripts first; --fix then reports what
-  // is left, as a check does.
+  // is left, as a check does, of the scripts the walk found.
   bool fixFailed = false;
+  std::vector<ScriptToCheck> scripts;
+  const FindScripts found = [&](const std::function<void(ScriptToCheck)>& add) {
+    for (const ScriptToCheck& script : scripts) add(script);
+  };
   if (options.fix || options.diff) {
     const bool fromStdin = std::find(options.paths.begin(), options.paths.end(), "-") != options.paths.end();
     if (fromStdin && options.fix && options.paths.size() > 1)
       return UsageError("--fix with - takes no other PATH: the fixed script goes to standard output");
-    std::vector<ScriptToCheck> scripts;
     find([&](ScriptToCheck script) { scripts.push_back(std::move(script)); });
     if (!settingsRead()) return 2;
     const FixTotals totals = FixScripts(scripts, options.unsafeFixes, options.diff, options.jobs, files, messages, stdout);
@@ -204,15 +207,13 @@ int RunCli(std::vector<std::string> args) {
       if (totals.failed || !walkErrors.empty()) return 2;
       return options.diff ? (totals.fixes > 0 ? 1 : 0) : (totals.left > 0 ? 1 : 0);
     }
-    walkErrors.clear();
-    noScripts.clear();
   }
   bool anyFailed = false;
   // One script named alone is checked in this thread.
   const bool one = options.paths.size() == 1 &&
                    (options.paths[0] == "-" || !IsDirectory(options.paths[0]));
   const int jobs = one ? 1 : options.jobs;
-  for (const CheckOutcome outcome : CheckAll(find, start, jobs, *output, messages, check)) {
+  for (const CheckOutcome outcome : CheckAll(options.fix ? found : find, start, jobs, *output, messages, check)) {
     switch (outcome) {
       case CheckOutcome::Clean: break;
       case CheckOutcome::Findings: anyFound = true; break;

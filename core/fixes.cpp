@@ -331,13 +331,8 @@ class FixFinder {
   }
   std::size_t At(std::size_t i, std::size_t column) const { return lines_[i].start + column; }
 
-  static Fix Make(std::size_t i, int rule, bool safe, std::string title) {
-    Fix fix;
-    fix.line = static_cast<std::int64_t>(i) + 1;
-    fix.rule = rule;
-    fix.safe = safe;
-    fix.title = std::move(title);
-    return fix;
+  static Fix Make(std::size_t i, int rule, bool safe, std::string title, std::vector<FixEdit> edits = {}) {
+    return {static_cast<std::int64_t>(i) + 1, rule, safe, std::move(title), std::move(edits)};
   }
 
   // x = text  ->  x := "text"
@@ -356,10 +351,9 @@ class FixFinder {
     // Literal text alone: always the same string, since the literal blanks at
     // either end are dropped whatever AutoTrim says.
     if (const std::optional<std::string> quoted = QuotedLiteral(value)) {
-      Fix fix = Make(i, kEqualsAssignment, true,
-                     "Use an expression assignment: " + std::string(name) + " := " + *quoted);
-      fix.edits.push_back({At(i, nameAt + name.size()), s.size() - (nameAt + name.size()), " := " + *quoted});
-      out.push_back(std::move(fix));
+      out.push_back(Make(i, kEqualsAssignment, true,
+                         "Use an expression assignment: " + std::string(name) + " := " + *quoted,
+                         {{At(i, nameAt + name.size()), s.size() - (nameAt + name.size()), " := " + *quoted}}));
       return;
     }
     // With %var% references: AutoTrim (on unless the script turns it off)
@@ -398,19 +392,17 @@ class FixFinder {
     const std::size_t editLength = s.size() - (nameAt + name.size());
     if (refs == 1 && parts.size() == 1 && !autoTrimUsed_) {
       const std::string expr = "Trim(" + parts[0] + ")";
-      Fix fix = Make(i, kEqualsAssignment, true,
-                     "Use an expression assignment: " + std::string(name) + " := " + expr);
-      fix.edits.push_back({editAt, editLength, " := " + expr});
-      out.push_back(std::move(fix));
+      out.push_back(Make(i, kEqualsAssignment, true,
+                         "Use an expression assignment: " + std::string(name) + " := " + expr,
+                         {{editAt, editLength, " := " + expr}}));
       return;
     }
     std::string expr;
     for (const std::string& part : parts) expr += (expr.empty() ? "" : " . ") + part;
-    Fix fix = Make(i, kEqualsAssignment, false,
-                   "Use an expression assignment: " + std::string(name) + " := " + expr +
-                       " (changes what it stores when AutoTrim would trim the variables)");
-    fix.edits.push_back({editAt, editLength, " := " + expr});
-    out.push_back(std::move(fix));
+    out.push_back(Make(i, kEqualsAssignment, false,
+                       "Use an expression assignment: " + std::string(name) + " := " + expr +
+                           " (changes what it stores when AutoTrim would trim the variables)",
+                       {{editAt, editLength, " := " + expr}}));
   }
 
   // if !x  ->  if (!x): a condition that is an expression already, as it
@@ -495,32 +487,29 @@ class FixFinder {
       length = bare.size();
     }
     if (expression) {
-      Fix fix = Make(i, rule, true, "Put the condition in parentheses: " + head + *expression);
-      fix.edits.push_back({At(i, conditionAt), length, *expression});
-      out.push_back(std::move(fix));
+      out.push_back(Make(i, rule, true, "Put the condition in parentheses: " + head + *expression,
+                         {{At(i, conditionAt), length, *expression}}));
       return;
     }
     // What the documentation leaves open, or says differs: unsafe.
     if (bare.size() < condition.size()) {
       // "if x = 5 {": v1 compares with the text "5 {"; the brace as its block's.
       if (const std::optional<std::string> braced = LegacyComparison(bare)) {
-        Fix fix = Make(i, rule, false,
-                       "Put the condition in parentheses, the brace opening its block: " + head + *braced +
-                           " { (changes what runs: v1 compares with the text that ends in the brace)");
-        fix.edits.push_back({At(i, conditionAt), bare.size(), *braced});
-        out.push_back(std::move(fix));
+        out.push_back(Make(i, rule, false,
+                           "Put the condition in parentheses, the brace opening its block: " + head + *braced +
+                               " { (changes what runs: v1 compares with the text that ends in the brace)",
+                           {{At(i, conditionAt), bare.size(), *braced}}));
         return;
       }
     }
     if (IsPlainName(bare)) {
       // "if x": whether the legacy IF and an expression take the same values
       // as false (blank or 0), the documentation does not say.
-      Fix fix = Make(i, rule, false,
-                     "Put the variable in parentheses: " + head + "(" + std::string(bare) +
-                         ") (may change what runs: the documentation does not say both take the same values "
-                         "as false)");
-      fix.edits.push_back({At(i, conditionAt), bare.size(), "(" + std::string(bare) + ")"});
-      out.push_back(std::move(fix));
+      out.push_back(Make(i, rule, false,
+                         "Put the variable in parentheses: " + head + "(" + std::string(bare) +
+                             ") (may change what runs: the documentation does not say both take the same values "
+                             "as false)",
+                         {{At(i, conditionAt), bare.size(), "(" + std::string(bare) + ")"}}));
     }
   }
 
@@ -535,9 +524,9 @@ class FixFinder {
     if (comma >= s.size() || s[comma] != ',') return;
     const std::size_t count = SkipBlanks(s, comma + 1);
     if (count >= s.size() || (!IsDigit(s[count]) && s[count] != '%')) return;
-    Fix fix = Make(i, kLoopFollower, true, "Drop the comma after LOOP: Loop " + std::string(s.substr(count, 40)));
-    fix.edits.push_back({At(i, wordEnd), count - wordEnd, " "});
-    out.push_back(std::move(fix));
+    out.push_back(Make(i, kLoopFollower, true,
+                       "Drop the comma after LOOP: Loop " + std::string(s.substr(count, 40)),
+                       {{At(i, wordEnd), count - wordEnd, " "}}));
   }
 
   // if (a) and (b)  ->  if ((a) and (b));  if (x) MsgBox  ->  two lines (unsafe)
@@ -567,22 +556,20 @@ class FixFinder {
       const std::string_view condition = s.substr(open, end - open);
       const Parentheses p = ScanParentheses(condition);
       if (!p.balanced || p.topComma) return;
-      Fix fix = Make(i, kIfWithCommand, true,
-                     "Put the whole condition in parentheses: if (" + std::string(condition) + ")");
-      fix.edits.push_back({At(i, open), 0, "("});
-      fix.edits.push_back({At(i, end), 0, ")"});
-      out.push_back(std::move(fix));
+      out.push_back(Make(i, kIfWithCommand, true,
+                         "Put the whole condition in parentheses: if (" + std::string(condition) + ")",
+                         {{At(i, open), 0, "("}, {At(i, end), 0, ")"}}));
       return;
     }
     if (upper.empty() || !IsLetter(after[0]) || end != s.size() || t.raw.find(';') != std::string_view::npos)
       return;
     // v1 reads all that follows an IF's parentheses as part of its
     // condition: under the IF, the command runs as its body instead.
-    Fix fix = Make(i, kIfWithCommand, false,
-                   "Move the command to its own line under the IF (changes what runs: v1 reads it as part "
-                   "of the condition)");
-    fix.edits.push_back({At(i, close + 1), next - (close + 1), LineEndAfter(i) + std::string(t.indent) + unit_});
-    out.push_back(std::move(fix));
+    out.push_back(Make(i, kIfWithCommand, false,
+                       "Move the command to its own line under the IF (changes what runs: v1 reads it as part "
+                       "of the condition)",
+                       {{At(i, close + 1), next - (close + 1),
+                         LineEndAfter(i) + std::string(t.indent) + unit_}}));
   }
 
   // The statement line before line `i`, skipping lines without one.
@@ -622,11 +609,10 @@ class FixFinder {
       out.push_back(std::move(fix));
     } else {
       // The block's one line, indented a level deeper than the keyword.
-      Fix fix = Make(i, kUnbracedBlock, true,
-                     "Indent the " + word + "'s one line a level deeper: only it belongs to the " + word +
-                         " (only the layout changes)");
-      fix.edits.push_back({lines_[*body].start, first.indent.size(), std::string(key.indent) + unit_});
-      out.push_back(std::move(fix));
+      out.push_back(Make(i, kUnbracedBlock, true,
+                         "Indent the " + word + "'s one line a level deeper: only it belongs to the " + word +
+                             " (only the layout changes)",
+                         {{lines_[*body].start, first.indent.size(), std::string(key.indent) + unit_}}));
     }
 
     // Braces around both lines: both then run under the keyword. Not when
@@ -641,11 +627,10 @@ class FixFinder {
       const std::size_t close = ClosingParenthesis(key.statement, open);
       if (close == std::string_view::npos || close + 1 < key.statement.size()) return;
     }
-    Fix fix = Make(i, kUnbracedBlock, false,
-                   "Put both lines in braces, so that both run under the " + word + " (changes what runs)");
-    fix.edits.push_back({lines_[*body].start, 0, std::string(key.indent) + "{" + LineEndAfter(*body)});
-    fix.edits.push_back({lines_[i].end, 0, LineEndAfter(i) + std::string(key.indent) + "}"});
-    out.push_back(std::move(fix));
+    out.push_back(Make(i, kUnbracedBlock, false,
+                       "Put both lines in braces, so that both run under the " + word + " (changes what runs)",
+                       {{lines_[*body].start, 0, std::string(key.indent) + "{" + LineEndAfter(*body)},
+                        {lines_[i].end, 0, LineEndAfter(i) + std::string(key.indent) + "}"}}));
   }
 
   std::string_view text_;
@@ -678,7 +663,8 @@ struct Applied {
   std::vector<std::int64_t> origin;  // origin[new line - 1] = original line
 };
 
-Applied ApplyEdits(std::string_view text, const std::vector<const Fix*>& fixes) {
+Applied ApplyEdits(std::string_view text, const std::vector<Line>& oldLines,
+                   const std::vector<const Fix*>& fixes) {
   std::vector<const FixEdit*> edits;
   for (const Fix* fix : fixes)
     for (const FixEdit& edit : fix->edits) edits.push_back(&edit);
@@ -703,7 +689,6 @@ Applied ApplyEdits(std::string_view text, const std::vector<const Fix*>& fixes) 
   pieces.push_back({out.text.size(), from, true});
   out.text.append(text.substr(from));
 
-  const std::vector<Line> oldLines = SplitLines(text);
   const std::vector<Line> newLines = SplitLines(out.text);
   std::size_t piece = 0;
   for (const Line& line : newLines) {
@@ -768,8 +753,9 @@ FixedText ApplyFixes(std::string_view text, std::vector<Fix> fixes, std::int32_t
   if (!taken.empty())
     for (const FindingAt& f : found ? *found : FindingsIn(text, tabWidth)) ++before[{f.line, f.rule}];
   int rounds = 0;
+  const std::vector<Line> lines = taken.empty() ? std::vector<Line>() : SplitLines(text);
   while (!taken.empty()) {
-    Applied applied = ApplyEdits(text, taken);
+    Applied applied = ApplyEdits(text, lines, taken);
     std::map<std::pair<std::int64_t, int>, int> expected = before;
     for (const Fix* fix : taken) --expected[{fix->line, fix->rule}];
     std::vector<std::int64_t> unexplained;
@@ -791,7 +777,6 @@ FixedText ApplyFixes(std::string_view text, std::vector<Fix> fixes, std::int32_t
     // For each new finding, leave out the fix nearest to it, an unsafe one
     // within a few lines first; after many rounds, every fix near one.
     const bool manyRounds = ++rounds > 32;
-    const std::vector<Line> lines = SplitLines(text);
     auto distanceTo = [&](const Fix* fix, std::int64_t line) {
       std::int64_t lo = fix->line, hi = fix->line;
       for (const FixEdit& edit : fix->edits) {

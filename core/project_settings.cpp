@@ -219,8 +219,7 @@ std::string ReadProjectSettings(const std::string& path, ProjectSettings& settin
     if (!raw) return path + ": cannot open the settings file";
     // Notepad may save it in UTF-16, which TextSource gives as UTF-8.
     TextSource source(*raw);
-    char buffer[1 << 14];
-    while (const std::size_t n = source.Read(buffer, sizeof buffer)) text.append(buffer, n);
+    text = ReadAll(source);
   } catch (const std::exception& e) {
     return path + ": cannot read the settings file: " + e.what();
   }

@@ -20,13 +20,6 @@ class ReportedFindings : public ReportSink {
   std::vector<FindingAt> found;
 };
 
-std::string ReadAll(ByteSource& source) {
-  std::string bytes;
-  char buffer[1 << 16];
-  while (const std::size_t n = source.Read(buffer, sizeof buffer)) bytes.append(buffer, n);
-  return bytes;
-}
-
 enum class Utf16 { No, Le, Be };
 
 Utf16 Utf16Of(std::string_view bytes) {

@@ -333,6 +333,7 @@ void LspServer::CheckPending() {
     const std::string_view text = document.text;
     const ScriptResult result = CheckOneScript({path.value_or(uri), &text}, plan, findings);
     document.diagnostics = std::move(findings.items);
+    document.tabWidth = plan.options.tabWidth;
     document.warnings.clear();
     for (const CommentWarning& warning : result.warnings) {
       const std::string_view line = LineOf(text, warning.line);
@@ -480,9 +481,6 @@ void LspServer::CodeActions(const json& id, const json& params) {
   json actions = json::array();
   if (!document || !start || !end) return Respond(id, actions);
   const std::string& uri = Member(params, "textDocument", json::value_t::object)->at("uri").get_ref<const std::string&>();
-  const std::optional<std::string> path = PathOfFileUri(uri);
-  ProjectChecks project(EditorSetup());
-  const ScriptPlan plan = path ? project.PlanFor(*path, true) : project.PlanWithoutFile(true);
   const std::string& text = document->text;
   auto change = [&](std::size_t from, std::size_t to, std::string newText) {
     return json{{"range", RangeJson(PositionAt(text, from, encoding_), PositionAt(text, to, encoding_))},
@@ -490,6 +488,13 @@ void LspServer::CodeActions(const json& id, const json& params) {
   };
 
   if (Wanted(params, "quickfix")) {
+    // The fixes of the diagnostics asked for, found in one look at the
+    // document, with the tab width their check took.
+    const std::int32_t tabWidth = document->tabWidth;
+    std::vector<FindingAt> targets;
+    for (const Diagnostic& d : document->diagnostics)
+      if (d.line >= start->line && d.line <= end->line && IsRuleNumber(d.rule)) targets.push_back({d.line + 1, d.rule});
+    const std::vector<Fix> fixes = targets.empty() ? std::vector<Fix>() : FixesFor(text, targets, tabWidth);
     std::optional<std::vector<FindingAt>> found;  // the document's, for every fix checked
     for (const Diagnostic& d : document->diagnostics) {
       if (d.line < start->line || d.line > end->line) continue;
@@ -498,9 +503,10 @@ void LspServer::CodeActions(const json& id, const json& params) {
       const json diagnostics = json::array({json::parse(diagnostic)});
       if (IsRuleNumber(d.rule)) {
         bool preferred = false;
-        for (const Fix& fix : FixesFor(text, {{d.line + 1, d.rule}}, plan.options.tabWidth)) {
-          if (!found) found = FindingsIn(text, plan.options.tabWidth);
-          if (ApplyFixes(text, {fix}, plan.options.tabWidth, &*found).applied.empty()) continue;
+        for (const Fix& fix : fixes) {
+          if (fix.line != d.line + 1 || fix.rule != d.rule) continue;
+          if (!found) found = FindingsIn(text, tabWidth);
+          if (ApplyFixes(text, {fix}, tabWidth, &*found).applied.empty()) continue;
           json changes = json::array();
           for (const FixEdit& edit : fix.edits) changes.push_back(change(edit.offset, edit.offset + edit.length, edit.text));
           json action = {{"title", fix.title},
@@ -523,6 +529,10 @@ void LspServer::CodeActions(const json& id, const json& params) {
   }
 
   if (Wanted(params, kFixAllKind)) {
+    // As --fix: the project's settings read afresh, as for a check.
+    const std::optional<std::string> path = PathOfFileUri(uri);
+    ProjectChecks project(EditorSetup());
+    const ScriptPlan plan = path ? project.PlanFor(*path, true) : project.PlanWithoutFile(true);
     const ScriptFixes fixes = FixScriptText(text, path.value_or(uri), plan, false);
     if (fixes.Changed()) {
       // One edit over the lines that changed.

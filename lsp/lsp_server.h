@@ -39,6 +39,7 @@ class LspServer {
     bool checked = false;
     std::vector<Diagnostic> diagnostics;  // as last published
     std::vector<CommentDiagnostic> warnings;
+    std::int32_t tabWidth = 4;  // that of the check that found them, for their fixes
   };
 
   void Handle(const std::string& body);

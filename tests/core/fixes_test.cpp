@@ -2,16 +2,15 @@
 
 #include <gtest/gtest.h>
 
-#include <map>
-
 namespace {
 
-// The text after every fix its findings have (the safe ones, or all).
-std::string Fixed(const std::string& text, bool unsafe) {
+// Every fix the text's findings have (the safe ones, or all), applied.
+FixedText FixAll(const std::string& text, bool unsafe) {
   std::vector<Fix> fixes = FixesFor(text, FindingsIn(text, 4), 4);
   if (!unsafe) std::erase_if(fixes, [](const Fix& f) { return !f.safe; });
-  return ApplyFixes(text, fixes, 4).text;
+  return ApplyFixes(text, fixes, 4);
 }
+std::string Fixed(const std::string& text, bool unsafe) { return FixAll(text, unsafe).text; }
 
 struct Case {
   const char* name;
@@ -125,9 +124,7 @@ TEST(Fixes, FixedTextsGiveNoNewFinding) {
   for (const Case& c : kCases) {
     for (const bool unsafe : {false, true}) {
       SCOPED_TRACE(std::string(c.name) + (unsafe ? " unsafe" : ""));
-      std::vector<Fix> fixes = FixesFor(c.before, FindingsIn(c.before, 4), 4);
-      if (!unsafe) std::erase_if(fixes, [](const Fix& f) { return !f.safe; });
-      const FixedText fixed = ApplyFixes(c.before, fixes, 4);
+      const FixedText fixed = FixAll(c.before, unsafe);
       const std::size_t before = FindingsIn(c.before, 4).size();
       EXPECT_EQ(FindingsIn(fixed.text, 4).size(), before - fixed.applied.size());
     }
