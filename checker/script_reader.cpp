@@ -149,3 +149,18 @@ std::string_view ScriptReader::Carried() {
   carry_.append(kLinePadding, '\0');
   return std::string_view(carry_).substr(0, size);
 }
+
+std::vector<HeldLine> SplitHeldLines(std::string_view text, bool toCtrlZ) {
+  const std::size_t stop = toCtrlZ ? std::min(text.find('\x1a'), text.size()) : text.size();
+  std::vector<HeldLine> lines;
+  std::size_t start = 0;
+  while (start < stop) {
+    std::size_t end = start;
+    while (end < stop && text[end] != '\n' && text[end] != '\r') ++end;
+    std::size_t next = end;
+    if (next < stop) next += text[next] == '\r' && next + 1 < stop && text[next + 1] == '\n' ? 2 : 1;
+    lines.push_back({start, end, next});
+    start = next;
+  }
+  return lines;
+}

@@ -11,6 +11,17 @@
 #include "byte_source.h"
 #include "text_source.h"
 
+// A line of a text held whole: its bytes [start, end) and where the next
+// one starts (end + its line end).
+struct HeldLine {
+  std::size_t start, end, next;
+};
+
+// The lines of a text held whole, split as ScriptReader splits a stream:
+// at LF, CR or CR LF, up to the end or, when `toCtrlZ`, a Ctrl-Z (the
+// checker's lines); without it to the end, as AutoHotkey reads on.
+std::vector<HeldLine> SplitHeldLines(std::string_view text, bool toCtrlZ = true);
+
 // The script is read through a buffer of this size and never held whole.
 inline constexpr std::size_t kScriptBufferSize = 50000;
 

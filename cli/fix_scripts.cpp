@@ -48,6 +48,7 @@ FixTotals FixScripts(const std::vector<ScriptToCheck>& scripts, bool unsafe, boo
         totals.failed = true;
         continue;
       }
+      if (!fixes.note.empty()) messages.ShowMessage(fixes.note);
       if (script.path == "-" && !diff) {
         std::fwrite(fixes.after.data(), 1, fixes.after.size(), out);
         // Standard input is read once: what is left is counted on the text.

@@ -9,32 +9,12 @@
 #include "check_script.h"
 #include "line_scan.h"
 #include "report_sink.h"
+#include "script_model.h"
 #include "script_reader.h"
 
 namespace {
 
-// A line of the text as the checker reads it: its bytes [start, end) and
-// where the next one starts (end + its line end).
-struct Line {
-  std::size_t start, end, next;
-};
-
-// The lines as ScriptReader splits them: at LF, CR or CR LF, up to the end
-// or a Ctrl-Z.
-std::vector<Line> SplitLines(std::string_view text) {
-  const std::size_t stop = std::min(text.find('\x1a'), text.size());
-  std::vector<Line> lines;
-  std::size_t start = 0;
-  while (start < stop) {
-    std::size_t end = start;
-    while (end < stop && text[end] != '\n' && text[end] != '\r') ++end;
-    std::size_t next = end;
-    if (next < stop) next += text[next] == '\r' && next + 1 < stop && text[next + 1] == '\n' ? 2 : 1;
-    lines.push_back({start, end, next});
-    start = next;
-  }
-  return lines;
-}
+using Line = HeldLine;
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -90,73 +70,6 @@ LineText ReadLineText(std::string_view raw) {
   t.endsClean = blanksOnly && commentStarts;
   t.indent = raw.substr(0, SkipBlanks(raw, 0));
   return t;
-}
-
-// Lines where no fix goes: continuation sections, from the line that starts
-// with "(" to the one that starts with ")", and the line they continue;
-// block comments, from a line that starts with "/*" to one that starts or
-// ends with "*/"; a line that starts with an operator or a comma, which v1
-// joins to the line above, and that line (a hotkey or hotstring is none);
-// a class, from its line to its closing brace.
-std::vector<char> LinesLeftAlone(std::string_view text, const std::vector<Line>& lines) {
-  std::vector<char> alone(lines.size(), 0);
-  enum { Code, Section, Comment } in = Code;
-  std::optional<std::size_t> lastCode;  // the last line with a statement
-  bool inClass = false, opened = false;  // in a class, and past its opening brace
-  std::int64_t classDepth = 0;
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    const std::string_view raw = text.substr(lines[i].start, lines[i].end - lines[i].start);
-    const std::string_view trimmed = TrimBlanks(raw);
-    if (in == Section) {
-      alone[i] = 1;
-      if (!trimmed.empty() && trimmed[0] == ')') in = Code;
-      continue;
-    }
-    if (in == Comment) {
-      alone[i] = 1;
-      if (trimmed.starts_with("*/") || trimmed.ends_with("*/")) in = Code;
-      continue;
-    }
-    if (trimmed.starts_with("/*")) {
-      alone[i] = 1;
-      if (!trimmed.ends_with("*/") || trimmed.size() < 4) in = Comment;
-      continue;
-    }
-    const std::string_view statement = TrimBlanks(NormaliseLine(raw));
-    if (statement.empty()) continue;
-    const char c = statement[0];
-    const std::string upper = UpperAscii(WordAt(statement, 0));
-    // A class's body takes declarations, not statements: what v1 makes of
-    // a legacy line there is not ours to guess, so the class is left alone
-    // to its closing brace.
-    if (upper == "CLASS" && statement.size() > 5 && IsBlank(statement[5])) classDepth = 0, inClass = true;
-    if (inClass) {
-      alone[i] = 1;
-      bool quoted = false;
-      for (const char b : statement) {
-        if (b == '"') quoted = !quoted;
-        else if (!quoted && b == '{') ++classDepth, opened = true;
-        else if (!quoted && b == '}') --classDepth;
-      }
-      if (opened && classDepth <= 0) inClass = opened = false;
-      lastCode = i;
-      continue;
-    }
-    // A hotkey or hotstring (^j::, ::btw::) starts with such characters too,
-    // but is no continuation.
-    const bool label = statement.find("::") != std::string_view::npos;
-    const bool joins = !label && (c == '(' || c == ')' || c == ',' || c == '.' || c == '+' || c == '-' || c == '*' ||
-                        c == '/' || c == '&' || c == '|' || c == '=' || c == '<' || c == '>' || c == '!' ||
-                        c == '~' || c == '^' || c == '?' || c == ':' || c == '"' ||
-                        upper == "AND" || upper == "OR" || upper == "NOT");
-    if (joins) {
-      alone[i] = 1;
-      if (lastCode) alone[*lastCode] = 1;
-      if (c == '(') in = Section;
-    }
-    lastCode = i;
-  }
-  return alone;
 }
 
 // How one level of indentation is written in this text: a tab when its
@@ -288,25 +201,31 @@ bool LooksLikeCondition(std::string_view v) {
   return false;
 }
 
+// What an unsafe fix says when only an #Include stands in its way.
+constexpr const char* kIncludedSyntax =
+    " (may change what it does: an #Include'd file may change its settings or what ` % and ; mean)";
+
 class FixFinder {
  public:
   FixFinder(std::string_view text, std::int32_t tabWidth)
-      : text_(text), tabWidth_(tabWidth), lines_(SplitLines(text)), alone_(LinesLeftAlone(text, lines_)),
+      : text_(text), tabWidth_(tabWidth), script_(ReadScriptModel(text)), lines_(script_.lines),
         unit_(IndentUnit(text, lines_, tabWidth)) {
-    // AutoTrim anywhere, or a line that may define a function Trim (which
-    // would stand for the built-in one): no Trim() for a lone reference.
-    autoTrimUsed_ = false;
-    for (const Line& line : lines_) {
-      std::string_view s = TrimBlanks(Raw(line));
-      if (TakeWord(s, "AUTOTRIM") && (s.empty() || !IsNameChar(s[0]))) autoTrimUsed_ = true;
-      std::string_view t = TrimBlanks(Raw(line));
-      if (TakeWord(t, "TRIM") && SkipBlanks(t, 0) < t.size() && t[SkipBlanks(t, 0)] == '(') autoTrimUsed_ = true;
-    }
+    const ScriptContext& c = script_.context;
+    // A lone reference's value, trimmed as AutoTrim says: the same as
+    // Trim() only where nothing may turn AutoTrim off, stand for the
+    // built-in Trim, or hold data Trim() does not keep.
+    trimKnown_ = !c.autoTrim && !c.include && !c.ownTrim && !c.binaryData && !c.libraryCall;
+    // A legacy IF compares text as StringCaseSense says, the expression's
+    // "=" never case-sensitively.
+    caseKnown_ = !c.stringCaseSense && !c.include && !c.libraryCall;
   }
 
   void Add(const FindingAt& target, std::vector<Fix>& out) {
+    // Under other comment, escape or reference characters, no line reads
+    // as the fixes read it.
+    if (script_.context.syntaxDirectives) return;
     const std::int64_t index = target.line - 1;
-    if (index < 0 || index >= static_cast<std::int64_t>(lines_.size()) || alone_[index]) return;
+    if (index < 0 || index >= static_cast<std::int64_t>(script_.checkedLines) || Alone(index)) return;
     const std::size_t i = static_cast<std::size_t>(index);
     switch (target.rule) {
       case kUnbracedBlock: UnbracedBlock(i, out); break;
@@ -320,7 +239,15 @@ class FixFinder {
   }
 
  private:
-  std::string_view Raw(const Line& line) const { return text_.substr(line.start, line.end - line.start); }
+  std::string_view Raw(const Line& line) const {
+    std::string_view raw = text_.substr(line.start, line.end - line.start);
+    // A byte order mark is no part of line 1.
+    if (line.start == 0 && raw.starts_with("\xEF\xBB\xBF")) raw.remove_prefix(3);
+    return raw;
+  }
+  bool Alone(std::size_t i) const { return i >= script_.checkedLines || script_.model[i].Alone(); }
+  // The offset of the line's first byte after a byte order mark.
+  std::size_t LineStart(std::size_t i) const { return static_cast<std::size_t>(Raw(lines_[i]).data() - text_.data()); }
   LineText TextOf(std::size_t i) const { return ReadLineText(Raw(lines_[i])); }
   // The line end a new line break after line `i` takes: its own, or the
   // one before it for a last line that has none.
@@ -329,7 +256,7 @@ class FixFinder {
       if (lines_[j].next > lines_[j].end) return std::string(text_.substr(lines_[j].end, lines_[j].next - lines_[j].end));
     return "\r\n";
   }
-  std::size_t At(std::size_t i, std::size_t column) const { return lines_[i].start + column; }
+  std::size_t At(std::size_t i, std::size_t column) const { return LineStart(i) + column; }
 
   static Fix Make(std::size_t i, int rule, bool safe, std::string title, std::vector<FixEdit> edits = {}) {
     return {static_cast<std::int64_t>(i) + 1, rule, safe, std::move(title), std::move(edits)};
@@ -351,8 +278,11 @@ class FixFinder {
     // Literal text alone: always the same string, since the literal blanks at
     // either end are dropped whatever AutoTrim says.
     if (const std::optional<std::string> quoted = QuotedLiteral(value)) {
-      out.push_back(Make(i, kEqualsAssignment, true,
-                         "Use an expression assignment: " + std::string(name) + " := " + *quoted,
+      // An #Include'd file may change what ` % and ; mean below it.
+      const bool known = !script_.context.include;
+      out.push_back(Make(i, kEqualsAssignment, known,
+                         "Use an expression assignment: " + std::string(name) + " := " + *quoted +
+                             (known ? "" : kIncludedSyntax),
                          {{At(i, nameAt + name.size()), s.size() - (nameAt + name.size()), " := " + *quoted}}));
       return;
     }
@@ -390,7 +320,7 @@ class FixFinder {
     if (refs == 0) return;
     const std::size_t editAt = At(i, nameAt + name.size());
     const std::size_t editLength = s.size() - (nameAt + name.size());
-    if (refs == 1 && parts.size() == 1 && !autoTrimUsed_) {
+    if (refs == 1 && parts.size() == 1 && trimKnown_) {
       const std::string expr = "Trim(" + parts[0] + ")";
       out.push_back(Make(i, kEqualsAssignment, true,
                          "Use an expression assignment: " + std::string(name) + " := " + expr,
@@ -422,7 +352,11 @@ class FixFinder {
 
   // if x = 5  ->  if (x = 5): the legacy comparison of a variable with a
   // value, as the expression that compares the same.
-  static std::optional<std::string> LegacyComparison(std::string_view condition) {
+  struct Comparison {
+    std::string expression;
+    bool text = false;  // the value is text, which StringCaseSense may compare case-sensitively
+  };
+  static std::optional<Comparison> LegacyComparison(std::string_view condition) {
     const std::string_view first = WordAt(condition, 0);
     if (!IsPlainName(first)) return std::nullopt;
     const std::size_t opAt = SkipBlanks(condition, first.size());
@@ -438,6 +372,7 @@ class FixFinder {
     if (after < condition.size() && std::string_view("=<>!").find(condition[after]) != std::string_view::npos)
       return std::nullopt;
     const std::string_view value = condition.substr(SkipBlanks(condition, after));
+    Comparison c;
     std::string written;
     if (IsPlainNumber(value)) {
       written = value;
@@ -450,8 +385,10 @@ class FixFinder {
       const std::optional<std::string> quoted = QuotedLiteral(value);
       if (!quoted) return std::nullopt;
       written = *quoted;
+      c.text = true;
     }
-    return "(" + std::string(first) + " " + std::string(op) + " " + written + ")";
+    c.expression = "(" + std::string(first) + " " + std::string(op) + " " + written + ")";
+    return c;
   }
 
   void Condition(std::size_t i, int rule, std::vector<Fix>& out) {
@@ -476,40 +413,48 @@ class FixFinder {
     const std::string_view condition = s.substr(conditionAt);
     // A legacy comparison takes all to the line's end as its value, an
     // opening brace included (LegacyComparison leaves such a value alone).
-    std::optional<std::string> expression = LegacyComparison(condition);
-    std::size_t length = condition.size();
-    // An expression: the brace of the one true brace style stays after it.
-    std::string_view bare = condition;
-    if (bare.size() > 1 && bare.back() == '{' && IsBlank(bare[bare.size() - 2]))
-      bare = TrimBlanks(bare.substr(0, bare.size() - 1));
-    if (!expression) {
-      expression = WrappedExpression(bare);
-      length = bare.size();
-    }
-    if (expression) {
-      out.push_back(Make(i, rule, true, "Put the condition in parentheses: " + head + *expression,
-                         {{At(i, conditionAt), length, *expression}}));
+    if (const std::optional<Comparison> c = LegacyComparison(condition)) {
+      // Numbers compare as numbers both ways; text as StringCaseSense says
+      // in the legacy IF, and never case-sensitively with the expression's
+      // "=" (StringCaseSense page).
+      const bool caseKnown = !c->text || caseKnown_;
+      const bool safe = caseKnown && !script_.context.include;
+      const std::string why =
+          !caseKnown ? " (may change what runs: StringCaseSense, which the script, a file it includes or a library "
+                       "function may set, makes the legacy IF compare text case-sensitively, never the "
+                       "expression's \"=\")"
+          : safe ? ""
+                 : kIncludedSyntax;
+      out.push_back(Make(i, rule, safe, "Put the condition in parentheses: " + head + c->expression + why,
+                         {{At(i, conditionAt), condition.size(), c->expression}}));
       return;
     }
-    // What the documentation leaves open, or says differs: unsafe.
-    if (bare.size() < condition.size()) {
-      // "if x = 5 {": v1 compares with the text "5 {"; the brace as its block's.
-      if (const std::optional<std::string> braced = LegacyComparison(bare)) {
-        out.push_back(Make(i, rule, false,
-                           "Put the condition in parentheses, the brace opening its block: " + head + *braced +
-                               " { (changes what runs: v1 compares with the text that ends in the brace)",
-                           {{At(i, conditionAt), bare.size(), *braced}}));
-        return;
-      }
+    // An expression: the brace of the one true brace style stays after it,
+    // with or without a blank before it (If (expression) page).
+    std::string_view bare = condition;
+    if (bare.size() > 1 && bare.back() == '{') bare = TrimBlanks(bare.substr(0, bare.size() - 1));
+    if (std::optional<std::string> expression = WrappedExpression(bare)) {
+      out.push_back(Make(i, rule, true, "Put the condition in parentheses: " + head + *expression,
+                         {{At(i, conditionAt), bare.size(), *expression}}));
+      return;
     }
+    // "if x": it matches no legacy form, so v1 reads it as an expression
+    // already (If (expression) page), which the parentheses keep.
     if (IsPlainName(bare)) {
-      // "if x": whether the legacy IF and an expression take the same values
-      // as false (blank or 0), the documentation does not say.
-      out.push_back(Make(i, rule, false,
-                         "Put the variable in parentheses: " + head + "(" + std::string(bare) +
-                             ") (may change what runs: the documentation does not say both take the same values "
-                             "as false)",
+      out.push_back(Make(i, rule, true, "Put the variable in parentheses: " + head + "(" + std::string(bare) + ")",
                          {{At(i, conditionAt), bare.size(), "(" + std::string(bare) + ")"}}));
+      return;
+    }
+    // "if x = 5 {": v1 compares with the text "5 {"; the brace as its
+    // block's changes what runs.
+    if (bare.size() < condition.size()) {
+      if (const std::optional<Comparison> braced = LegacyComparison(bare)) {
+        out.push_back(Make(i, rule, false,
+                           "Put the condition in parentheses, the brace opening its block: " + head +
+                               braced->expression +
+                               " { (changes what runs: v1 compares with the text that ends in the brace)",
+                           {{At(i, conditionAt), bare.size(), braced->expression}}));
+      }
     }
   }
 
@@ -540,10 +485,11 @@ class FixFinder {
     const std::size_t close = ClosingParenthesis(s, open);
     if (close == std::string_view::npos) return;
     std::size_t end = s.size();
+    // The brace of the one true brace style, with or without a blank
+    // before it (If (expression) page), stays after the condition.
     if (s.back() == '{' && end - 1 > close) {
       end = s.size() - 1;
       while (end > close + 1 && IsBlank(s[end - 1])) --end;
-      if (end == s.size() - 1) return;  // "{" right after the condition: part of it
     }
     const std::size_t next = SkipBlanks(s, close + 1);
     if (next >= end) return;
@@ -572,19 +518,37 @@ class FixFinder {
                          LineEndAfter(i) + std::string(t.indent) + unit_}}));
   }
 
-  // The statement line before line `i`, skipping lines without one.
+  // The statement line before line `i`, skipping blank lines and comments.
   std::optional<std::size_t> StatementBefore(std::size_t i) const {
-    while (i-- > 0)
-      if (!NormaliseLine(Raw(lines_[i])).empty()) return i;
+    while (i-- > 0) {
+      const LineKind kind = script_.model[i].kind;
+      if (kind != LineKind::Blank && kind != LineKind::CommentBlock) return i;
+    }
     return std::nullopt;
   }
 
   void UnbracedBlock(std::size_t i, std::vector<Fix>& out) {
     const std::optional<std::size_t> body = StatementBefore(i);
     const std::optional<std::size_t> keyword = body ? StatementBefore(*body) : std::nullopt;
-    if (!keyword || alone_[*body] || alone_[*keyword]) return;
-    const LineText key = TextOf(*keyword), second = TextOf(i), first = TextOf(*body);
-    const std::string word = UpperAscii(WordAt(key.statement, key.indent.size()));
+    if (!keyword || Alone(*body) || Alone(*keyword)) return;
+    // The finding's premise, as v1 reads the lines: the keyword's statement
+    // owns the next one, which owns none itself (no IfExist whose own body
+    // follows, no label, no brace), so that the block ends with it and
+    // this line runs after it.
+    if (!script_.model[*keyword].ownsNext || !IsSimpleStatement(NormaliseLine(Raw(lines_[*body])))) return;
+    // The keyword's statement may be owned in turn by those above it: the
+    // line runs after the outermost of them.
+    std::size_t outer = *keyword;
+    for (std::optional<std::size_t> above = StatementBefore(outer); above; above = StatementBefore(outer)) {
+      const ModelLine& m = script_.model[*above];
+      // A statement that goes on over lines may own the keyword's: not ours to guess.
+      if (m.joined || m.kind == LineKind::Section) return;
+      if (m.kind != LineKind::Statement || !m.ownsNext) break;
+      outer = *above;
+    }
+    const LineText key = TextOf(outer), own = TextOf(*keyword), second = TextOf(i), first = TextOf(*body);
+    const std::string word = UpperAscii(WordAt(own.statement, own.indent.size()));
+    const std::string outerWord = UpperAscii(WordAt(key.statement, key.indent.size()));
     const std::int64_t keyWidth = Width(key.indent, tabWidth_);
     const std::int64_t bodyWidth = Width(second.indent, tabWidth_);
 
@@ -592,53 +556,53 @@ class FixFinder {
       // The line and those after it at its indentation or deeper, to the
       // keyword's indentation: they run after the block already.
       Fix fix = Make(i, kUnbracedBlock, true,
-                     "Outdent this line and those after it to the " + word +
+                     "Outdent this line and those after it to the " + outerWord +
                          "'s indentation: they run after it (only the layout changes)");
       for (std::size_t j = i; j < lines_.size(); ++j) {
         const LineText t = TextOf(j);
         if (t.statement.empty()) {
           // A comment line among them moves along when it is as deep.
-          if (!alone_[j] && t.raw.size() > t.indent.size() && t.indent.starts_with(second.indent))
-            fix.edits.push_back({lines_[j].start, second.indent.size(), std::string(key.indent)});
+          if (!Alone(j) && t.raw.size() > t.indent.size() && t.indent.starts_with(second.indent))
+            fix.edits.push_back({LineStart(j), second.indent.size(), std::string(key.indent)});
           continue;
         }
         if (Width(t.indent, tabWidth_) < bodyWidth) break;
-        if (alone_[j] || !t.indent.starts_with(second.indent)) return;
-        fix.edits.push_back({lines_[j].start, second.indent.size(), std::string(key.indent)});
+        if (Alone(j) || !t.indent.starts_with(second.indent)) return;
+        fix.edits.push_back({LineStart(j), second.indent.size(), std::string(key.indent)});
       }
       out.push_back(std::move(fix));
-    } else {
+    } else if (outer == *keyword) {
       // The block's one line, indented a level deeper than the keyword.
       out.push_back(Make(i, kUnbracedBlock, true,
                          "Indent the " + word + "'s one line a level deeper: only it belongs to the " + word +
                              " (only the layout changes)",
-                         {{lines_[*body].start, first.indent.size(), std::string(key.indent) + unit_}}));
+                         {{LineStart(*body), first.indent.size(), std::string(key.indent) + unit_}}));
     }
 
     // Braces around both lines: both then run under the keyword. Not when
     // the keyword's line holds its one statement itself.
-    const std::string_view afterWord = TrimBlanks(key.statement.substr(key.indent.size() + word.size()));
+    const std::string_view afterWord = TrimBlanks(own.statement.substr(own.indent.size() + word.size()));
     if (word == "ELSE" && !afterWord.empty()) {
       std::string_view w = afterWord;
       if (!TakeWord(w, "IF") || (!w.empty() && IsNameChar(w[0]))) return;
     }
     if (word == "IF" && !afterWord.empty() && afterWord[0] == '(') {
-      const std::size_t open = key.statement.size() - afterWord.size();
-      const std::size_t close = ClosingParenthesis(key.statement, open);
-      if (close == std::string_view::npos || close + 1 < key.statement.size()) return;
+      const std::size_t open = own.statement.size() - afterWord.size();
+      const std::size_t close = ClosingParenthesis(own.statement, open);
+      if (close == std::string_view::npos || close + 1 < own.statement.size()) return;
     }
     out.push_back(Make(i, kUnbracedBlock, false,
                        "Put both lines in braces, so that both run under the " + word + " (changes what runs)",
-                       {{lines_[*body].start, 0, std::string(key.indent) + "{" + LineEndAfter(*body)},
-                        {lines_[i].end, 0, LineEndAfter(i) + std::string(key.indent) + "}"}}));
+                       {{LineStart(*body), 0, std::string(own.indent) + "{" + LineEndAfter(*body)},
+                        {lines_[i].end, 0, LineEndAfter(i) + std::string(own.indent) + "}"}}));
   }
 
   std::string_view text_;
   std::int32_t tabWidth_;
-  std::vector<Line> lines_;
-  std::vector<char> alone_;
+  ScriptModel script_;
+  const std::vector<Line>& lines_;
   std::string unit_;
-  bool autoTrimUsed_;
+  bool trimKnown_ = false, caseKnown_ = false;
 };
 
 // Findings as (line, rule).
@@ -689,7 +653,7 @@ Applied ApplyEdits(std::string_view text, const std::vector<Line>& oldLines,
   pieces.push_back({out.text.size(), from, true});
   out.text.append(text.substr(from));
 
-  const std::vector<Line> newLines = SplitLines(out.text);
+  const std::vector<Line> newLines = SplitHeldLines(out.text);
   std::size_t piece = 0;
   for (const Line& line : newLines) {
     while (piece + 1 < pieces.size() && pieces[piece + 1].at <= line.start) ++piece;
@@ -753,7 +717,7 @@ FixedText ApplyFixes(std::string_view text, std::vector<Fix> fixes, std::int32_t
   if (!taken.empty())
     for (const FindingAt& f : found ? *found : FindingsIn(text, tabWidth)) ++before[{f.line, f.rule}];
   int rounds = 0;
-  const std::vector<Line> lines = taken.empty() ? std::vector<Line>() : SplitLines(text);
+  const std::vector<Line> lines = taken.empty() ? std::vector<Line>() : SplitHeldLines(text);
   while (!taken.empty()) {
     Applied applied = ApplyEdits(text, lines, taken);
     std::map<std::pair<std::int64_t, int>, int> expected = before;

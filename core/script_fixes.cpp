@@ -5,6 +5,7 @@
 
 #include "text_source.h"
 #include "utf16.h"
+#include "v2_declaration.h"
 
 namespace {
 
@@ -53,6 +54,14 @@ std::string Encoded(std::string_view text, Utf16 form) {
 ScriptFixes FixScriptText(std::string_view text, const std::string& path, const ScriptPlan& plan, bool unsafe) {
   ScriptFixes out;
   out.textBefore = text;
+  // The fixes are v1's: in v2, "if x = abc" compares with a variable abc.
+  if (DeclaresV2(text)) {
+    out.before = out.after = out.textAfter = out.textBefore;
+    // A walk that leaves v2 scripts alone says so already.
+    if (!plan.excluded && (!plan.skipIfV2 || plan.options.includeV2))
+      out.note = path + ": not fixed: it declares AutoHotkey v2, and the fixes are for v1";
+    return out;
+  }
   std::string current(text);
   // A fix left out because it met another is taken in the next pass.
   for (int pass = 0; pass < 8; ++pass) {

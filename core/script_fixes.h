@@ -15,7 +15,8 @@ struct ScriptFixes {
   // The text as the rules read it (UTF-16 decoded), before and after.
   std::string textBefore, textAfter;
   std::vector<Fix> applied;
-  std::string message;  // why the script was left alone; empty when it was not
+  std::string message;  // why the script could not be fixed; empty when it could
+  std::string note;     // why a script that could be read was left alone, which is no failure
   bool Changed() const { return !applied.empty(); }
 };
 

@@ -62,13 +62,14 @@ const Case kCases[] = {
     {"IfText", "if x <> abc\n", "if (x <> \"abc\")\n", ""},
     {"IfComma", "else if MyVar <> ,\n", "else if (MyVar <> \",\")\n", ""},
     {"IfEmpty", "if x =\n", "if (x = \"\")\n", ""},
-    {"ElseIf", "if (a)\n  b()\nelse if x != done\n  c()\n", "if (a)\n  b()\nelse if (x != \"done\")\n  c()\n", ""},
+    {"ElseIf", "if (a)\n  Sleep 1\nelse if x != done\n  Sleep 2\n", "if (a)\n  Sleep 1\nelse if (x != \"done\")\n  Sleep 2\n",
+     ""},
     {"IfBraceIsPartOfTheValue", "if x = 5 {\n}\n", "if x = 5 {\n}\n", "if (x = 5) {\n}\n"},
     {"IfValueLooksLikeACondition", "if x = 1 and y = 2\n", "if x = 1 and y = 2\n", ""},
     {"IfBetweenHasNoFix", "if x between 1 and 5\n", "if x between 1 and 5\n", ""},
     {"IfInHasNoFix", "if x in a,b\n", "if x in a,b\n", ""},
-    {"IfVariable", "if done\n  a()\nelse if ready {\n}\n", "if done\n  a()\nelse if ready {\n}\n",
-     "if (done)\n  a()\nelse if (ready) {\n}\n"},
+    // It matches no legacy form: v1 reads it as an expression already.
+    {"IfVariable", "if done\n  a()\nelse if ready {\n}\n", "if (done)\n  a()\nelse if (ready) {\n}\n", ""},
     {"IfReferenceHasNoFix", "if x = %y%\n", "if x = %y%\n", ""},
     {"IfLeadingZeroHasNoFix", "if x = 007\n", "if x = 007\n", ""},
     {"IfHexHasNoFix", "if x = 0x1F\n", "if x = 0x1F\n", ""},
@@ -76,6 +77,12 @@ const Case kCases[] = {
     {"IfNotWord", "if not WinExist(\"a\") {\n", "if (not WinExist(\"a\")) {\n", ""},
     {"IfCall", "if InStr(a, \"(\")\n", "if (InStr(a, \"(\"))\n", ""},
     {"IfCallTopComma", "if f(a), b\n", "if f(a), b\n", ""},
+    // The brace of the one true brace style, with or without a blank
+    // before it, stays outside the parentheses.
+    {"IfNotBraceWithoutBlank", "if !x{\n}\n", "if (!x){\n}\n", ""},
+    {"IfCallBraceWithoutBlank", "if InStr(a, b){\n}\n", "if (InStr(a, b)){\n}\n", ""},
+    {"IfVariableBraceWithoutBlank", "if ready{\n}\n", "if (ready){\n}\n", ""},
+    {"IfPartsBraceWithoutBlank", "if (a) || (b){\n}\n", "if ((a) || (b)){\n}\n", ""},
 
     // Rule 6: the whole condition in parentheses; a command under the IF.
     {"IfParts", "if (a) and (b)\n", "if ((a) and (b))\n", ""},
@@ -97,6 +104,72 @@ const Case kCases[] = {
      "loop 3\n    a()\n    if (y)\n    b()\nc()\n", ""},
     {"BlockInContinuationSection", "x =\n(\nif (a)\n  b\n  c\n)\n", "x =\n(\nif (a)\n  b\n  c\n)\n", ""},
     {"BlockCRLF", "while (x)\r\n  a()\r\n  b()\r\n", "while (x)\r\n  a()\r\nb()\r\n", ""},
+    // The fix acts only where v1's statements say what the finding says:
+    // a body that owns the line below it (IfExist, IfEqual, a label) makes
+    // the second line its own, not the block's neighbour.
+    {"BlockBodyOwnsTheNextLine", "Loop\n    IfExist, x\n    Sleep 1\nSleep 2\n", "Loop\n    IfExist, x\n    Sleep 1\nSleep 2\n",
+     ""},
+    {"BlockBodyIfEqual", "while (x)\n    IfEqual, a, 1\n    Sleep 1\n", "while (x)\n    IfEqual, a, 1\n    Sleep 1\n", ""},
+    {"BlockBodyIsALabel", "if (x)\n    there:\n    Sleep 1\n", "if (x)\n    there:\n    Sleep 1\n", ""},
+    // ELSE with its statement on its line owns nothing below it.
+    {"BlockElseWithItsStatement", "if (a)\n  Sleep 1\nelse Sleep 2\n  Sleep 3\n  Sleep 4\n",
+     "if (a)\n  Sleep 1\nelse Sleep 2\n  Sleep 3\n  Sleep 4\n", ""},
+    // The keyword's IF is the body of another: the line runs after both.
+    {"BlockNested", "if (a)\n    if (b)\n        Sleep 1\n        Sleep 2\n",
+     "if (a)\n    if (b)\n        Sleep 1\nSleep 2\n", ""},
+    {"BlockNestedUnderElse", "if (a)\n  Sleep 1\nelse\n  loop 3\n    Sleep 2\n    Sleep 3\n",
+     "if (a)\n  Sleep 1\nelse\n  loop 3\n    Sleep 2\nSleep 3\n", ""},
+    {"BlockUnderAContinuedStatement", "if (a\n    || b)\n  loop 3\n    Sleep 2\n    Sleep 3\n",
+     "if (a\n    || b)\n  loop 3\n    Sleep 2\n    Sleep 3\n", ""},
+
+    // What the whole script holds, which a fix may depend on.
+    // ClipboardAll's binary data, which Trim() would not keep.
+    {"AssignmentFromClipboardAll", "ClipSaved = %ClipboardAll%\n", "ClipSaved = %ClipboardAll%\n",
+     "ClipSaved := ClipboardAll\n"},
+    {"AssignmentOfSavedClipboard", "c := ClipboardAll\nx = %c%\n", "c := ClipboardAll\nx = %c%\n",
+     "c := ClipboardAll\nx := c\n"},
+    {"AssignmentOfBinaryFileRead", "FileRead, c, *c saved.clip\nx = %c%\n", "FileRead, c, *c saved.clip\nx = %c%\n",
+     "FileRead, c, *c saved.clip\nx := c\n"},
+    // AutoTrim wherever it is: after ELSE, TRY or a brace, past a Ctrl-Z,
+    // on line 1 after a byte order mark.
+    {"AutoTrimAfterElse", "if (a)\n  Sleep 1\nelse AutoTrim, Off\nx = %y%\n", "if (a)\n  Sleep 1\nelse AutoTrim, Off\nx = %y%\n",
+     "if (a)\n  Sleep 1\nelse AutoTrim, Off\nx := y\n"},
+    {"AutoTrimAfterTry", "try AutoTrim Off\nx = %y%\n", "try AutoTrim Off\nx = %y%\n", "try AutoTrim Off\nx := y\n"},
+    {"AutoTrimAfterABrace", "{ AutoTrim, Off\n}\nx = %y%\n", "{ AutoTrim, Off\n}\nx = %y%\n",
+     "{ AutoTrim, Off\n}\nx := y\n"},
+    {"AutoTrimPastCtrlZ", "x = %y%\n\x1a\nAutoTrim, Off\n", "x = %y%\n\x1a\nAutoTrim, Off\n", "x := y\n\x1a\nAutoTrim, Off\n"},
+    {"AutoTrimAfterAMark", "\xEF\xBB\xBF" "AutoTrim, Off\nx = %y%\n", "\xEF\xBB\xBF" "AutoTrim, Off\nx = %y%\n",
+     "\xEF\xBB\xBF" "AutoTrim, Off\nx := y\n"},
+    // StringCaseSense makes the legacy IF's "=" case-sensitive, never the
+    // expression's; numbers compare alike.
+    {"IfTextWithStringCaseSense", "StringCaseSense, On\nif x = abc\n", "StringCaseSense, On\nif x = abc\n",
+     "StringCaseSense, On\nif (x = \"abc\")\n"},
+    {"IfNumberWithStringCaseSense", "StringCaseSense, On\nif x = 5\n", "StringCaseSense, On\nif (x = 5)\n", ""},
+    // An #Include'd file's settings, functions and directives apply too.
+    {"IncludeLeavesTrimOpen", "#Include lib.ahk\nx = %y%\n", "#Include lib.ahk\nx = %y%\n", "#Include lib.ahk\nx := y\n"},
+    {"IncludeLeavesTextOpen", "#Include <Lib>\nx = abc\nif x = 5\n", "#Include <Lib>\nx = abc\nif x = 5\n",
+     "#Include <Lib>\nx := \"abc\"\nif (x = 5)\n"},
+    {"IncludeKeepsTheLoopComma", "#Include lib.ahk\nLoop, 3\n", "#Include lib.ahk\nLoop 3\n", ""},
+    // A function that the script neither defines nor v1 builds in comes
+    // from a library, whose settings are not seen.
+    {"LibraryCallLeavesTrimOpen", "x = %y%\nLib_Start()\n", "x = %y%\nLib_Start()\n", "x := y\nLib_Start()\n"},
+    {"LibraryCallLeavesCaseOpen", "if x = abc\nLib_Start()\n", "if x = abc\nLib_Start()\n",
+     "if (x = \"abc\")\nLib_Start()\n"},
+    {"OwnBuiltInAndMethodCalls", "x = %y%\nMine()\nn := StrLen(y) + obj.Run()\nMine() {\n}\n",
+     "x := Trim(y)\nMine()\nn := StrLen(y) + obj.Run()\nMine() {\n}\n", ""},
+    // Under other comment, escape or reference characters, no fix at all.
+    {"CommentFlag", "#CommentFlag //\nx = a ; b\nLoop, 3\n", "#CommentFlag //\nx = a ; b\nLoop, 3\n", ""},
+    {"EscapeChar", "#EscapeChar \\\nx = a`nb\n", "#EscapeChar \\\nx = a`nb\n", ""},
+    {"DerefChar", "#DerefChar #\nif x = %y\n", "#DerefChar #\nif x = %y\n", ""},
+
+    // What v1 reads as one statement, or not at all.
+    {"ContinuationHoldingColons", "x = abc\n. \"a::b\"\n", "x = abc\n. \"a::b\"\n", ""},
+    {"ContinuationTernaryHoldingColons", "x = abc\n: \"a::b\"\n", "x = abc\n: \"a::b\"\n", ""},
+    {"ContinuationPastCtrlZ", "x = abc\n\x1a\n. def\n", "x = abc\n\x1a\n. def\n", ""},
+    {"LineCutByCtrlZ", "x = abc\x1a" "def\n", "x = abc\x1a" "def\n", ""},
+    {"CommentBlockAfterAMark", "\xEF\xBB\xBF/*\nx = 5\n*/\n", "\xEF\xBB\xBF/*\nx = 5\n*/\n", ""},
+    {"ClassAfterAMark", "\xEF\xBB\xBF" "class A\n{\n  x = 1\n}\n", "\xEF\xBB\xBF" "class A\n{\n  x = 1\n}\n", ""},
+    {"LineOneAfterAMark", "\xEF\xBB\xBF" "Loop, 2\nLoop, 3\n", "\xEF\xBB\xBF" "Loop, 2\nLoop 3\n", ""},
 };
 
 TEST(Fixes, MendWhatTheDocumentationSettles) {

@@ -130,6 +130,21 @@ TEST(ScriptFixes, OnlyReportedFindingsAreMended) {
 
 // A write that fails, or a script that changed since it was read, leaves
 // the file as it is, and says so.
+TEST(ScriptFixes, AV2ScriptIsNeverFixed) {
+  // In v2, "if x = abc" compares with a variable abc.
+  const std::string text = "#Requires AutoHotkey v2.0\nif x = abc\n  Sleep 1\n";
+  ScriptPlan named;
+  const ScriptFixes fixes = FixScriptText(text, "v2.ahk", named, true);
+  EXPECT_FALSE(fixes.Changed());
+  EXPECT_EQ(fixes.textAfter, text);
+  EXPECT_EQ(fixes.note, "v2.ahk: not fixed: it declares AutoHotkey v2, and the fixes are for v1");
+  EXPECT_TRUE(fixes.message.empty());
+  // A walk that leaves it alone says so itself.
+  ScriptPlan walked;
+  walked.skipIfV2 = true;
+  EXPECT_EQ(FixScriptText(text, "v2.ahk", walked, true).note, "");
+}
+
 TEST(ScriptFixes, AFailedWriteOrAChangedScriptLeavesTheFileWhole) {
   ScratchDir dir;
   const std::string path = dir.Write("s.ahk", "x = 1\n");

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "script_reader.h"
+
+// What the fixes know of a script before they touch it, read as AutoHotkey
+// v1 reads it (docs/rules.md, "Fixes", gives the pages): its lines as the
+// checker splits them, what each line is to v1, which statements own the
+// statement below them, and what anywhere in the script may change how a
+// line reads or runs.
+
+// What a line is to v1.
+enum class LineKind : unsigned char {
+  Blank,         // nothing but blanks, or a comment
+  Statement,     // code
+  Label,         // a hotkey, a hotstring or a label
+  Section,       // a continuation section, from its "(" line to its ")" line
+  CommentBlock,  // from a line that starts with "/*" to the one that closes it
+  Class,         // a class, from its line to its closing brace
+  PastCtrlZ,     // the line with a Ctrl-Z and those after it: the checker stops there, v1 reads on
+};
+
+struct ModelLine {
+  LineKind kind = LineKind::Blank;
+  // v1 joins the line to the statement above (an operator or a comma
+  // first), or a line below or a section is joined to it: its statement
+  // goes on over other lines.
+  bool joined = false;
+  // A statement that owns the statement on the next line: IF in every
+  // form, the IfXxx commands, ELSE and TRY alone or before one of these,
+  // LOOP, WHILE, FOR, CATCH and FINALLY, without a brace of their own.
+  bool ownsNext = false;
+  // Whether no fix may touch the line: anything but a blank line or a
+  // statement read whole.
+  bool Alone() const { return joined || (kind != LineKind::Blank && kind != LineKind::Statement); }
+};
+
+// What anywhere in a script, an #Include'd file or a library function may
+// change, which some fixes depend on. Words are looked for in the whole
+// text, comments and strings too, so that what is in doubt counts as there.
+struct ScriptContext {
+  bool autoTrim = false;          // AutoTrim: a legacy assignment's trimming
+  bool stringCaseSense = false;   // StringCaseSense: a legacy IF's comparison of text
+  bool syntaxDirectives = false;  // #CommentFlag, #EscapeChar, #DerefChar, #Delimiter
+  bool include = false;           // #Include or #IncludeAgain: settings and syntax not seen here
+  bool ownTrim = false;           // a line that may define a function Trim
+  bool binaryData = false;        // ClipboardAll, or FileRead's *c: data that Trim() would not keep
+  // A call of a function that neither the script defines nor v1 builds in:
+  // v1 includes it from a library, whose settings are not seen here.
+  bool libraryCall = false;
+};
+
+struct ScriptModel {
+  std::vector<HeldLine> lines;  // the checker's lines, then the rest of the text past a Ctrl-Z
+  std::vector<ModelLine> model;  // one per line
+  std::size_t checkedLines = 0;  // how many of `lines` the checker reads
+  ScriptContext context;
+};
+
+// Reads `text` (as the rules read it: UTF-16 decoded; a UTF-8 byte order
+// mark on line 1 is no part of the line) into its model.
+ScriptModel ReadScriptModel(std::string_view text);
+
+// Whether a statement (blanks around it trimmed, without its comment) is a
+// hotkey, a hotstring or a label.
+bool IsLabelLine(std::string_view statement);
+
+// Whether a statement owns the one on the next line (see ModelLine).
+bool OwnsNextStatement(std::string_view statement);
+
+// Whether a statement is one v1 runs on its own: code that owns no other
+// statement, opens or closes no block and is no label or directive.
+bool IsSimpleStatement(std::string_view statement);

@@ -1,0 +1,51 @@
+#include "script_model.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(ScriptModel, LabelsHotkeysAndHotstrings) {
+  const struct {
+    const char* statement;
+    bool label;
+  } kCases[] = {
+      {"^j::", true},          {"~LButton & RButton::", true}, {"+a up::", true},  {"<^>!s::Send x", true},
+      {"^::", true},           {".::", true},                   {"Esc::ExitApp", true},
+      {":*:btw::by the way", true}, {"::btw::", true},          {"there:", true},
+      // Continuations that hold "::", which no key spells.
+      {". \"a::b\"", false},   {": \"a::b\"", false},           {", x::y", false},
+      {"MsgBox, a::b", false}, {"Gui, Add, Text,, Name:", false}, {"x := 1", false},
+  };
+  for (const auto& c : kCases) EXPECT_EQ(IsLabelLine(c.statement), c.label) << c.statement;
+}
+
+TEST(ScriptModel, StatementsThatOwnTheNext) {
+  const struct {
+    const char* statement;
+    bool owns;
+  } kCases[] = {
+      {"if x = 5", true},        {"if (x)", true},          {"if(x)", true},          {"IfExist, a.txt", true},
+      {"IfWinActive", true},     {"IfMsgBox, Yes", true},   {"else", true},           {"else if x", true},
+      {"else Loop, 3", true},    {"Loop, Parse, s", true},  {"While x", true},        {"For k, v in o", true},
+      {"try", true},             {"catch e", true},         {"finally", true},        {"else Sleep 1", false},
+      {"try Sleep 1", false},    {"if (x) {", false},       {"else {", false},        {"Loop_x := 1", false},
+      {"Iffy := 1", false},      {"Sleep 1", false},
+  };
+  for (const auto& c : kCases) EXPECT_EQ(OwnsNextStatement(c.statement), c.owns) << c.statement;
+}
+
+TEST(ScriptModel, LinesAndWhatTheScriptHolds) {
+  const ScriptModel m = ReadScriptModel("\xEF\xBB\xBF/*\nx = 1\n*/\nx = 2\n. y\n^j::\nz = 3\x1a\nAutoTrim, Off\n");
+  ASSERT_EQ(m.lines.size(), 8u);
+  EXPECT_EQ(m.checkedLines, 7u);  // to the line the Ctrl-Z cuts
+  const LineKind kinds[] = {LineKind::CommentBlock, LineKind::CommentBlock, LineKind::CommentBlock,
+                            LineKind::Statement,    LineKind::Statement,    LineKind::Label,
+                            LineKind::PastCtrlZ,    LineKind::PastCtrlZ};
+  for (std::size_t i = 0; i < m.lines.size(); ++i) EXPECT_EQ(m.model[i].kind, kinds[i]) << i;
+  EXPECT_TRUE(m.model[3].joined && m.model[4].joined);
+  EXPECT_FALSE(m.model[5].joined);
+  EXPECT_TRUE(m.context.autoTrim);
+  EXPECT_FALSE(m.context.include || m.context.stringCaseSense || m.context.libraryCall);
+}
+
+}  // namespace
