@@ -40,9 +40,14 @@ void Masks(const char* p, std::uint64_t& breaks, std::uint64_t& semicolons) {
 }  // namespace
 
 std::string ReadAll(ByteSource& source) {
-  std::string bytes;
-  char buffer[1 << 16];
-  while (const std::size_t n = source.Read(buffer, sizeof buffer)) bytes.append(buffer, n);
+  // Read straight into the string, which grows by half again when full.
+  std::string bytes(std::size_t{1} << 16, '\0');
+  std::size_t used = 0;
+  while (const std::size_t n = source.Read(bytes.data() + used, bytes.size() - used)) {
+    used += n;
+    if (used == bytes.size()) bytes.resize(bytes.size() + bytes.size() / 2);
+  }
+  bytes.resize(used);
   return bytes;
 }
 
@@ -152,13 +157,22 @@ std::string_view ScriptReader::Carried() {
 
 std::vector<HeldLine> SplitHeldLines(std::string_view text, bool toCtrlZ) {
   const std::size_t stop = toCtrlZ ? std::min(text.find('\x1a'), text.size()) : text.size();
+  const char* const base = text.data();
+  // The next LF and the next CR, each found again only once passed.
+  auto find = [&](char c, std::size_t from) {
+    const void* at = from < stop ? std::memchr(base + from, c, stop - from) : nullptr;
+    return at ? static_cast<std::size_t>(static_cast<const char*>(at) - base) : stop;
+  };
   std::vector<HeldLine> lines;
+  lines.reserve(stop / 32 + 1);
+  std::size_t lf = find('\n', 0), cr = find('\r', 0);
   std::size_t start = 0;
   while (start < stop) {
-    std::size_t end = start;
-    while (end < stop && text[end] != '\n' && text[end] != '\r') ++end;
+    if (lf < start) lf = find('\n', start);
+    if (cr < start) cr = find('\r', start);
+    const std::size_t end = std::min(lf, cr);
     std::size_t next = end;
-    if (next < stop) next += text[next] == '\r' && next + 1 < stop && text[next + 1] == '\n' ? 2 : 1;
+    if (next < stop) next += base[next] == '\r' && next + 1 < stop && base[next + 1] == '\n' ? 2 : 1;
     lines.push_back({start, end, next});
     start = next;
   }

@@ -57,11 +57,11 @@ FixTotals FixScripts(const std::vector<ScriptToCheck>& scripts, bool unsafe, boo
           void Clear() override {}
           void AddLine(const std::string&) override {}
         } ignore;
-        const std::string_view text = fixes.textAfter;
+        const std::string_view text = fixes.TextAfter();
         totals.left += CheckOneScript({script.path, &text}, script.plan, ignore).reported;
       } else if (fixes.Changed()) {
         if (diff) {
-          const std::string text = UnifiedDiff(script.path, fixes.textBefore, fixes.textAfter);
+          const std::string text = UnifiedDiff(script.path, fixes.TextBefore(), fixes.TextAfter());
           std::fwrite(text.data(), 1, text.size(), out);
         } else if (const std::string error = WriteFixedScript(script.path, fixes, files); !error.empty()) {
           messages.ShowMessage(error);

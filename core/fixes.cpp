@@ -641,7 +641,9 @@ Applied ApplyEdits(std::string_view text, const std::vector<Line>& oldLines,
   };
   std::vector<Piece> pieces;
   Applied out;
-  out.text.reserve(text.size() + 64);
+  std::size_t grown = 0;
+  for (const FixEdit* edit : edits) grown += edit->text.size();
+  out.text.reserve(text.size() + grown);
   std::size_t from = 0;
   for (const FixEdit* edit : edits) {
     pieces.push_back({out.text.size(), from, true});

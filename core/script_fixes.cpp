@@ -51,36 +51,53 @@ std::string Encoded(std::string_view text, Utf16 form) {
 
 }  // namespace
 
-ScriptFixes FixScriptText(std::string_view text, const std::string& path, const ScriptPlan& plan, bool unsafe) {
-  ScriptFixes out;
-  out.textBefore = text;
-  // The fixes are v1's: in v2, "if x = abc" compares with a variable abc.
-  if (DeclaresV2(text)) {
-    out.before = out.after = out.textAfter = out.textBefore;
-    // A walk that leaves v2 scripts alone says so already.
-    if (!plan.excluded && (!plan.skipIfV2 || plan.options.includeV2))
-      out.note = path + ": not fixed: it declares AutoHotkey v2, and the fixes are for v1";
-    return out;
-  }
-  std::string current(text);
+namespace {
+
+// The fixes of `text`, in passes: the fixes taken, and the text they make
+// in `after` (left empty when none was taken).
+std::vector<Fix> FixInPasses(std::string_view text, const std::string& path, const ScriptPlan& plan, bool unsafe,
+                             std::string& after) {
+  std::vector<Fix> applied;
+  std::string_view current = text;
   // A fix left out because it met another is taken in the next pass.
   for (int pass = 0; pass < 8; ++pass) {
     ReportedFindings reported;
-    const std::string_view view = current;
-    const ScriptResult result = CheckOneScript({path, &view}, plan, reported);
+    const ScriptResult result = CheckOneScript({path, &current}, plan, reported);
     if (result.skipped != ScriptResult::Skipped::No || reported.found.empty()) break;
     std::vector<Fix> fixes = FixesFor(current, reported.found, plan.options.tabWidth);
     if (!unsafe) std::erase_if(fixes, [](const Fix& fix) { return !fix.safe; });
     if (fixes.empty()) break;
     FixedText fixed = ApplyFixes(current, std::move(fixes), plan.options.tabWidth);
     if (fixed.applied.empty()) break;
-    for (Fix& fix : fixed.applied) out.applied.push_back(std::move(fix));
-    current = std::move(fixed.text);
+    for (Fix& fix : fixed.applied) applied.push_back(std::move(fix));
+    after = std::move(fixed.text);
+    current = after;
     if (!fixed.clashed) break;
   }
-  out.textAfter = std::move(current);
-  out.before = out.textBefore;
-  out.after = out.textAfter;
+  return applied;
+}
+
+// Why a script is not fixed although it could be read, or nothing.
+std::string LeftAlone(std::string_view text, const std::string& path, const ScriptPlan& plan) {
+  // The fixes are v1's: in v2, "if x = abc" compares with a variable abc.
+  if (!DeclaresV2(text)) return {};
+  // A walk that leaves v2 scripts alone says so already.
+  if (plan.excluded || (plan.skipIfV2 && !plan.options.includeV2)) return {};
+  return path + ": not fixed: it declares AutoHotkey v2, and the fixes are for v1";
+}
+
+}  // namespace
+
+ScriptFixes FixScriptText(std::string_view text, const std::string& path, const ScriptPlan& plan, bool unsafe) {
+  ScriptFixes out;
+  out.before = text;
+  if (DeclaresV2(text)) {
+    out.note = LeftAlone(text, path, plan);
+    out.after = out.before;
+    return out;
+  }
+  out.applied = FixInPasses(text, path, plan, unsafe, out.after);
+  if (out.applied.empty()) out.after = out.before;
   return out;
 }
 
@@ -97,23 +114,34 @@ ScriptFixes FixScript(const ScriptInput& input, const ScriptPlan& plan, bool uns
     out.message = "Could not open the file " + input.path;
     return out;
   }
-  std::string bytes;
   try {
-    bytes = ReadAll(*file);
+    out.before = ReadAll(*file);
   } catch (const std::exception& error) {
     out.message = "Could not read the file " + input.path + ": " + error.what();
     return out;
   }
-  const Utf16 form = Utf16Of(bytes);
-  std::string text = form == Utf16::No ? bytes : Decoded(bytes);
-  if (form != Utf16::No && Encoded(text, form) != bytes) {
-    out.before = std::move(bytes);
-    out.message = input.path + ": not fixed: its UTF-16 holds units that make no character, which a rewrite would lose";
-    return out;
+  const Utf16 form = Utf16Of(out.before);
+  if (form != Utf16::No) {
+    out.decoded = true;
+    out.decodedBefore = Decoded(out.before);
+    if (Encoded(out.decodedBefore, form) != out.before) {
+      out.message =
+          input.path + ": not fixed: its UTF-16 holds units that make no character, which a rewrite would lose";
+      return out;
+    }
   }
-  out = FixScriptText(text, input.path, plan, unsafe);
-  out.before = std::move(bytes);
-  out.after = out.Changed() ? Encoded(out.textAfter, form) : out.before;
+  const std::string_view text = out.TextBefore();
+  if (DeclaresV2(text)) {
+    out.note = LeftAlone(text, input.path, plan);
+  } else {
+    std::string& after = out.decoded ? out.decodedAfter : out.after;
+    out.applied = FixInPasses(text, input.path, plan, unsafe, after);
+    if (out.decoded && out.Changed()) out.after = Encoded(out.decodedAfter, form);
+  }
+  if (!out.Changed()) {
+    out.after = out.before;
+    if (out.decoded) out.decodedAfter = out.decodedBefore;
+  }
   return out;
 }
 
@@ -141,6 +169,7 @@ namespace {
 // ended by LF alone, a CR before it or on its own being part of the line.
 std::vector<std::string_view> DiffLines(std::string_view text) {
   std::vector<std::string_view> lines;
+  lines.reserve(text.size() / 32 + 1);
   std::size_t start = 0;
   while (start < text.size()) {
     const std::size_t lf = text.find('\n', start);
@@ -177,6 +206,7 @@ std::string UnifiedDiff(const std::string& path, std::string_view before, std::s
     std::size_t ai, bi;
   };
   std::vector<Op> ops;
+  ops.reserve(a.size() - head - tail + b.size() - head - tail);
   std::size_t i = head, j = head;
   const std::size_t aEnd = a.size() - tail, bEnd = b.size() - tail;
   while (i < aEnd || j < bEnd) {

@@ -12,8 +12,12 @@
 // mended, in passes until no more apply.
 struct ScriptFixes {
   std::string before, after;  // the script's bytes as read and as fixed
-  // The text as the rules read it (UTF-16 decoded), before and after.
-  std::string textBefore, textAfter;
+  // For a UTF-16 script, the text as the rules read it (decoded), before
+  // and after; the bytes are that text for any other.
+  std::string decodedBefore, decodedAfter;
+  bool decoded = false;
+  std::string_view TextBefore() const { return decoded ? decodedBefore : before; }
+  std::string_view TextAfter() const { return decoded ? decodedAfter : after; }
   std::vector<Fix> applied;
   std::string message;  // why the script could not be fixed; empty when it could
   std::string note;     // why a script that could be read was left alone, which is no failure

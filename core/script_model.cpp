@@ -1,6 +1,7 @@
 #include "script_model.h"
 
 #include <algorithm>
+#include <array>
 #include <optional>
 #include <string>
 #include <unordered_set>
@@ -14,10 +15,14 @@ bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 // The bytes of a v1 name: letters, digits and _ # @ $ (Variables page), and
 // every non-ASCII byte, which v1 takes in names too.
-bool IsNameByte(char c) {
-  return IsLetter(c) || IsDigit(c) || c == '_' || c == '#' || c == '@' || c == '$' ||
-         static_cast<unsigned char>(c) >= 0x80;
-}
+constexpr auto kNameBytes = [] {
+  std::array<bool, 256> bytes{};
+  for (int c = 0; c < 256; ++c)
+    bytes[c] = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '#' ||
+               c == '@' || c == '$' || c >= 0x80;
+  return bytes;
+}();
+bool IsNameByte(char c) { return kNameBytes[static_cast<unsigned char>(c)]; }
 
 std::string_view WordAt(std::string_view s, std::size_t at) {
   std::size_t end = at;
@@ -85,54 +90,64 @@ const std::unordered_set<std::string>& BuiltInFunctions() {
   return names;
 }
 
-// The words a context looks for, upper-cased.
-void NoteWords(std::string_view line, ScriptContext& context) {
+// Whether `word` is `upper` in any case.
+bool IsWord(std::string_view word, std::string_view upper) {
+  if (word.size() != upper.size()) return false;
+  for (std::size_t i = 0; i < word.size(); ++i)
+    if ((IsLetter(word[i]) ? word[i] & ~0x20 : word[i]) != upper[i]) return false;
+  return true;
+}
+
+// The words a context looks for, in a line's every word, and the calls in
+// its code (its first `code` bytes, before the comment): `Name(` with no
+// "." or "%" before the name, which the built-in functions do not hold.
+void NoteWords(std::string_view line, std::size_t code, ScriptContext& context,
+               std::unordered_set<std::string>& calls) {
   for (std::size_t at = 0; at < line.size();) {
     if (!IsNameByte(line[at])) {
       ++at;
       continue;
     }
-    const std::string_view word = WordAt(line, at);
-    at += word.size();
-    if (word.size() < 5 || word.size() > 16) continue;
-    const std::string upper = UpperAscii(word);
-    if (upper == "AUTOTRIM") context.autoTrim = true;
-    else if (upper == "STRINGCASESENSE") context.stringCaseSense = true;
-    else if (upper == "CLIPBOARDALL") context.binaryData = true;
-    else if (upper == "#INCLUDE" || upper == "#INCLUDEAGAIN") context.include = true;
-    else if (OneOf(upper, {"#COMMENTFLAG", "#ESCAPECHAR", "#DEREFCHAR", "#DELIMITER"})) context.syntaxDirectives = true;
-    else if (upper == "FILEREAD") {
-      // FileRead, Var, *c File: the clipboard's binary data.
-      const std::string rest = UpperAscii(line.substr(at));
-      if (rest.find("*C") != std::string::npos) context.binaryData = true;
-    }
-  }
-}
-
-// The calls in a statement's code, `Name(` with no "." or "new" before the
-// name, that `defined` and the built-in functions do not hold.
-void NoteCalls(std::string_view code, std::vector<std::string>& calls) {
-  for (std::size_t at = 0; at < code.size();) {
-    if (!IsNameByte(code[at]) || IsDigit(code[at])) {
-      ++at;
-      continue;
-    }
-    const std::string_view word = WordAt(code, at);
     const std::size_t start = at;
-    at += word.size();
-    if (at >= code.size() || code[at] != '(') continue;
-    if (start > 0 && (code[start - 1] == '.' || code[start - 1] == '%')) continue;
-    if (start >= 4 && UpperAscii(code.substr(start - 4, 4)) == "NEW ") continue;
-    std::string upper = UpperAscii(word);
-    if (!BuiltInFunctions().count(upper)) calls.push_back(std::move(upper));
+    while (at < line.size() && IsNameByte(line[at])) ++at;
+    const std::string_view word = line.substr(start, at - start);
+    if (at < code && line[at] == '(' && !IsDigit(word[0]) && (start == 0 || (line[start - 1] != '.' && line[start - 1] != '%')) &&
+        !(start >= 4 && IsWord(line.substr(start - 4, 3), "NEW") && IsBlank(line[start - 1]))) {
+      std::string upper = UpperAscii(word);
+      if (!BuiltInFunctions().count(upper)) calls.insert(std::move(upper));
+    }
+    if (word.size() < 8 || word.size() > 16) continue;  // the words below
+    switch (word[0] | 0x20) {
+      case 'a': context.autoTrim = context.autoTrim || IsWord(word, "AUTOTRIM"); break;
+      case 's': context.stringCaseSense = context.stringCaseSense || IsWord(word, "STRINGCASESENSE"); break;
+      case 'c': context.binaryData = context.binaryData || IsWord(word, "CLIPBOARDALL"); break;
+      case 'f':
+        // FileRead, Var, *c File: the clipboard's binary data.
+        if (IsWord(word, "FILEREAD")) {
+          const std::string rest = UpperAscii(line.substr(at));
+          if (rest.find("*C") != std::string::npos) context.binaryData = true;
+        }
+        break;
+      case '#':
+        if (IsWord(word, "#INCLUDE") || IsWord(word, "#INCLUDEAGAIN")) context.include = true;
+        else if (IsWord(word, "#COMMENTFLAG") || IsWord(word, "#ESCAPECHAR") || IsWord(word, "#DEREFCHAR") ||
+                 IsWord(word, "#DELIMITER"))
+          context.syntaxDirectives = true;
+        break;
+      default: break;
+    }
   }
 }
 
 // The name a statement defines as a function, `Name(params) {` or with the
 // brace on the next line, when it may be one.
-std::optional<std::string> DefinedFunction(std::string_view statement, std::string_view next) {
+std::optional<std::string> DefinedFunction(std::string_view statement, const ScriptModel& m, std::size_t i,
+                                           std::string_view text) {
   const std::string_view name = WordAt(statement, 0);
   if (name.empty() || name.size() >= statement.size() || statement[name.size()] != '(') return std::nullopt;
+  std::string_view next;
+  if (i + 1 < m.lines.size())
+    next = TrimBlanks(text.substr(m.lines[i + 1].start, m.lines[i + 1].end - m.lines[i + 1].start));
   const bool brace = statement.back() == '{' || (!next.empty() && next[0] == '{');
   if (!brace || (statement.back() != '{' && statement.back() != ')')) return std::nullopt;
   return UpperAscii(name);
@@ -184,6 +199,8 @@ bool IsLabelLine(std::string_view s) {
 bool OwnsNextStatement(std::string_view statement) {
   std::string_view s = TrimBlanks(statement);
   if (s.empty() || s.back() == '{') return false;
+  // The words below start with these letters: most lines start otherwise.
+  if (std::string_view("iIeEtTlLwWfFcC").find(s[0]) == std::string_view::npos) return false;
   const std::string upper = UpperAscii(WordAt(s, 0));
   if (upper.empty()) return false;
   std::string_view rest = s.substr(upper.size());
@@ -193,8 +210,7 @@ bool OwnsNextStatement(std::string_view statement) {
     rest = SkipBlanks(rest);
     return rest.empty() || OwnsNextStatement(rest);
   }
-  if (OneOf(upper, {"IF", "LOOP", "WHILE", "FOR", "CATCH", "FINALLY"}) || IsIfCommand(upper)) return true;
-  return false;
+  return OneOf(upper, {"IF", "LOOP", "WHILE", "FOR", "CATCH", "FINALLY"}) || (upper.starts_with("IF") && IsIfCommand(upper));
 }
 
 bool IsSimpleStatement(std::string_view statement) {
@@ -219,15 +235,17 @@ ScriptModel ReadScriptModel(std::string_view text) {
   std::optional<std::size_t> lastCode;  // the last line with a statement
   bool inClass = false, opened = false;  // in a class, and past its opening brace
   std::int64_t classDepth = 0;
-  std::vector<std::string> calls, defined;
+  std::unordered_set<std::string> calls, defined;
   for (std::size_t i = 0; i < m.lines.size(); ++i) {
     const HeldLine& line = m.lines[i];
     std::string_view raw = text.substr(line.start, line.end - line.start);
     if (i == 0 && raw.starts_with("\xEF\xBB\xBF")) raw.remove_prefix(3);
     ModelLine& ml = m.model[i];
-    NoteWords(raw, m.context);
     const bool pastCtrlZ = ctrlZ != std::string_view::npos && line.next > ctrlZ;
     const std::string_view trimmed = TrimBlanks(raw);
+    // Only code calls functions: not a section, a comment block or a comment.
+    const bool code = in == Code && !trimmed.starts_with("/*");
+    NoteWords(raw, code ? NormaliseLine(raw).size() : 0, m.context, calls);
     if (in == Section) {
       ml.kind = LineKind::Section;
       if (!trimmed.empty() && trimmed[0] == ')') in = Code;
@@ -254,6 +272,8 @@ ScriptModel ReadScriptModel(std::string_view text) {
           else if (!quoted && b == '}') --classDepth;
         }
         if (opened && classDepth <= 0) inClass = opened = false;
+        // A method is no library's function.
+        if (std::optional<std::string> name = DefinedFunction(statement, m, i, text)) defined.insert(std::move(*name));
       } else {
         // A line that starts with an operator or a comma is joined to the
         // line above (Scripts page, continuation): a hotkey or hotstring
@@ -268,11 +288,7 @@ ScriptModel ReadScriptModel(std::string_view text) {
           if (c == '(') in = Section;
         }
         ml.ownsNext = !label && OwnsNextStatement(statement);
-        NoteCalls(statement, calls);
-        std::string_view next;
-        if (i + 1 < m.lines.size())
-          next = TrimBlanks(text.substr(m.lines[i + 1].start, m.lines[i + 1].end - m.lines[i + 1].start));
-        if (std::optional<std::string> name = DefinedFunction(statement, next)) defined.push_back(std::move(*name));
+        if (std::optional<std::string> name = DefinedFunction(statement, m, i, text)) defined.insert(std::move(*name));
         // Trim( first on a line may define the function, or call it: a
         // definition would stand for the built-in one.
         if (upper == "TRIM" && statement.size() > 4 && statement[4] == '(') m.context.ownTrim = true;
@@ -287,8 +303,7 @@ ScriptModel ReadScriptModel(std::string_view text) {
   } else {
     m.checkedLines = m.lines.size();
   }
-  std::sort(defined.begin(), defined.end());
   for (const std::string& call : calls)
-    if (!std::binary_search(defined.begin(), defined.end(), call)) m.context.libraryCall = true;
+    if (!defined.count(call)) m.context.libraryCall = true;
   return m;
 }

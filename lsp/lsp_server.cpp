@@ -536,7 +536,7 @@ void LspServer::CodeActions(const json& id, const json& params) {
     const ScriptFixes fixes = FixScriptText(text, path.value_or(uri), plan, false);
     if (fixes.Changed()) {
       // One edit over the lines that changed.
-      const std::string& after = fixes.textAfter;
+      const std::string_view after = fixes.TextAfter();
       std::size_t head = 0;
       while (head < text.size() && head < after.size() && text[head] == after[head]) ++head;
       while (head > 0 && text[head - 1] != '\n' && text[head - 1] != '\r') --head;
@@ -549,7 +549,7 @@ void LspServer::CodeActions(const json& id, const json& params) {
                          {"edit",
                           {{"changes",
                             {{uri, json::array({change(head, text.size() - tail,
-                                                       after.substr(head, after.size() - tail - head))})}}}}}});
+                                                       std::string(after.substr(head, after.size() - tail - head)))})}}}}}});
     }
   }
   Respond(id, actions);

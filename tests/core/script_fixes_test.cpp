@@ -125,7 +125,7 @@ TEST(ScriptFixes, OnlyReportedFindingsAreMended) {
   plan.honourIgnores = true;
   plan.options.rules = Without(kEveryRule, kLoopFollower);
   const ScriptFixes fixes = FixScriptText(text, "t.ahk", plan, false);
-  EXPECT_EQ(fixes.textAfter, "x = 1 ; ahk-pitfalls: ignore pitfall-2\ny := \"2\"\nLoop, 3\n");
+  EXPECT_EQ(fixes.TextAfter(), "x = 1 ; ahk-pitfalls: ignore pitfall-2\ny := \"2\"\nLoop, 3\n");
 }
 
 // A write that fails, or a script that changed since it was read, leaves
@@ -136,7 +136,7 @@ TEST(ScriptFixes, AV2ScriptIsNeverFixed) {
   ScriptPlan named;
   const ScriptFixes fixes = FixScriptText(text, "v2.ahk", named, true);
   EXPECT_FALSE(fixes.Changed());
-  EXPECT_EQ(fixes.textAfter, text);
+  EXPECT_EQ(fixes.TextAfter(), text);
   EXPECT_EQ(fixes.note, "v2.ahk: not fixed: it declares AutoHotkey v2, and the fixes are for v1");
   EXPECT_TRUE(fixes.message.empty());
   // A walk that leaves it alone says so itself.

@@ -478,7 +478,7 @@ TEST(LspServer, FixesAreQuickFixesAndFixAll) {
               {edit["range"]["end"]["line"], edit["range"]["end"]["character"]}, edit["newText"].get<std::string>(),
               PositionEncoding::Utf16);
   EXPECT_EQ(fixed, "x := \"\xC3\xA9\"\r\nif (x) MsgBox, hi\r\nLoop 3\r\n  y()\r\n");
-  EXPECT_EQ(fixed, FixScriptText(text, "/f.ahk", ScriptPlan{}, false).textAfter);
+  EXPECT_EQ(fixed, FixScriptText(text, "/f.ahk", ScriptPlan{}, false).TextAfter());
   for (const json& action : s.Response(4)->at("result")) EXPECT_EQ(action["kind"], "quickfix");
 }
 
