@@ -1,7 +1,9 @@
 // Random scripts with every fix of their findings applied, the safe ones or
 // all: the fixed text checks with no finding the original did not have
 // (the mended ones gone, each rule's count no higher), every byte outside the edits is kept, and the
-// diff of the two is empty only when nothing changed.
+// diff of the two is empty only when nothing changed. After the safe fixes,
+// the script reads as the same statements: each line the same kind of line,
+// owning the next statement where it did, in a script that holds the same.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -9,6 +11,7 @@
 
 #include "fixes.h"
 #include "script_fixes.h"
+#include "script_model.h"
 
 namespace {
 
@@ -47,6 +50,19 @@ void FixAndCheck(std::string_view script, std::int32_t tabWidth, bool unsafe) {
   }
   Require(fixed.text.substr(at) == script.substr(from));
   Require(UnifiedDiff("s.ahk", script, fixed.text).empty() == (fixed.text == script));
+
+  if (unsafe) return;
+  const ScriptModel was = ReadScriptModel(script), is = ReadScriptModel(fixed.text);
+  Require(was.lines.size() == is.lines.size() && was.checkedLines == is.checkedLines);
+  for (std::size_t i = 0; i < was.model.size(); ++i) {
+    Require(was.model[i].kind == is.model[i].kind);
+    Require(was.model[i].joined == is.model[i].joined);
+    Require(was.model[i].ownsNext == is.model[i].ownsNext);
+  }
+  const ScriptContext &a = was.context, &b = is.context;
+  Require(a.autoTrim == b.autoTrim && a.stringCaseSense == b.stringCaseSense && a.include == b.include &&
+          a.syntaxDirectives == b.syntaxDirectives && a.ownTrim == b.ownTrim && a.binaryData == b.binaryData &&
+          a.libraryCall == b.libraryCall);
 }
 
 }  // namespace

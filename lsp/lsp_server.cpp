@@ -333,7 +333,8 @@ void LspServer::CheckPending() {
     const std::string_view text = document.text;
     const ScriptResult result = CheckOneScript({path.value_or(uri), &text}, plan, findings);
     document.diagnostics = std::move(findings.items);
-    document.tabWidth = plan.options.tabWidth;
+    document.plan = plan;
+    document.fixes.reset();
     document.warnings.clear();
     for (const CommentWarning& warning : result.warnings) {
       const std::string_view line = LineOf(text, warning.line);
@@ -468,6 +469,20 @@ bool Wanted(const json& params, std::string_view kind) {
 
 }  // namespace
 
+LspServer::DocumentFixes& LspServer::FixesOf(const Document& document) {
+  if (!document.fixes) {
+    DocumentFixes& made = document.fixes.emplace();
+    std::vector<FindingAt> targets;
+    for (const Diagnostic& d : document.diagnostics)
+      if (IsRuleNumber(d.rule)) targets.push_back({d.line + 1, d.rule});
+    if (!targets.empty()) made.fixes = FixesFor(document.text, targets, document.plan.options.tabWidth);
+    // In line order, as the diagnostics are, each finding's safe fix first.
+    std::stable_sort(made.fixes.begin(), made.fixes.end(), [](const Fix& a, const Fix& b) { return a.line < b.line; });
+    made.works.assign(made.fixes.size(), -1);
+  }
+  return *document.fixes;
+}
+
 // For each diagnostic on the lines asked for: its fixes, the safe one
 // preferred, each checked on its own against the whole document; then
 // "Ignore pitfall-N on this line", which writes the ignore-next-line
@@ -488,14 +503,12 @@ void LspServer::CodeActions(const json& id, const json& params) {
   };
 
   if (Wanted(params, "quickfix")) {
-    // The fixes of the diagnostics asked for, found in one look at the
-    // document, with the tab width their check took.
-    const std::int32_t tabWidth = document->tabWidth;
-    std::vector<FindingAt> targets;
-    for (const Diagnostic& d : document->diagnostics)
-      if (d.line >= start->line && d.line <= end->line && IsRuleNumber(d.rule)) targets.push_back({d.line + 1, d.rule});
-    const std::vector<Fix> fixes = targets.empty() ? std::vector<Fix>() : FixesFor(text, targets, tabWidth);
-    std::optional<std::vector<FindingAt>> found;  // the document's, for every fix checked
+    // The fixes of every diagnostic, found once for the document's text
+    // with the tab width its check took; each checked on its own when it
+    // is first offered.
+    const std::int32_t tabWidth = document->plan.options.tabWidth;
+    DocumentFixes& cache = FixesOf(*document);
+    const std::vector<Fix>& fixes = cache.fixes;
     for (const Diagnostic& d : document->diagnostics) {
       if (d.line < start->line || d.line > end->line) continue;
       std::string diagnostic;
@@ -503,10 +516,17 @@ void LspServer::CodeActions(const json& id, const json& params) {
       const json diagnostics = json::array({json::parse(diagnostic)});
       if (IsRuleNumber(d.rule)) {
         bool preferred = false;
-        for (const Fix& fix : fixes) {
-          if (fix.line != d.line + 1 || fix.rule != d.rule) continue;
-          if (!found) found = FindingsIn(text, tabWidth);
-          if (ApplyFixes(text, {fix}, tabWidth, &*found).applied.empty()) continue;
+        const auto first = std::lower_bound(fixes.begin(), fixes.end(), d.line + 1,
+                                            [](const Fix& f, std::int64_t line) { return f.line < line; });
+        for (auto it = first; it != fixes.end() && it->line == d.line + 1; ++it) {
+          const Fix& fix = *it;
+          if (fix.rule != d.rule) continue;
+          signed char& works = cache.works[static_cast<std::size_t>(it - fixes.begin())];
+          if (works < 0) {
+            if (!cache.found) cache.found = FindingsIn(text, tabWidth);
+            works = !ApplyFixes(text, {fix}, tabWidth, &*cache.found).applied.empty();
+          }
+          if (!works) continue;
           json changes = json::array();
           for (const FixEdit& edit : fix.edits) changes.push_back(change(edit.offset, edit.offset + edit.length, edit.text));
           json action = {{"title", fix.title},
@@ -529,11 +549,11 @@ void LspServer::CodeActions(const json& id, const json& params) {
   }
 
   if (Wanted(params, kFixAllKind)) {
-    // As --fix: the project's settings read afresh, as for a check.
-    const std::optional<std::string> path = PathOfFileUri(uri);
-    ProjectChecks project(EditorSetup());
-    const ScriptPlan plan = path ? project.PlanFor(*path, true) : project.PlanWithoutFile(true);
-    const ScriptFixes fixes = FixScriptText(text, path.value_or(uri), plan, false);
+    // As --fix, with the settings of the text's check, once for the text.
+    DocumentFixes& cache = FixesOf(*document);
+    if (!cache.fixAll)
+      cache.fixAll = FixScriptText(text, PathOfFileUri(uri).value_or(uri), document->plan, false);
+    const ScriptFixes& fixes = *cache.fixAll;
     if (fixes.Changed()) {
       // One edit over the lines that changed.
       const std::string_view after = fixes.TextAfter();

@@ -16,6 +16,8 @@
 #include "diagnostics.h"
 #include "project_checks.h"
 #include "finding.h"
+#include "fixes.h"
+#include "script_fixes.h"
 #include "lsp_reader.h"
 #include "text_document.h"
 
@@ -34,12 +36,22 @@ class LspServer {
   int Run();
 
  private:
+  // The fixes of a document's text, made at the first request for them
+  // after its check and kept until its next: moving the cursor asks for
+  // them again and again.
+  struct DocumentFixes {
+    std::vector<Fix> fixes;             // every diagnostic's, in their order
+    std::vector<signed char> works;     // per fix: -1 not tried yet, 0 or 1 once checked on its own
+    std::optional<std::vector<FindingAt>> found;  // the text's, for those checks
+    std::optional<ScriptFixes> fixAll;  // every safe fix, as --fix makes them
+  };
   struct Document {
     std::string text;
     bool checked = false;
     std::vector<Diagnostic> diagnostics;  // as last published
     std::vector<CommentDiagnostic> warnings;
-    std::int32_t tabWidth = 4;  // that of the check that found them, for their fixes
+    ScriptPlan plan;  // that of the check that found them (its settings files), for their fixes
+    mutable std::optional<DocumentFixes> fixes;
   };
 
   void Handle(const std::string& body);
@@ -71,6 +83,7 @@ class LspServer {
   void Hover(const nlohmann::json& id, const nlohmann::json& params);
   void CodeActions(const nlohmann::json& id, const nlohmann::json& params);
   const Document* DocumentOf(const nlohmann::json& params) const;
+  static DocumentFixes& FixesOf(const Document& document);
   void ReportMistakes(const class ProjectLookup& lookup);
   void WatchSettingsFiles();
   void Publish(const std::string& uri, const std::string& diagnostics);
