@@ -211,3 +211,33 @@ TEST(Fixes, BytesOutsideTheEditsStay) {
 }
 
 }  // namespace
+
+namespace {
+
+Fix Rewrite(std::int64_t line, int rule, bool safe, std::size_t offset, std::size_t length, std::string text) {
+  return {line, rule, safe, "t", {{offset, length, std::move(text)}}};
+}
+
+TEST(Fixes, WhichFixesAreTakenWhenTheyMeet) {
+  const std::string text = "x = 1\ny = 2\n";
+  // Of one finding's fixes, the first that fits: the safe one, given first.
+  FixedText one = ApplyFixes(text, {Rewrite(1, 2, true, 1, 4, " := \"1\""), Rewrite(1, 2, false, 1, 4, " := 1")}, 4);
+  ASSERT_EQ(one.applied.size(), 1u);
+  EXPECT_TRUE(one.applied[0].safe);
+  EXPECT_EQ(one.text, "x := \"1\"\ny = 2\n");
+  EXPECT_FALSE(one.clashed);
+  // Fixes of two findings whose edits meet: the first in line order is
+  // taken, and the clash tells that a next pass may take the other.
+  // (The second touches where the first ends: an insertion there meets it.)
+  FixedText two = ApplyFixes(text, {Rewrite(2, 2, true, 5, 0, "\n"), Rewrite(1, 2, true, 1, 4, " := \"1\"")}, 4);
+  ASSERT_EQ(two.applied.size(), 1u);
+  EXPECT_EQ(two.applied[0].line, 1);
+  EXPECT_TRUE(two.clashed);
+  // A fix after which the text has a finding it did not have is left out,
+  // the others kept.
+  FixedText worse = ApplyFixes(text, {Rewrite(1, 2, true, 1, 4, " := \"1\""), Rewrite(2, 2, true, 6, 0, "if a = b\n")}, 4);
+  ASSERT_EQ(worse.applied.size(), 1u);
+  EXPECT_EQ(worse.text, "x := \"1\"\ny = 2\n");
+}
+
+}  // namespace

@@ -97,7 +97,20 @@ TEST(ScriptFixes, RoundTripsKeepEncodingMarkAndLineEnds) {
       EXPECT_EQ(fixes.applied.size(), 3u);
       EXPECT_EQ(WriteFixedScript(path, fixes), "");
       EXPECT_EQ(ReadBytes(path), encoding.encode(after));
+      // The editor holds the text without its mark, and fixes it alike.
+      EXPECT_EQ(FixScriptText(before, path, ScriptPlan{}, true).TextAfter(), after);
     }
+  }
+  // A mark does not hide what line 1 opens from the fixes: the editor's
+  // text, which has none, and the file fix the same lines.
+  const std::string opens = "/*\nx = 5\n*/\nclass A\n{\n  y = 1\n}\nLoop, 3\n";
+  const std::string opened = "/*\nx = 5\n*/\nclass A\n{\n  y = 1\n}\nLoop 3\n";
+  EXPECT_EQ(FixScriptText(opens, "o.ahk", ScriptPlan{}, true).TextAfter(), opened);
+  for (const Encoding& encoding : encodings) {
+    SCOPED_TRACE(encoding.name);
+    const std::string path = dir.Write("o.ahk", encoding.encode(opens));
+    const ScriptFixes fixes = FixScript({path}, ScriptPlan{}, true);
+    EXPECT_EQ(fixes.after, encoding.encode(opened));
   }
   // ANSI: Windows-1252 bytes stay as they are, outside the edits and in them.
   const std::string path = dir.Write("ansi.ahk", "; \xE9t\xE9\r\nx = caf\xE9\r\n");
