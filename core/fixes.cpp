@@ -210,14 +210,6 @@ class FixFinder {
   FixFinder(std::string_view text, std::int32_t tabWidth)
       : text_(text), tabWidth_(tabWidth), script_(ReadScriptModel(text)), lines_(script_.lines),
         unit_(IndentUnit(text, lines_, tabWidth)) {
-    const ScriptContext& c = script_.context;
-    // A lone reference's value, trimmed as AutoTrim says: the same as
-    // Trim() only where nothing may turn AutoTrim off, stand for the
-    // built-in Trim, or hold data Trim() does not keep.
-    trimKnown_ = !c.autoTrim && !c.include && !c.ownTrim && !c.binaryData && !c.libraryCall;
-    // A legacy IF compares text as StringCaseSense says, the expression's
-    // "=" never case-sensitively.
-    caseKnown_ = !c.stringCaseSense && !c.include && !c.libraryCall;
   }
 
   void Add(const FindingAt& target, std::vector<Fix>& out) {
@@ -244,6 +236,20 @@ class FixFinder {
     // A byte order mark is no part of line 1.
     if (line.start == 0 && raw.starts_with("\xEF\xBB\xBF")) raw.remove_prefix(3);
     return raw;
+  }
+  // A lone reference's value, trimmed as AutoTrim says: the same as
+  // Trim() only where nothing may turn AutoTrim off, stand for the built-in
+  // Trim, or hold data Trim() does not keep.
+  bool TrimKnown() {
+    const ScriptContext& c = script_.context;
+    return !c.autoTrim && !c.include && !c.ownTrim && !c.binaryData && !LibraryCall();
+  }
+  // A legacy IF compares text as StringCaseSense says, the expression's
+  // "=" never case-sensitively.
+  bool CaseKnown() { return !script_.context.stringCaseSense && !script_.context.include && !LibraryCall(); }
+  bool LibraryCall() {
+    if (!libraryCall_) libraryCall_ = CallsALibrary(text_, script_);
+    return *libraryCall_;
   }
   bool Alone(std::size_t i) const { return i >= script_.checkedLines || script_.model[i].Alone(); }
   // The offset of the line's first byte after a byte order mark.
@@ -320,7 +326,7 @@ class FixFinder {
     if (refs == 0) return;
     const std::size_t editAt = At(i, nameAt + name.size());
     const std::size_t editLength = s.size() - (nameAt + name.size());
-    if (refs == 1 && parts.size() == 1 && trimKnown_) {
+    if (refs == 1 && parts.size() == 1 && TrimKnown()) {
       const std::string expr = "Trim(" + parts[0] + ")";
       out.push_back(Make(i, kEqualsAssignment, true,
                          "Use an expression assignment: " + std::string(name) + " := " + expr,
@@ -417,7 +423,7 @@ class FixFinder {
       // Numbers compare as numbers both ways; text as StringCaseSense says
       // in the legacy IF, and never case-sensitively with the expression's
       // "=" (StringCaseSense page).
-      const bool caseKnown = !c->text || caseKnown_;
+      const bool caseKnown = !c->text || CaseKnown();
       const bool safe = caseKnown && !script_.context.include;
       const std::string why =
           !caseKnown ? " (may change what runs: StringCaseSense, which the script, a file it includes or a library "
@@ -602,7 +608,7 @@ class FixFinder {
   ScriptModel script_;
   const std::vector<Line>& lines_;
   std::string unit_;
-  bool trimKnown_ = false, caseKnown_ = false;
+  std::optional<bool> libraryCall_;  // found at the first fix that asks
 };
 
 // Findings as (line, rule).

@@ -9,16 +9,25 @@
 
 namespace {
 
-// The findings a check reports, those a comment or baseline accepts left out.
+// What one check of every rule gives: all the findings, which tell whether
+// a fix brings a new one, and those the check reports (their rule on, no
+// comment or baseline accepting them), which are the ones to mend.
 class ReportedFindings : public ReportSink {
  public:
-  void Clear() override { found.clear(); }
+  explicit ReportedFindings(RuleSet reportedRules) : reportedRules_(reportedRules) {}
+  void Clear() override { all.clear(), reported.clear(); }
   void AddLine(const std::string&) override {}
+  bool TakesAccepted() const override { return true; }
   void AddFinding(const Finding& finding) override {
-    if (finding.accepted == Finding::Accepted::No && IsRuleNumber(finding.rule))
-      found.push_back({finding.line, finding.rule});
+    if (!IsRuleNumber(finding.rule)) return;
+    all.push_back({finding.line, finding.rule});
+    if (finding.accepted == Finding::Accepted::No && HasRule(reportedRules_, finding.rule))
+      reported.push_back({finding.line, finding.rule});
   }
-  std::vector<FindingAt> found;
+  std::vector<FindingAt> all, reported;
+
+ private:
+  RuleSet reportedRules_;
 };
 
 enum class Utf16 { No, Le, Be };
@@ -59,15 +68,19 @@ std::vector<Fix> FixInPasses(std::string_view text, const std::string& path, con
                              std::string& after) {
   std::vector<Fix> applied;
   std::string_view current = text;
+  // Every rule is checked, so that the same check tells whether a fix
+  // brings a new finding; the disabled ones are not mended.
+  ScriptPlan everyRule = plan;
+  everyRule.options.rules = kAllRules | (plan.options.rules & ~kAllRules);
   // A fix left out because it met another is taken in the next pass.
   for (int pass = 0; pass < 8; ++pass) {
-    ReportedFindings reported;
-    const ScriptResult result = CheckOneScript({path, &current}, plan, reported);
-    if (result.skipped != ScriptResult::Skipped::No || reported.found.empty()) break;
-    std::vector<Fix> fixes = FixesFor(current, reported.found, plan.options.tabWidth);
+    ReportedFindings found(plan.options.rules);
+    const ScriptResult result = CheckOneScript({path, &current}, everyRule, found);
+    if (result.skipped != ScriptResult::Skipped::No || found.reported.empty()) break;
+    std::vector<Fix> fixes = FixesFor(current, found.reported, plan.options.tabWidth);
     if (!unsafe) std::erase_if(fixes, [](const Fix& fix) { return !fix.safe; });
     if (fixes.empty()) break;
-    FixedText fixed = ApplyFixes(current, std::move(fixes), plan.options.tabWidth);
+    FixedText fixed = ApplyFixes(current, std::move(fixes), plan.options.tabWidth, &found.all);
     if (fixed.applied.empty()) break;
     for (Fix& fix : fixed.applied) applied.push_back(std::move(fix));
     after = std::move(fixed.text);

@@ -1,6 +1,7 @@
 #include "script_model.h"
 
 #include <algorithm>
+#include <cstring>
 #include <array>
 #include <optional>
 #include <string>
@@ -57,37 +58,32 @@ bool TakeKey(std::string_view& s) {
   return true;
 }
 
-// v1's functions (Functions page, the list of built-in functions): a call
-// of any other name that the script does not define is a library's.
-const std::unordered_set<std::string>& BuiltInFunctions() {
-  static const std::unordered_set<std::string> names = [] {
-    static constexpr std::string_view kNames[] = {
-        "ABS", "ACOS", "ARRAY", "ASC", "ASIN", "ATAN", "CEIL", "CHR", "COMOBJ", "COMOBJACTIVE", "COMOBJARRAY",
-        "COMOBJCONNECT", "COMOBJCREATE", "COMOBJECT", "COMOBJENWRAP", "COMOBJERROR", "COMOBJFLAGS",
-        "COMOBJGET", "COMOBJMISSING", "COMOBJPARAMETER", "COMOBJQUERY", "COMOBJTYPE", "COMOBJUNWRAP",
-        "COMOBJVALUE", "COS", "DLLCALL", "EXCEPTION", "EXP", "FILEEXIST", "FILEOPEN", "FLOOR", "FORMAT", "FUNC",
-        "GETKEYNAME", "GETKEYSC", "GETKEYSTATE", "GETKEYVK", "HOTSTRING", "IL_ADD", "IL_CREATE", "IL_DESTROY",
-        "INPUTHOOK", "INSTR", "ISBYREF", "ISFUNC", "ISLABEL", "ISOBJECT", "LN", "LOADPICTURE", "LOG", "LTRIM",
-        "LV_ADD", "LV_DELETE", "LV_DELETECOL", "LV_GETCOUNT", "LV_GETNEXT", "LV_GETTEXT", "LV_INSERT",
-        "LV_INSERTCOL", "LV_MODIFY", "LV_MODIFYCOL", "LV_SETIMAGELIST", "MAX", "MENUGETHANDLE", "MENUGETNAME",
-        "MIN", "MOD", "NUMGET", "NUMPUT", "OBJADDREF", "OBJBINDMETHOD", "OBJCLONE", "OBJCOUNT", "OBJDELETE",
-        "OBJGETADDRESS", "OBJGETBASE", "OBJGETCAPACITY", "OBJHASKEY", "OBJINSERT", "OBJINSERTAT", "OBJLENGTH",
-        "OBJMAXINDEX", "OBJMININDEX", "OBJNEWENUM", "OBJPOP", "OBJPUSH", "OBJRAWGET", "OBJRAWSET", "OBJRELEASE",
-        "OBJREMOVE", "OBJREMOVEAT", "OBJSETBASE", "OBJSETCAPACITY", "OBJECT", "ONCLIPBOARDCHANGE", "ONERROR",
-        "ONEXIT", "ONMESSAGE", "ORD", "REGEXMATCH", "REGEXREPLACE", "REGISTERCALLBACK", "ROUND", "RTRIM",
-        "SB_SETICON", "SB_SETPARTS", "SB_SETTEXT", "SIN", "SQRT", "STRGET", "STRLEN", "STRPUT", "STRREPLACE",
-        "STRSPLIT", "SUBSTR", "TAN", "TRIM", "TV_ADD", "TV_DELETE", "TV_GET", "TV_GETCHILD", "TV_GETCOUNT",
-        "TV_GETNEXT", "TV_GETPARENT", "TV_GETPREV", "TV_GETSELECTION", "TV_GETTEXT", "TV_MODIFY",
-        "TV_SETIMAGELIST", "VARSETCAPACITY", "WINACTIVE", "WINEXIST",
-        // Words of the language that a parenthesis may follow.
-        "IF", "WHILE", "UNTIL", "RETURN", "AND", "OR", "NOT", "NEW", "FOR", "LOOP", "ELSE", "SWITCH", "CASE",
-        "THROW", "IN", "IS", "CONTAINS", "BETWEEN", "GLOBAL", "LOCAL", "STATIC", "BYREF", "TRY", "CATCH",
-        "FINALLY"};
-    std::unordered_set<std::string> set;
-    for (const std::string_view name : kNames) set.emplace(name);
-    return set;
-  }();
-  return names;
+// v1's functions (Functions page, the list of built-in functions), and the
+// words of the language that a parenthesis may follow, : a
+// call of any other name that the script does not define is a library's.
+constexpr std::string_view kBuiltIns[] = {
+    "ABS", "ACOS", "AND", "ARRAY", "ASC", "ASIN", "ATAN", "BETWEEN", "BYREF", "CASE", "CATCH", "CEIL", "CHR",
+    "COMOBJ", "COMOBJACTIVE", "COMOBJARRAY", "COMOBJCONNECT", "COMOBJCREATE", "COMOBJECT", "COMOBJENWRAP",
+    "COMOBJERROR", "COMOBJFLAGS", "COMOBJGET", "COMOBJMISSING", "COMOBJPARAMETER", "COMOBJQUERY", "COMOBJTYPE",
+    "COMOBJUNWRAP", "COMOBJVALUE", "CONTAINS", "COS", "DLLCALL", "ELSE", "EXCEPTION", "EXP", "FILEEXIST",
+    "FILEOPEN", "FINALLY", "FLOOR", "FOR", "FORMAT", "FUNC", "GETKEYNAME", "GETKEYSC", "GETKEYSTATE", "GETKEYVK",
+    "GLOBAL", "HOTSTRING", "IF", "IL_ADD", "IL_CREATE", "IL_DESTROY", "IN", "INPUTHOOK", "INSTR", "IS", "ISBYREF",
+    "ISFUNC", "ISLABEL", "ISOBJECT", "LN", "LOADPICTURE", "LOCAL", "LOG", "LOOP", "LTRIM", "LV_ADD", "LV_DELETE",
+    "LV_DELETECOL", "LV_GETCOUNT", "LV_GETNEXT", "LV_GETTEXT", "LV_INSERT", "LV_INSERTCOL", "LV_MODIFY",
+    "LV_MODIFYCOL", "LV_SETIMAGELIST", "MAX", "MENUGETHANDLE", "MENUGETNAME", "MIN", "MOD", "NEW", "NOT",
+    "NUMGET", "NUMPUT", "OBJADDREF", "OBJBINDMETHOD", "OBJCLONE", "OBJCOUNT", "OBJDELETE", "OBJECT",
+    "OBJGETADDRESS", "OBJGETBASE", "OBJGETCAPACITY", "OBJHASKEY", "OBJINSERT", "OBJINSERTAT", "OBJLENGTH",
+    "OBJMAXINDEX", "OBJMININDEX", "OBJNEWENUM", "OBJPOP", "OBJPUSH", "OBJRAWGET", "OBJRAWSET", "OBJRELEASE",
+    "OBJREMOVE", "OBJREMOVEAT", "OBJSETBASE", "OBJSETCAPACITY", "ONCLIPBOARDCHANGE", "ONERROR", "ONEXIT",
+    "ONMESSAGE", "OR", "ORD", "REGEXMATCH", "REGEXREPLACE", "REGISTERCALLBACK", "RETURN", "ROUND", "RTRIM",
+    "SB_SETICON", "SB_SETPARTS", "SB_SETTEXT", "SIN", "SQRT", "STATIC", "STRGET", "STRLEN", "STRPUT",
+    "STRREPLACE", "STRSPLIT", "SUBSTR", "SWITCH", "TAN", "THROW", "TRIM", "TRY", "TV_ADD", "TV_DELETE", "TV_GET",
+    "TV_GETCHILD", "TV_GETCOUNT", "TV_GETNEXT", "TV_GETPARENT", "TV_GETPREV", "TV_GETSELECTION", "TV_GETTEXT",
+    "TV_MODIFY", "TV_SETIMAGELIST", "UNTIL", "VARSETCAPACITY", "WHILE", "WINACTIVE", "WINEXIST"};
+
+bool IsBuiltIn(std::string_view upper) {
+  static const std::unordered_set<std::string_view> names(std::begin(kBuiltIns), std::end(kBuiltIns));
+  return names.count(upper) != 0;
 }
 
 // Whether `word` is `upper` in any case.
@@ -98,11 +94,12 @@ bool IsWord(std::string_view word, std::string_view upper) {
   return true;
 }
 
-// The words a context looks for, in a line's every word, and the calls in
-// its code (its first `code` bytes, before the comment): `Name(` with no
-// "." or "%" before the name, which the built-in functions do not hold.
-void NoteWords(std::string_view line, std::size_t code, ScriptContext& context,
-               std::unordered_set<std::string>& calls) {
+// Names of functions called are compared in a buffer of this size; v1's
+// names take up to 253 characters (Variables page), longer ones are rare.
+constexpr std::size_t kLongestName = 64;
+
+// The words a context looks for, in a line's every word.
+void NoteWords(std::string_view line, ScriptContext& context) {
   for (std::size_t at = 0; at < line.size();) {
     if (!IsNameByte(line[at])) {
       ++at;
@@ -111,11 +108,6 @@ void NoteWords(std::string_view line, std::size_t code, ScriptContext& context,
     const std::size_t start = at;
     while (at < line.size() && IsNameByte(line[at])) ++at;
     const std::string_view word = line.substr(start, at - start);
-    if (at < code && line[at] == '(' && !IsDigit(word[0]) && (start == 0 || (line[start - 1] != '.' && line[start - 1] != '%')) &&
-        !(start >= 4 && IsWord(line.substr(start - 4, 3), "NEW") && IsBlank(line[start - 1]))) {
-      std::string upper = UpperAscii(word);
-      if (!BuiltInFunctions().count(upper)) calls.insert(std::move(upper));
-    }
     if (word.size() < 8 || word.size() > 16) continue;  // the words below
     switch (word[0] | 0x20) {
       case 'a': context.autoTrim = context.autoTrim || IsWord(word, "AUTOTRIM"); break;
@@ -136,6 +128,31 @@ void NoteWords(std::string_view line, std::size_t code, ScriptContext& context,
         break;
       default: break;
     }
+  }
+}
+
+// The calls in a statement: `Name(` with no "." or "%" before the name and
+// no "new", which the built-in functions do not hold.
+void NoteCalls(std::string_view code, std::unordered_set<std::string>& calls) {
+  for (std::size_t at = 0; at < code.size();) {
+    const void* open = std::memchr(code.data() + at, '(', code.size() - at);
+    if (!open) return;
+    const std::size_t paren = static_cast<std::size_t>(static_cast<const char*>(open) - code.data());
+    at = paren + 1;
+    std::size_t start = paren;
+    while (start > 0 && IsNameByte(code[start - 1])) --start;
+    const std::string_view word = code.substr(start, paren - start);
+    if (word.empty() || IsDigit(word[0]) || (start > 0 && (code[start - 1] == '.' || code[start - 1] == '%')) ||
+        (start >= 4 && IsWord(code.substr(start - 4, 3), "NEW") && IsBlank(code[start - 1])))
+      continue;
+    if (word.size() > kLongestName) {
+      calls.emplace(UpperAscii(word));
+      continue;
+    }
+    char buffer[kLongestName];
+    for (std::size_t i = 0; i < word.size(); ++i) buffer[i] = IsLetter(word[i]) ? static_cast<char>(word[i] & ~0x20) : word[i];
+    const std::string_view upper(buffer, word.size());
+    if (!IsBuiltIn(upper)) calls.emplace(upper);
   }
 }
 
@@ -235,7 +252,6 @@ ScriptModel ReadScriptModel(std::string_view text) {
   std::optional<std::size_t> lastCode;  // the last line with a statement
   bool inClass = false, opened = false;  // in a class, and past its opening brace
   std::int64_t classDepth = 0;
-  std::unordered_set<std::string> calls, defined;
   for (std::size_t i = 0; i < m.lines.size(); ++i) {
     const HeldLine& line = m.lines[i];
     std::string_view raw = text.substr(line.start, line.end - line.start);
@@ -243,9 +259,7 @@ ScriptModel ReadScriptModel(std::string_view text) {
     ModelLine& ml = m.model[i];
     const bool pastCtrlZ = ctrlZ != std::string_view::npos && line.next > ctrlZ;
     const std::string_view trimmed = TrimBlanks(raw);
-    // Only code calls functions: not a section, a comment block or a comment.
-    const bool code = in == Code && !trimmed.starts_with("/*");
-    NoteWords(raw, code ? NormaliseLine(raw).size() : 0, m.context, calls);
+    NoteWords(raw, m.context);
     if (in == Section) {
       ml.kind = LineKind::Section;
       if (!trimmed.empty() && trimmed[0] == ')') in = Code;
@@ -272,8 +286,6 @@ ScriptModel ReadScriptModel(std::string_view text) {
           else if (!quoted && b == '}') --classDepth;
         }
         if (opened && classDepth <= 0) inClass = opened = false;
-        // A method is no library's function.
-        if (std::optional<std::string> name = DefinedFunction(statement, m, i, text)) defined.insert(std::move(*name));
       } else {
         // A line that starts with an operator or a comma is joined to the
         // line above (Scripts page, continuation): a hotkey or hotstring
@@ -288,7 +300,6 @@ ScriptModel ReadScriptModel(std::string_view text) {
           if (c == '(') in = Section;
         }
         ml.ownsNext = !label && OwnsNextStatement(statement);
-        if (std::optional<std::string> name = DefinedFunction(statement, m, i, text)) defined.insert(std::move(*name));
         // Trim( first on a line may define the function, or call it: a
         // definition would stand for the built-in one.
         if (upper == "TRIM" && statement.size() > 4 && statement[4] == '(') m.context.ownTrim = true;
@@ -303,7 +314,23 @@ ScriptModel ReadScriptModel(std::string_view text) {
   } else {
     m.checkedLines = m.lines.size();
   }
-  for (const std::string& call : calls)
-    if (!defined.count(call)) m.context.libraryCall = true;
   return m;
+}
+
+bool CallsALibrary(std::string_view text, const ScriptModel& m) {
+  std::unordered_set<std::string> calls, defined;
+  for (std::size_t i = 0; i < m.lines.size(); ++i) {
+    const LineKind kind = m.model[i].kind;
+    if (kind != LineKind::Statement && kind != LineKind::Class && kind != LineKind::PastCtrlZ) continue;
+    std::string_view raw = text.substr(m.lines[i].start, m.lines[i].end - m.lines[i].start);
+    if (i == 0 && raw.starts_with("\xEF\xBB\xBF")) raw.remove_prefix(3);
+    const std::string_view statement = TrimBlanks(NormaliseLine(raw));
+    if (statement.empty()) continue;
+    NoteCalls(statement, calls);
+    // A function of the script's own, or a class's method, is no library's.
+    if (std::optional<std::string> name = DefinedFunction(statement, m, i, text)) defined.insert(std::move(*name));
+  }
+  for (const std::string& call : calls)
+    if (!defined.count(call)) return true;
+  return false;
 }

@@ -39,8 +39,8 @@ struct ModelLine {
   bool Alone() const { return joined || (kind != LineKind::Blank && kind != LineKind::Statement); }
 };
 
-// What anywhere in a script, an #Include'd file or a library function may
-// change, which some fixes depend on. Words are looked for in the whole
+// What anywhere in a script or an #Include'd file may change, which some
+// fixes depend on (and CallsALibrary, below). Words are looked for in the whole
 // text, comments and strings too, so that what is in doubt counts as there.
 struct ScriptContext {
   bool autoTrim = false;          // AutoTrim: a legacy assignment's trimming
@@ -49,9 +49,6 @@ struct ScriptContext {
   bool include = false;           // #Include or #IncludeAgain: settings and syntax not seen here
   bool ownTrim = false;           // a line that may define a function Trim
   bool binaryData = false;        // ClipboardAll, or FileRead's *c: data that Trim() would not keep
-  // A call of a function that neither the script defines nor v1 builds in:
-  // v1 includes it from a library, whose settings are not seen here.
-  bool libraryCall = false;
 };
 
 struct ScriptModel {
@@ -64,6 +61,11 @@ struct ScriptModel {
 // Reads `text` (as the rules read it: UTF-16 decoded; a UTF-8 byte order
 // mark on line 1 is no part of the line) into its model.
 ScriptModel ReadScriptModel(std::string_view text);
+
+// Whether the script calls a function that it does not define and v1 does
+// not build in: v1 includes it from a library, whose settings are not seen
+// here. Read only when a fix asks, as it takes a look at every call.
+bool CallsALibrary(std::string_view text, const ScriptModel& model);
 
 // Whether a statement (blanks around it trimmed, without its comment) is a
 // hotkey, a hotstring or a label.

@@ -61,8 +61,8 @@ void FixAndCheck(std::string_view script, std::int32_t tabWidth, bool unsafe) {
   }
   const ScriptContext &a = was.context, &b = is.context;
   Require(a.autoTrim == b.autoTrim && a.stringCaseSense == b.stringCaseSense && a.include == b.include &&
-          a.syntaxDirectives == b.syntaxDirectives && a.ownTrim == b.ownTrim && a.binaryData == b.binaryData &&
-          a.libraryCall == b.libraryCall);
+          a.syntaxDirectives == b.syntaxDirectives && a.ownTrim == b.ownTrim && a.binaryData == b.binaryData);
+  Require(CallsALibrary(script, was) == CallsALibrary(fixed.text, is));
 }
 
 }  // namespace

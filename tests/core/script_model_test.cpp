@@ -35,7 +35,8 @@ TEST(ScriptModel, StatementsThatOwnTheNext) {
 }
 
 TEST(ScriptModel, LinesAndWhatTheScriptHolds) {
-  const ScriptModel m = ReadScriptModel("\xEF\xBB\xBF/*\nx = 1\n*/\nx = 2\n. y\n^j::\nz = 3\x1a\nAutoTrim, Off\n");
+  const std::string text = "\xEF\xBB\xBF/*\nx = 1\n*/\nx = 2\n. y\n^j::\nz = 3\x1a\nAutoTrim, Off\n";
+  const ScriptModel m = ReadScriptModel(text);
   ASSERT_EQ(m.lines.size(), 8u);
   EXPECT_EQ(m.checkedLines, 7u);  // to the line the Ctrl-Z cuts
   const LineKind kinds[] = {LineKind::CommentBlock, LineKind::CommentBlock, LineKind::CommentBlock,
@@ -45,7 +46,28 @@ TEST(ScriptModel, LinesAndWhatTheScriptHolds) {
   EXPECT_TRUE(m.model[3].joined && m.model[4].joined);
   EXPECT_FALSE(m.model[5].joined);
   EXPECT_TRUE(m.context.autoTrim);
-  EXPECT_FALSE(m.context.include || m.context.stringCaseSense || m.context.libraryCall);
+  EXPECT_FALSE(m.context.include || m.context.stringCaseSense || CallsALibrary(text, m));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ScriptModel, CallsOfALibrary) {
+  const struct {
+    const char* text;
+    bool library;
+  } kCases[] = {
+      {"x := StrLen(a) + InStr(a, b)\nif (WinExist(\"A\"))\n", false},
+      {"Lib_Go(1)\n", true},
+      {"lib_go(1)\nLIB_GO(a) {\n}\n", false},  // names are the same in any case
+      {"Go(1)\nGo(a)\n{\n}\n", false},         // the brace on the next line
+      {"o.Go(1), p := new Thing(2), %f%(3)\n", false},
+      {"class A {\n  Go() {\n  }\n}\nGo()\n", false},
+      {"; Lib_Go(1) in a comment\n/*\nLib_Go(1)\n*/\nx := \"a\"\n", false},
+      {"x := 1\n\x1aLib_Go()\n", true},  // v1 reads on past a Ctrl-Z
+  };
+  for (const auto& c : kCases) EXPECT_EQ(CallsALibrary(c.text, ReadScriptModel(c.text)), c.library) << c.text;
 }
 
 }  // namespace
