@@ -634,7 +634,7 @@ struct Applied {
 };
 
 Applied ApplyEdits(std::string_view text, const std::vector<Line>& oldLines,
-                   const std::vector<const Fix*>& fixes) {
+                   const std::vector<Fix*>& fixes) {
   std::vector<const FixEdit*> edits;
   for (const Fix* fix : fixes)
     for (const FixEdit& edit : fix->edits) edits.push_back(&edit);
@@ -695,7 +695,7 @@ FixedText ApplyFixes(std::string_view text, std::vector<Fix> fixes, std::int32_t
                      const std::vector<FindingAt>* found) {
   // In the findings' order; of a finding's fixes, the first that fits.
   std::stable_sort(fixes.begin(), fixes.end(), [](const Fix& a, const Fix& b) { return a.line < b.line; });
-  std::vector<const Fix*> taken;
+  std::vector<Fix*> taken;
   bool clashed = false;
   std::set<std::pair<std::int64_t, int>> mended;
   std::map<std::size_t, std::size_t> edited;  // the edits taken: offset -> end
@@ -708,7 +708,7 @@ FixedText ApplyFixes(std::string_view text, std::vector<Fix> fixes, std::int32_t
     // Several edits may start at one offset only as one fix's own.
     return false;
   };
-  for (const Fix& fix : fixes) {
+  for (Fix& fix : fixes) {
     if (fix.edits.empty() || mended.count({fix.line, fix.rule})) continue;
     bool clash = false;
     for (const FixEdit& edit : fix.edits) clash = clash || clashes(edit);
@@ -721,29 +721,51 @@ FixedText ApplyFixes(std::string_view text, std::vector<Fix> fixes, std::int32_t
     for (const FixEdit& edit : fix.edits) edited.emplace(edit.offset, edit.offset + edit.length);
   }
 
-  std::map<std::pair<std::int64_t, int>, int> before;
-  if (!taken.empty())
-    for (const FindingAt& f : found ? *found : FindingsIn(text, tabWidth)) ++before[{f.line, f.rule}];
+  // The findings before, as (line, rule) keys in order, each with how many
+  // times it was found.
+  using Key = std::pair<std::int64_t, int>;
+  std::vector<Key> keys;
+  std::vector<int> before;
+  if (!taken.empty()) {
+    std::vector<FindingAt> own;
+    if (!found) own = FindingsIn(text, tabWidth);
+    for (const FindingAt& f : found ? *found : own) keys.push_back({f.line, f.rule});
+    std::sort(keys.begin(), keys.end());
+    for (std::size_t k = 0; k < keys.size(); ++k) {
+      if (!before.empty() && keys[k] == keys[before.size() - 1]) {
+        ++before.back();
+        continue;
+      }
+      keys[before.size()] = keys[k];
+      before.push_back(1);
+    }
+    keys.resize(before.size());
+  }
+  auto countOf = [&](std::vector<int>& counts, Key key) -> int* {
+    const auto it = std::lower_bound(keys.begin(), keys.end(), key);
+    return it != keys.end() && *it == key ? &counts[static_cast<std::size_t>(it - keys.begin())] : nullptr;
+  };
   int rounds = 0;
   const std::vector<Line> lines = taken.empty() ? std::vector<Line>() : SplitHeldLines(text);
   while (!taken.empty()) {
     Applied applied = ApplyEdits(text, lines, taken);
-    std::map<std::pair<std::int64_t, int>, int> expected = before;
-    for (const Fix* fix : taken) --expected[{fix->line, fix->rule}];
+    std::vector<int> expected = before;
+    for (const Fix* fix : taken)
+      if (int* left = countOf(expected, {fix->line, fix->rule})) --*left;
     std::vector<std::int64_t> unexplained;
     for (const FindingAt& f : FindingsIn(applied.text, tabWidth)) {
       const std::int64_t origin = f.line - 1 < static_cast<std::int64_t>(applied.origin.size())
                                       ? applied.origin[f.line - 1]
                                       : f.line;
-      int& left = expected[{origin, f.rule}];
-      if (left > 0) --left;
+      int* left = countOf(expected, {origin, f.rule});
+      if (left && *left > 0) --*left;
       else unexplained.push_back(origin);
     }
     if (unexplained.empty()) {
       FixedText out;
       out.text = std::move(applied.text);
       out.clashed = clashed;
-      for (const Fix* fix : taken) out.applied.push_back(*fix);
+      for (Fix* fix : taken) out.applied.push_back(std::move(*fix));  // each taken once
       return out;
     }
     // For each new finding, leave out the fix nearest to it, an unsafe one
@@ -774,7 +796,7 @@ FixedText ApplyFixes(std::string_view text, std::vector<Fix> fixes, std::int32_t
       }
       drop[nearest] = 1;
     }
-    std::vector<const Fix*> kept;
+    std::vector<Fix*> kept;
     for (std::size_t k = 0; k < taken.size(); ++k)
       if (!drop[k]) kept.push_back(taken[k]);
     taken = std::move(kept);

@@ -24,6 +24,13 @@ constexpr auto kNameBytes = [] {
   return bytes;
 }();
 bool IsNameByte(char c) { return kNameBytes[static_cast<unsigned char>(c)]; }
+// The first characters of a line that v1 joins to the line above: operators
+// and the comma; "(" opens a continuation section.
+constexpr auto kJoinsFirst = [] {
+  std::array<bool, 256> bytes{};
+  for (const char c : std::string_view("(),.+-*/&|=<>!~^?:\"")) bytes[static_cast<unsigned char>(c)] = true;
+  return bytes;
+}();
 
 std::string_view WordAt(std::string_view s, std::size_t at) {
   std::size_t end = at;
@@ -218,16 +225,16 @@ bool OwnsNextStatement(std::string_view statement) {
   if (s.empty() || s.back() == '{') return false;
   // The words below start with these letters: most lines start otherwise.
   if (std::string_view("iIeEtTlLwWfFcC").find(s[0]) == std::string_view::npos) return false;
-  const std::string upper = UpperAscii(WordAt(s, 0));
-  if (upper.empty()) return false;
-  std::string_view rest = s.substr(upper.size());
-  if (upper == "ELSE" || upper == "TRY") {
+  const std::string_view word = WordAt(s, 0);
+  if (IsWord(word, "ELSE") || IsWord(word, "TRY")) {
     // Alone, it owns the next statement; before another on its line, it
     // owns that one, which may own the next in turn.
-    rest = SkipBlanks(rest);
+    const std::string_view rest = SkipBlanks(s.substr(word.size()));
     return rest.empty() || OwnsNextStatement(rest);
   }
-  return OneOf(upper, {"IF", "LOOP", "WHILE", "FOR", "CATCH", "FINALLY"}) || (upper.starts_with("IF") && IsIfCommand(upper));
+  return IsWord(word, "IF") || IsWord(word, "LOOP") || IsWord(word, "WHILE") || IsWord(word, "FOR") ||
+         IsWord(word, "CATCH") || IsWord(word, "FINALLY") ||
+         (word.size() > 4 && IsWord(word.substr(0, 2), "IF") && IsIfCommand(UpperAscii(word)));
 }
 
 bool IsSimpleStatement(std::string_view statement) {
@@ -272,11 +279,11 @@ ScriptModel ReadScriptModel(std::string_view text) {
     } else if (const std::string_view statement = TrimBlanks(NormaliseLine(raw)); !statement.empty()) {
       ml.kind = LineKind::Statement;
       const char c = statement[0];
-      const std::string upper = UpperAscii(WordAt(statement, 0));
+      const std::string_view word = WordAt(statement, 0);
       // A class's body takes declarations, not statements: what v1 makes
       // of a legacy line there is not ours to guess, so the class is left
       // alone to its closing brace.
-      if (upper == "CLASS" && statement.size() > 5 && IsBlank(statement[5])) classDepth = 0, inClass = true;
+      if (IsWord(word, "CLASS") && statement.size() > 5 && IsBlank(statement[5])) classDepth = 0, inClass = true;
       if (inClass) {
         ml.kind = LineKind::Class;
         bool quoted = false;
@@ -290,9 +297,9 @@ ScriptModel ReadScriptModel(std::string_view text) {
         // A line that starts with an operator or a comma is joined to the
         // line above (Scripts page, continuation): a hotkey or hotstring
         // starts with such characters too, but is none.
-        const bool label = IsLabelLine(statement);
-        const bool joins = !label && (std::string_view("(),.+-*/&|=<>!~^?:\"").find(c) != std::string_view::npos ||
-                                      upper == "AND" || upper == "OR" || upper == "NOT");
+        const bool label = statement.find(':') != std::string_view::npos && IsLabelLine(statement);
+        const bool joins = !label && (kJoinsFirst[static_cast<unsigned char>(c)] || IsWord(word, "AND") ||
+                                      IsWord(word, "OR") || IsWord(word, "NOT"));
         if (label) ml.kind = LineKind::Label;
         if (joins) {
           ml.joined = true;
@@ -302,7 +309,7 @@ ScriptModel ReadScriptModel(std::string_view text) {
         ml.ownsNext = !label && OwnsNextStatement(statement);
         // Trim( first on a line may define the function, or call it: a
         // definition would stand for the built-in one.
-        if (upper == "TRIM" && statement.size() > 4 && statement[4] == '(') m.context.ownTrim = true;
+        if (IsWord(word, "TRIM") && statement.size() > 4 && statement[4] == '(') m.context.ownTrim = true;
       }
       lastCode = i;
     }
