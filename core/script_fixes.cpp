@@ -227,15 +227,19 @@ std::string UnifiedDiff(const std::string& path, std::string_view before, std::s
       ops.push_back({' ', i++, j++});
       continue;
     }
-    // The nearest next match: a line of a that b has a little ahead.
+    // The nearest next match: a line of a that b has a little ahead. As a
+    // fix changes lines in place, d lines replaced cost d, and win over
+    // lines taken out and put in that cost as much.
     std::size_t bestI = aEnd, bestJ = bEnd, best = SIZE_MAX;
-    for (std::size_t di = 0; i + di < aEnd && di < 64 && di < best; ++di)
-      for (std::size_t dj = 0; j + dj < bEnd && dj < 64 && di + dj < best; ++dj)
-        if (a[i + di] == b[j + dj]) {
-          best = di + dj;
+    for (std::size_t di = 0; i + di < aEnd && di < 64 && 2 * di <= best; ++di)
+      for (std::size_t dj = 0; j + dj < bEnd && dj < 64 && 2 * std::max(di, dj) <= best; ++dj) {
+        const std::size_t key = di == dj ? 2 * di : 2 * (di + dj) + 1;
+        if (key < best && a[i + di] == b[j + dj]) {
+          best = key;
           bestI = i + di;
           bestJ = j + dj;
         }
+      }
     while (i < bestI) ops.push_back({'-', i++, j});
     while (j < bestJ) ops.push_back({'+', i, j++});
   }

@@ -1,9 +1,12 @@
 #!/usr/bin/python3
 """--fix on a copy of a tree of realistic scripts (make_real_scripts): the
 files it changes are exactly those --diff shows, each one the original with
-the diff's hunks applied and byte for byte the same elsewhere; the findings
-left are those before less the fixed ones, rule by rule, as both summaries
-say.
+the diff's hunks applied and byte for byte the same elsewhere; every line
+the diff changes is a finding's line, the body line above an unbraced
+block's finding, or one of the lines its outdent moves, and no outdent
+moves lines from under a body that owns them (an IfXxx command); the
+findings left are those before less the fixed ones, rule by rule, as both
+summaries say.
 
     fix_tree_test.py CLI MAKE_REAL_SCRIPTS
 """
@@ -129,6 +132,47 @@ with tempfile.TemporaryDirectory() as work:
     check(fix_total[0] > 0, "nothing was fixed")
 
     patches = parse_diff(diff.stdout)
+    found_at = collections.defaultdict(dict)  # file -> line -> rules
+    for f in json.loads(before.stdout):
+        found_at[f["file"]].setdefault(f["line"], set()).add(f["rule"])
+    if_commands = re.compile(rb"\s*(IfEqual|IfNotEqual|IfLess|IfLessOrEqual|IfGreater|IfGreaterOrEqual|IfExist|"
+                             rb"IfNotExist|IfInString|IfNotInString|IfWinActive|IfWinNotActive|IfWinExist|"
+                             rb"IfWinNotExist|IfMsgBox)\b", re.I)
+
+    def check_changed_lines(rel, original, hunks):
+        """Each changed line is a finding's, the body above a rule 1 finding
+        (the statement before it, past comments) or in the run of lines its
+        outdent moves."""
+        text = text_of(original)
+        if re.search(rb"\r(?!\n)", text):
+            return  # the diff's lines end at LF alone, the findings' at a lone CR too
+        old = lines_of(text)
+        found = found_at.get(rel, {})
+        def statement_before(n):
+            n -= 1
+            while n >= 1 and n <= len(old) and old[n - 1].split(b";")[0].strip() == b"":
+                n -= 1
+            return n
+        bodies = {statement_before(n) for n, rules in found.items() if 1 in rules}
+        for n, rules in found.items():
+            if 1 in rules:
+                body = statement_before(n)
+                check(body < 1 or not if_commands.match(old[body - 1]),
+                      "%s:%d: a rule 1 fix where the body owns the line below it" % (rel, n))
+        for start, body in hunks:
+            at, outdent = max(start, 1), False
+            for kind, line in body:
+                if kind == "+":
+                    continue
+                if kind == "-":
+                    if 1 in found.get(at, ()):
+                        outdent = True
+                    check(at in found or at in bodies or outdent,
+                          "%s:%d: changed, but it has no finding: %r" % (rel, at, line))
+                elif line.strip():
+                    outdent = False
+                at += 1
+
     changed = 0
     for root, _, names in os.walk(os.path.join(work, "orig")):
         for name in names:
@@ -146,6 +190,7 @@ with tempfile.TemporaryDirectory() as work:
                     check(fixed.startswith(mark), "%s lost its byte order mark" % rel)
             check(apply_patch(text_of(original), patches[rel]) == text_of(fixed),
                   "%s is not the original with its diff" % rel)
+            check_changed_lines(rel, original, patches[rel])
     check(changed == fix_total[1] == len(patches), "%d files changed, %d in the diff, %d said" % (changed, len(patches), fix_total[1]))
 
 if failures:
