@@ -116,13 +116,23 @@ class ReplacingFile {
   ReplacingFile& operator=(const ReplacingFile&) = delete;
   // The reason when the new file cannot be made, empty when it was.
   std::string Open();
-  // Writes `bytes` to the new file and puts it in the target's place; the
-  // reason when that failed, and the target is then as it was.
-  std::string Commit(std::string_view bytes);
+  // Writes `bytes` to the new file, to the disk, and closes it; the target
+  // is as it was. The reason when that failed.
+  std::string Write(std::string_view bytes);
+  // Puts the new file Write made in the target's place; the reason when
+  // that failed, and the target is then as it was.
+  std::string Commit();
+  // Write, then Commit.
+  std::string Commit(std::string_view bytes) {
+    std::string error = Write(bytes);
+    return error.empty() ? Commit() : error;
+  }
 
  private:
   std::string target_, made_;  // the target, the new file beside it
   std::intptr_t handle_ = -1;  // the new file's descriptor or HANDLE, -1 when closed
+  bool pending_ = false;       // the new file is there and has not taken the target's place
+  bool written_ = false;       // Write put its bytes on the disk
 };
 
 // The entries of `dir`, without "." and "..". False with `error` set when

@@ -189,9 +189,8 @@ std::string JoinPath(const std::string& dir, const std::string& name) {
 }
 
 ReplacingFile::~ReplacingFile() {
-  if (handle_ < 0) return;
-  ::close(static_cast<int>(handle_));
-  ::unlink(made_.c_str());
+  if (handle_ >= 0) ::close(static_cast<int>(handle_));
+  if (pending_) ::unlink(made_.c_str());
 }
 
 std::string ReplacingFile::Open() {
@@ -211,6 +210,7 @@ std::string ReplacingFile::Open() {
   if (fd < 0) return std::strerror(errno);
   made_ = pattern;
   handle_ = fd;
+  pending_ = true;
   // The target's permissions, or those a new file gets.
   struct stat st {};
   mode_t mode;
@@ -228,7 +228,7 @@ std::string ReplacingFile::Open() {
   return {};
 }
 
-std::string ReplacingFile::Commit(std::string_view bytes) {
+std::string ReplacingFile::Write(std::string_view bytes) {
   if (handle_ < 0) return "the file was not opened";
   const int fd = static_cast<int>(handle_);
   while (!bytes.empty()) {
@@ -239,10 +239,14 @@ std::string ReplacingFile::Commit(std::string_view bytes) {
   }
   if (::fsync(fd) != 0) return std::strerror(errno);
   handle_ = -1;
-  if (::close(fd) != 0 || ::rename(made_.c_str(), target_.c_str()) != 0) {
-    const std::string reason = std::strerror(errno);
-    ::unlink(made_.c_str());
-    return reason;
-  }
+  if (::close(fd) != 0) return std::strerror(errno);
+  written_ = true;
+  return {};
+}
+
+std::string ReplacingFile::Commit() {
+  if (!written_) return "the file was not written";
+  if (::rename(made_.c_str(), target_.c_str()) != 0) return std::strerror(errno);
+  pending_ = false;
   return {};
 }

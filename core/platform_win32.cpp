@@ -252,9 +252,8 @@ std::string JoinPath(const std::string& dir, const std::string& name) {
 }
 
 ReplacingFile::~ReplacingFile() {
-  if (handle_ == -1) return;
-  CloseHandle(reinterpret_cast<HANDLE>(handle_));
-  DeleteFileW(ApiPath(made_).c_str());
+  if (handle_ != -1) CloseHandle(reinterpret_cast<HANDLE>(handle_));
+  if (pending_) DeleteFileW(ApiPath(made_).c_str());
 }
 
 std::string ReplacingFile::Open() {
@@ -264,6 +263,7 @@ std::string ReplacingFile::Open() {
                                  FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h != INVALID_HANDLE_VALUE) {
       handle_ = reinterpret_cast<std::intptr_t>(h);
+      pending_ = true;
       return {};
     }
     if (GetLastError() != ERROR_FILE_EXISTS) return ErrorText(GetLastError());
@@ -271,7 +271,7 @@ std::string ReplacingFile::Open() {
   return ErrorText(ERROR_FILE_EXISTS);
 }
 
-std::string ReplacingFile::Commit(std::string_view bytes) {
+std::string ReplacingFile::Write(std::string_view bytes) {
   if (handle_ == -1) return "the file was not opened";
   const HANDLE h = reinterpret_cast<HANDLE>(handle_);
   while (!bytes.empty()) {
@@ -283,16 +283,20 @@ std::string ReplacingFile::Commit(std::string_view bytes) {
   if (!FlushFileBuffers(h)) return ErrorText(GetLastError());
   CloseHandle(h);
   handle_ = -1;
+  written_ = true;
+  return {};
+}
+
+std::string ReplacingFile::Commit() {
+  if (!written_) return "the file was not written";
   // ReplaceFileW keeps what the old file had besides its bytes (its
   // security, attributes and streams); a target not there yet is moved to.
   const std::wstring made = ApiPath(made_), target = ApiPath(target_);
   const bool replaced = GetFileAttributesW(target.c_str()) != INVALID_FILE_ATTRIBUTES &&
                         ReplaceFileW(target.c_str(), made.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS,
                                      nullptr, nullptr);
-  if (!replaced && !MoveFileExW(made.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    const std::string reason = ErrorText(GetLastError());
-    DeleteFileW(ApiPath(made_).c_str());
-    return reason;
-  }
+  if (!replaced && !MoveFileExW(made.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    return ErrorText(GetLastError());
+  pending_ = false;
   return {};
 }

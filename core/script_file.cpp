@@ -1,5 +1,7 @@
 #include "script_file.h"
 
+#include <exception>
+
 #include "platform.h"
 
 namespace {
@@ -14,10 +16,22 @@ class DiskFiles : public ScriptFiles {
 
 }  // namespace
 
-std::string ScriptFiles::Replace(const std::string& path, std::string_view bytes) {
+std::string ScriptFiles::Replace(const std::string& path, std::string_view bytes, std::string_view was) {
   ReplacingFile file(path);
   if (std::string error = file.Open(); !error.empty()) return error;
-  return file.Commit(bytes);
+  if (std::string error = file.Write(bytes); !error.empty()) return error;
+  // Looked at last, once the new file is on the disk, so that a save while
+  // it was written is seen; what is left is the moment of the rename.
+  std::string now;
+  try {
+    const std::unique_ptr<ByteSource> source = Open(path);
+    if (!source) return "it can no longer be opened";
+    now = ReadAll(*source);
+  } catch (const std::exception& error) {
+    return std::string("it can no longer be read: ") + error.what();
+  }
+  if (now != was) return kChangedMeanwhile;
+  return file.Commit();
 }
 
 ScriptFiles& SystemFiles() {

@@ -17,9 +17,13 @@ class ScriptFiles {
   // The opened file, or null when it cannot be opened.
   virtual std::unique_ptr<ByteSource> Open(const std::string& path) = 0;
   // Puts `bytes` in the place of the file at `path` through a new file
-  // beside it (ReplacingFile), so that a failure leaves the old one whole.
-  // The reason when that failed, empty when it was done.
-  virtual std::string Replace(const std::string& path, std::string_view bytes);
+  // beside it (ReplacingFile), so that a failure leaves the old one whole,
+  // when the file still holds `was` once the new one is on the disk: an
+  // editor may save it meanwhile, and what it saved is not ours to replace.
+  // The reason when that failed (kChangedMeanwhile for a change), empty
+  // when it was done.
+  virtual std::string Replace(const std::string& path, std::string_view bytes, std::string_view was);
+  static constexpr const char* kChangedMeanwhile = "it changed while it was being fixed";
 };
 
 // The real file system.

@@ -160,19 +160,12 @@ ScriptFixes FixScript(const ScriptInput& input, const ScriptPlan& plan, bool uns
 
 std::string WriteFixedScript(const std::string& path, const ScriptFixes& fixes, ScriptFiles& files) {
   if (!fixes.Changed()) return {};
-  // Another program may have written the script since it was read: its
-  // new content is not ours to replace.
-  std::string now;
-  try {
-    const std::unique_ptr<ByteSource> file = files.Open(path);
-    if (!file) return path + ": not fixed: it can no longer be opened";
-    now = ReadAll(*file);
-  } catch (const std::exception& error) {
-    return path + ": not fixed: it can no longer be read: " + error.what();
+  // Another program may write the script since it was read: its new
+  // content is not ours to replace, which Replace sees at the last moment.
+  if (const std::string error = files.Replace(path, fixes.after, fixes.before); !error.empty()) {
+    const bool refused = error == ScriptFiles::kChangedMeanwhile || error.starts_with("it can no longer");
+    return path + ": not fixed: " + (refused ? "" : "cannot write it: ") + error;
   }
-  if (now != fixes.before) return path + ": not fixed: it changed while it was being fixed";
-  if (const std::string error = files.Replace(path, fixes.after); !error.empty())
-    return path + ": not fixed: cannot write it: " + error;
   return {};
 }
 

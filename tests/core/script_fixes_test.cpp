@@ -52,17 +52,24 @@ class UnwritableFiles : public ScriptFiles {
  public:
   bool IsRegularFile(const std::string& path) override { return SystemFiles().IsRegularFile(path); }
   std::unique_ptr<ByteSource> Open(const std::string& path) override { return SystemFiles().Open(path); }
-  std::string Replace(const std::string&, std::string_view) override { return "Permission denied"; }
+  std::string Replace(const std::string&, std::string_view, std::string_view) override { return "Permission denied"; }
 };
 
-// The disk, but the script changes on disk after its first read.
+// The disk, but an editor saves the script after its first read, while
+// the new file is written: the save comes once that file is there.
 class ChangingFiles : public ScriptFiles {
  public:
   bool IsRegularFile(const std::string& path) override { return SystemFiles().IsRegularFile(path); }
   std::unique_ptr<ByteSource> Open(const std::string& path) override {
-    if (opened_++ == 1) std::ofstream(fs::u8path(path), std::ios::binary | std::ios::app) << "y = 2\n";
+    if (opened_++ == 1) {
+      const fs::path script = fs::u8path(path);
+      for (const auto& entry : fs::directory_iterator(script.parent_path()))
+        newFileThere = newFileThere || entry.path().filename().string().starts_with("." + script.filename().string());
+      std::ofstream(script, std::ios::binary | std::ios::app) << "y = 2\n";
+    }
     return SystemFiles().Open(path);
   }
+  bool newFileThere = false;
 
  private:
   int opened_ = 0;
@@ -170,6 +177,7 @@ TEST(ScriptFixes, AFailedWriteOrAChangedScriptLeavesTheFileWhole) {
   ChangingFiles changing;
   const ScriptFixes read = FixScript({path}, ScriptPlan{}, false, changing);
   EXPECT_EQ(WriteFixedScript(path, read, changing), path + ": not fixed: it changed while it was being fixed");
+  EXPECT_TRUE(changing.newFileThere);  // looked for once the new file was written
   EXPECT_EQ(ReadBytes(path), "x = 1\ny = 2\n");
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
 }
