@@ -169,9 +169,9 @@ const writeWorkspace = (name, text) => fs.writeFileSync(path.join(ws, name), tex
     await sleep(1500);
     await keys(page, 'Control', 'KeyS');
     await until('saving applies the safe fixes', () => fs.readFileSync(path.join(ws, 'sample.ahk'), 'utf8'),
-      (text) => text.includes('if (count > 3)\n') && text.includes('\nSleep, 10') && text.includes('count = 0\n'));
-    await until('what is left is the ELSE IF', () => problems(page),
-      (p) => (p['sample.ahk'] || []).length === 1 && p['sample.ahk'][0].includes('ELSE IF'));
+      (text) => text.includes('if (count > 3)\n') && text.includes('\nSleep, 10') && text.includes('count = 0\n') &&
+        text.includes('else if (count)\n'));
+    await until('nothing is left of the three findings', () => problems(page), (p) => !p['sample.ahk']);
     await shot(page, 'fix-all');
 
     // A script that declares v2 shows nothing, even opened.
