@@ -257,6 +257,10 @@ ReplacingFile::~ReplacingFile() {
 }
 
 std::string ReplacingFile::Open() {
+  // Only a file takes another's place: a device, a FIFO or a folder there
+  // is left as it is.
+  if (PathExists(target_) && !IsRegularDiskFile(target_))
+    return IsDirectory(target_) ? "it is a directory" : "it is not a regular file";
   for (int attempt = 0; attempt < 100; ++attempt) {
     made_ = target_ + ".~" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(attempt);
     const HANDLE h = CreateFileW(ApiPath(made_).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,

@@ -547,8 +547,9 @@ TEST_F(CliTest, ABaselineLeavesOutTodaysFindings) {
   }
   EXPECT_EQ(Cli({"--baseline", "a", "--write-baseline", "b", "repo"}).status, 2);
 
-  // One that cannot be written is told at once, before any check; one
-  // whose place cannot be taken is told at the end, and nothing is lost.
+  // One that cannot be written is told at once, before any check, and so
+  // is a place that is no file: a folder, a FIFO or a device stays as it
+  // is, whoever runs it (root may write to /dev/null's folder).
   const ProgramRun nowhere = Cli({"--write-baseline", "none/base.json", "repo"});
   EXPECT_EQ(nowhere.status, 2);
   EXPECT_EQ(nowhere.out, "");
@@ -556,9 +557,18 @@ TEST_F(CliTest, ABaselineLeavesOutTodaysFindings) {
   fs::create_directories(dir_ / "repo" / "ci" / "taken" / "in");
   const ProgramRun taken = Cli({"--write-baseline", "repo/ci/taken", "--format", "gcc", "repo"});
   EXPECT_EQ(taken.status, 2);
-  EXPECT_EQ(taken.err.rfind("ahk-pitfalls-cli: cannot write the baseline repo/ci/taken: ", 0), 0u) << taken.err;
+  EXPECT_EQ(taken.out, "");
+  EXPECT_EQ(taken.err, "ahk-pitfalls-cli: cannot write the baseline repo/ci/taken: it is a directory\n");
   EXPECT_TRUE(fs::is_directory(dir_ / "repo" / "ci" / "taken" / "in"));
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_ / "repo" / "ci"), fs::directory_iterator()), 2);
+#ifndef _WIN32
+  ASSERT_EQ(::mkfifo((dir_ / "fifo").c_str(), 0600), 0);
+  const ProgramRun fifo = Cli({"--write-baseline", "fifo", "--format", "gcc", "repo"});
+  EXPECT_EQ(fifo.status, 2);
+  EXPECT_EQ(fifo.out, "");
+  EXPECT_EQ(fifo.err, "ahk-pitfalls-cli: cannot write the baseline fifo: it is not a regular file\n");
+  EXPECT_TRUE(fs::is_fifo(dir_ / "fifo"));
+#endif
 }
 
 // A project adopts the checks: its settings file leaves a folder out and a
