@@ -638,8 +638,8 @@ Applied ApplyEdits(std::string_view text, const std::vector<Line>& oldLines,
   std::vector<const FixEdit*> edits;
   for (const Fix* fix : fixes)
     for (const FixEdit& edit : fix->edits) edits.push_back(&edit);
-  std::stable_sort(edits.begin(), edits.end(),
-                   [](const FixEdit* a, const FixEdit* b) { return a->offset < b->offset; });
+  const auto byOffset = [](const FixEdit* a, const FixEdit* b) { return a->offset < b->offset; };
+  if (!std::is_sorted(edits.begin(), edits.end(), byOffset)) std::stable_sort(edits.begin(), edits.end(), byOffset);
   // Pieces of the new text: copied from [origin, ...) or written by an edit at origin.
   struct Piece {
     std::size_t at, origin;
@@ -694,7 +694,8 @@ std::vector<Fix> FixesFor(std::string_view text, const std::vector<FindingAt>& t
 FixedText ApplyFixes(std::string_view text, std::vector<Fix> fixes, std::int32_t tabWidth,
                      const std::vector<FindingAt>* found) {
   // In the findings' order; of a finding's fixes, the first that fits.
-  std::stable_sort(fixes.begin(), fixes.end(), [](const Fix& a, const Fix& b) { return a.line < b.line; });
+  const auto byLine = [](const Fix& a, const Fix& b) { return a.line < b.line; };
+  if (!std::is_sorted(fixes.begin(), fixes.end(), byLine)) std::stable_sort(fixes.begin(), fixes.end(), byLine);
   std::vector<Fix*> taken;
   bool clashed = false;
   std::set<std::pair<std::int64_t, int>> mended;
