@@ -1,5 +1,7 @@
 #include "baseline.h"
 
+#include <functional>
+
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -64,6 +66,42 @@ bool Baseline::Accepts(const std::string& path, const Finding& finding) {
   return true;
 }
 
+namespace {
+
+using BaselineKey = std::tuple<std::string, std::string, std::string>;
+
+// One more check's view of a baseline: the counts as read, each used up
+// here alone.
+class BaselineAgain : public AcceptedFindings {
+ public:
+  BaselineAgain(const std::map<BaselineKey, std::int64_t>& read,
+                std::function<BaselineKey(const std::string&, const Finding&)> key)
+      : read_(read), key_(std::move(key)) {}
+  bool Accepts(const std::string& path, const Finding& finding) override {
+    BaselineKey key = key_(path, finding);
+    const auto it = read_.find(key);
+    if (it == read_.end()) return false;
+    std::int64_t& used = used_[std::move(key)];
+    if (used >= it->second) return false;
+    ++used;
+    return true;
+  }
+
+ private:
+  const std::map<BaselineKey, std::int64_t>& read_;
+  std::function<BaselineKey(const std::string&, const Finding&)> key_;
+  std::map<BaselineKey, std::int64_t> used_;
+};
+
+}  // namespace
+
+std::shared_ptr<AcceptedFindings> Baseline::ForAnotherCheck() {
+  if (recording) return AcceptedFindings::ForAnotherCheck();
+  return std::make_shared<BaselineAgain>(read_, [this](const std::string& path, const Finding& finding) {
+    return KeyOf(path, finding);
+  });
+}
+
 std::string Baseline::Read() {
   std::ifstream in(file_, std::ios::binary);
   if (!in) return "it cannot be opened";
@@ -100,6 +138,7 @@ std::string Baseline::Parse(std::string_view text) {
     counts_[{path->get<std::string>(), rule->get<std::string>(), snippet->get<std::string>()}] +=
         count ? count->get<std::int64_t>() : 1;
   }
+  read_ = counts_;
   return {};
 }
 

@@ -41,6 +41,9 @@ class Baseline : public AcceptedFindings {
   // Reading: accepts a finding while its key's count lasts. Writing
   // (`recording`): records every finding and accepts none.
   bool Accepts(const std::string& path, const Finding& finding) override;
+  // Accepts as the file says, from counts of its own: --fix checks a script
+  // before its report does.
+  std::shared_ptr<AcceptedFindings> ForAnotherCheck() override;
   bool recording = false;
 
  private:
@@ -50,5 +53,6 @@ class Baseline : public AcceptedFindings {
   std::filesystem::path file_, dir_;
   std::unique_ptr<ReplacingFile> written_;
   std::mutex mutex_;  // scripts are checked side by side
-  std::map<Key, std::int64_t> counts_;
+  std::map<Key, std::int64_t> counts_;  // what is left to accept, or what was recorded
+  std::map<Key, std::int64_t> read_;    // as the file says
 };

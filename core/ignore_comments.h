@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -71,6 +72,12 @@ class AcceptedFindings {
   // Whether the finding of the script at `path` is accepted; called once
   // for each finding that no comment accepts, in the script's order.
   virtual bool Accepts(const std::string& path, const Finding& finding) = 0;
+  // What it accepts in one more check of a script checked already, as in
+  // the first: that check uses up none of what it accepts. Itself for
+  // those that use nothing up.
+  virtual std::shared_ptr<AcceptedFindings> ForAnotherCheck() {
+    return std::shared_ptr<AcceptedFindings>(this, [](AcceptedFindings*) {});
+  }
 };
 
 // Passes findings on to `report`, those a comment or `baseline` accepts

@@ -75,6 +75,10 @@ std::vector<Fix> FixInPasses(std::string_view text, const std::string& path, con
   // A fix left out because it met another is taken in the next pass.
   for (int pass = 0; pass < 8; ++pass) {
     ReportedFindings found(plan.options.rules);
+    // The script's report comes after; this check uses up none of what the
+    // baseline accepts.
+    const std::shared_ptr<AcceptedFindings> baseline = plan.baseline ? plan.baseline->ForAnotherCheck() : nullptr;
+    everyRule.baseline = baseline.get();
     const ScriptResult result = CheckOneScript({path, &current}, everyRule, found);
     if (result.skipped != ScriptResult::Skipped::No || found.reported.empty()) break;
     std::vector<Fix> fixes = FixesFor(current, found.reported, plan.options.tabWidth);

@@ -534,6 +534,19 @@ TEST_F(CliTest, ABaselineLeavesOutTodaysFindings) {
   for (std::size_t at = 0; (at = sarif.out.find(R"("suppressions":[{"kind":"external"}])", at)) != std::string::npos; ++at)
     ++external;
   EXPECT_EQ(external, 4u);
+  // --fix mends only what the baseline does not accept, and reports as
+  // the check does: the accepted are neither mended nor reported.
+  // (The baseline accepts the first two x = 1, in the script's order.)
+  const ProgramRun fixed = Cli({"--baseline", "repo/ci/base.json", "--fix", "--format", "gcc", "repo"});
+  EXPECT_EQ(fixed.status, 0);
+  EXPECT_EQ(fixed.out, "");
+  EXPECT_EQ(ScratchDir::Read(dir_ / "repo" / "a.ahk"),
+            "; moved\nx = 1\nif x\n    a()\n    b()\nx = 1\nx := \"1\"\nLoop 2\n");
+  Write("repo/a.ahk", "x = 1\nif x\n    a()\n    b()\n");
+  const ProgramRun accepted = Cli({"--baseline", "repo/ci/base.json", "--fix", "--format", "gcc", "repo"});
+  EXPECT_EQ(accepted.status, 0);
+  EXPECT_EQ(accepted.out, "");
+  EXPECT_EQ(ScratchDir::Read(dir_ / "repo" / "a.ahk"), "x = 1\nif x\n    a()\n    b()\n");
   Write("repo/a.ahk", "x = 1\n");
   EXPECT_EQ(Cli({"--baseline", "repo/ci/base.json", "repo"}).status, 0);
 
