@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -93,6 +94,17 @@ std::string UserConfigDirectory();
 
 // The decimal separator of the user's locale.
 std::string UserDecimalSeparator();
+
+// What tells one file from another whatever the path it is reached by:
+// its device and inode (POSIX), its volume and file index (Windows).
+struct FileIdentity {
+  std::uint64_t volume = 0, file = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+
+// The identity of the file at `path`, through links; nothing when there is
+// none to be had.
+std::optional<FileIdentity> IdentityOf(const std::string& path);
 
 // One entry of a directory. Links to directories (and junctions) are
 // neither files nor directories here, so a walk does not follow them.

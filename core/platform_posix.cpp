@@ -148,6 +148,12 @@ std::string UserDecimalSeparator() {
   return separator;
 }
 
+std::optional<FileIdentity> IdentityOf(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+  return FileIdentity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+}
+
 bool ListDirectory(const std::string& dir, std::vector<DirEntry>& entries, std::string& error) {
   DIR* d = ::opendir(dir.c_str());
   if (!d) {

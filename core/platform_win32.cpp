@@ -198,6 +198,19 @@ std::string UserDecimalSeparator() {
   return Narrow(separator);
 }
 
+std::optional<FileIdentity> IdentityOf(const std::string& path) {
+  if (path.empty()) return std::nullopt;
+  const HANDLE h = CreateFileW(ApiPath(path).c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
+                               FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return std::nullopt;
+  BY_HANDLE_FILE_INFORMATION info{};
+  const bool known = GetFileInformationByHandle(h, &info);
+  CloseHandle(h);
+  if (!known) return std::nullopt;
+  return FileIdentity{info.dwVolumeSerialNumber,
+                      (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+}
+
 bool ListDirectory(const std::string& dir, std::vector<DirEntry>& entries, std::string& error) {
   WIN32_FIND_DATAW data;
   const HANDLE find = FindFirstFileExW(ApiPath(JoinPath(dir, "*")).c_str(), FindExInfoBasic, &data,

@@ -1,6 +1,7 @@
 #include "script_paths.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "line_scan.h"
 #include "platform.h"
@@ -62,19 +63,32 @@ void WalkScriptPaths(const std::vector<std::string>& args, std::vector<std::stri
                      std::vector<std::string>* noScripts,
                      const std::function<bool(const std::string&)>& excluded,
                      const std::function<void(const std::string&, const std::vector<DirEntry>&)>& listed) {
+  // A script named twice, or reached through a link as well as by its own
+  // name, is given once, by the first of its paths: checked twice it would
+  // be reported twice, and fixed twice at once.
+  struct Hash {
+    std::size_t operator()(const FileIdentity& id) const { return std::hash<std::uint64_t>()(id.file * 31 + id.volume); }
+  };
+  std::unordered_set<FileIdentity, Hash> seen;
+  const auto once = [&](const std::string& path) {
+    if (path == "-") return true;
+    const std::optional<FileIdentity> id = IdentityOf(path);
+    return !id || seen.insert(*id).second;
+  };
   for (const std::string& arg : args) {
     if (arg != "-" && IsDirectory(arg)) {
       bool any = false;
       AddScriptsBelow(
           arg, errors,
           [&](std::string path, bool walked) {
+            if (!once(path)) return any = true;  // found, and given already
             const bool taken = add(std::move(path), walked);
             any = any || taken;
             return taken;
           },
           excluded, listed);
       if (!any && noScripts) noScripts->push_back(arg);
-    } else {
+    } else if (once(arg)) {
       add(arg, false);
     }
   }

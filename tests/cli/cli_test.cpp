@@ -790,6 +790,29 @@ TEST_F(CliTest, LanguageServerLifecycleAndOneDocument) {
 // --diff shows what --fix would do and changes nothing; --fix rewrites the
 // safe fixes, says how many, and reports what is left, the status
 // following it; --unsafe-fixes takes the others too.
+// A script named twice, or through a link as well, is checked and fixed
+// once, by the first path it was given by.
+TEST_F(CliTest, AScriptNamedTwiceIsCheckedOnce) {
+  Write("repo/a.ahk", "x = 1\n");
+  std::vector<std::string> names = {"repo/a.ahk", "repo/../repo/a.ahk", "repo"};
+#ifndef _WIN32
+  fs::create_symlink("a.ahk", dir_ / "repo" / "b.ahk");
+  names.push_back("repo/b.ahk");
+#endif
+  std::vector<std::string> check = {"--format", "gcc"};
+  check.insert(check.end(), names.begin(), names.end());
+  const ProgramRun run = Cli(check);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, "repo/a.ahk:1: warning: \"=\" usage as assignment [pitfall-2] ==> x = 1\n");
+  EXPECT_EQ(run.err, "");
+  std::vector<std::string> fix = {"--fix"};
+  fix.insert(fix.end(), names.begin(), names.end());
+  const ProgramRun fixed = Cli(fix);
+  EXPECT_EQ(fixed.status, 0) << fixed.err;
+  EXPECT_EQ(fixed.err, "ahk-pitfalls-cli: fixed 1 finding in 1 script (pitfall-2: 1)\n");
+  EXPECT_EQ(ScratchDir::Read(dir_ / "repo" / "a.ahk"), "x := \"1\"\n");
+}
+
 TEST_F(CliTest, FixRewritesTheSafeFixesAndReportsWhatIsLeft) {
   const std::string a = "x = 1\r\nif (x) MsgBox, hi\r\n";
   Write("repo/a.ahk", a);
