@@ -3,6 +3,8 @@
 #include "script_fixes.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <atomic>
 #include <thread>
 
@@ -51,6 +53,13 @@ FixTotals FixScripts(const std::vector<ScriptToCheck>& scripts, bool unsafe, boo
       if (!fixes.note.empty()) messages.ShowMessage(fixes.note);
       if (script.path == "-" && !diff) {
         std::fwrite(fixes.after.data(), 1, fixes.after.size(), out);
+        // The fixed script is only what reaches standard output.
+        if (std::fflush(out) != 0 || std::ferror(out)) {
+          messages.ShowMessage(std::string("ahk-pitfalls-cli: cannot write the fixed script to standard output: ") +
+                               std::strerror(errno));
+          totals.failed = true;
+          continue;
+        }
         // Standard input is read once: what is left is counted on the text.
         class Ignore : public ReportSink {
          public:

@@ -1,5 +1,7 @@
 // ahk-pitfalls-cli: the window's check for editors and CI.
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -203,7 +205,10 @@ int RunCli(std::vector<std::string> args) {
     if (options.diff || fromStdin) {
       for (const std::string& walkError : walkErrors) messages.ShowMessage(walkError);
       for (const std::string& dir : noScripts) messages.ShowMessage("ahk-pitfalls-cli: no scripts found in " + dir);
-      if (std::ferror(stdout)) return 2;
+      if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    messages.ShowMessage(std::string("ahk-pitfalls-cli: cannot write to standard output: ") + std::strerror(errno));
+    return 2;
+  }
       if (totals.failed || !walkErrors.empty()) return 2;
       return options.diff ? (totals.fixes > 0 ? 1 : 0) : (totals.left > 0 ? 1 : 0);
     }
@@ -241,7 +246,10 @@ int RunCli(std::vector<std::string> args) {
   }
   for (const std::string& dir : noScripts)
     messages.ShowMessage("ahk-pitfalls-cli: no scripts found in " + dir);
-  if (std::ferror(stdout)) return 2;
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    messages.ShowMessage(std::string("ahk-pitfalls-cli: cannot write to standard output: ") + std::strerror(errno));
+    return 2;
+  }
   return anyFailed || fixFailed ? 2 : anyFound && !recording ? 1 : 0;
 }
 

@@ -475,6 +475,13 @@ TEST_F(CliTest, WhatCannotBeWrittenOrReadIsAFailure) {
   const ProgramRun full = RunProgram("/bin/sh", {"-c", "\"$0\" --format gcc main.ahk > /dev/full", AHK_CLI_PATH}, {},
                                      ScratchDir::Utf8(dir_));
   EXPECT_EQ(full.status, 2);
+  EXPECT_EQ(full.err, "ahk-pitfalls-cli: cannot write to standard output: No space left on device\n");
+  // The fixed script is what reaches standard output: none is claimed.
+  const ProgramRun fixed = RunProgram("/bin/sh", {"-c", "\"$0\" --fix - > /dev/full", AHK_CLI_PATH}, "x = 1\n",
+                                      ScratchDir::Utf8(dir_));
+  EXPECT_EQ(fixed.status, 2);
+  EXPECT_EQ(fixed.err, "ahk-pitfalls-cli: cannot write the fixed script to standard output: No space left on device\n"
+                       "ahk-pitfalls-cli: fixed 0 findings in 0 scripts\n");
 
   // Folders made one inside the other from where the last one is, past
   // PATH_MAX; taken down the same way.
