@@ -206,9 +206,11 @@ int RunCli(std::vector<std::string> args) {
       for (const std::string& walkError : walkErrors) messages.ShowMessage(walkError);
       for (const std::string& dir : noScripts) messages.ShowMessage("ahk-pitfalls-cli: no scripts found in " + dir);
       if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-    messages.ShowMessage(std::string("ahk-pitfalls-cli: cannot write to standard output: ") + std::strerror(errno));
-    return 2;
-  }
+        // The fixed script's own failure is told already.
+        if (!totals.failed)
+          messages.ShowMessage(std::string("ahk-pitfalls-cli: cannot write to standard output: ") + std::strerror(errno));
+        return 2;
+      }
       if (totals.failed || !walkErrors.empty()) return 2;
       return options.diff ? (totals.fixes > 0 ? 1 : 0) : (totals.left > 0 ? 1 : 0);
     }
