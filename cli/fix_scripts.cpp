@@ -1,5 +1,6 @@
 #include "fix_scripts.h"
 
+#include "platform.h"
 #include "script_fixes.h"
 
 #include <algorithm>
@@ -19,6 +20,7 @@ std::string Counted(std::int64_t n, const char* one, const char* many) {
 FixTotals FixScripts(const std::vector<ScriptToCheck>& scripts, bool unsafe, bool diff, int jobs,
                      ScriptFiles& files, CheckMessages& messages, std::FILE* out) {
   FixTotals totals;
+  const std::string workingDirectory = CurrentDirectory();
   // Scripts are fixed side by side a batch at a time, then written in
   // their order: a batch holds little, whatever the tree's size.
   const std::size_t batch = static_cast<std::size_t>(std::max(jobs, 1)) * 4;
@@ -70,7 +72,8 @@ FixTotals FixScripts(const std::vector<ScriptToCheck>& scripts, bool unsafe, boo
         totals.left += CheckOneScript({script.path, &text}, script.plan, ignore).reported;
       } else if (fixes.Changed()) {
         if (diff) {
-          const std::string text = UnifiedDiff(script.path, fixes.TextBefore(), fixes.TextAfter());
+          const std::string text =
+              UnifiedDiff(PatchPath(script.path, workingDirectory), fixes.TextBefore(), fixes.TextAfter());
           std::fwrite(text.data(), 1, text.size(), out);
         } else if (const std::string error = WriteFixedScript(script.path, fixes, files); !error.empty()) {
           messages.ShowMessage(error);

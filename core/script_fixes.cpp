@@ -1,8 +1,11 @@
 #include "script_fixes.h"
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 
+#include "path_below.h"
+#include "platform.h"
 #include "text_source.h"
 #include "utf16.h"
 #include "v2_declaration.h"
@@ -190,6 +193,39 @@ std::vector<std::string_view> DiffLines(std::string_view text) {
   return lines;
 }
 
+// A file's name in a diff's header as git writes it, so that git apply and
+// patch take it: in C-style quotes with escapes when it holds a quote, a
+// backslash, a control or a non-ASCII byte; else as it is, with a tab
+// after it when it holds a space, where patch's name ends.
+std::string HeaderName(const char* side, std::string_view path) {
+  const std::string name = side + std::string(path);
+  const bool quoted = std::any_of(name.begin(), name.end(), [](char c) {
+    const auto b = static_cast<unsigned char>(c);
+    return c == '"' || c == '\\' || b < 0x20 || b >= 0x7F;
+  });
+  if (!quoted) return name.find(' ') == std::string::npos ? name : name + "\t";
+  std::string out = "\"";
+  for (const char c : name) {
+    const auto b = static_cast<unsigned char>(c);
+    static constexpr std::string_view kNamed = "\a\b\t\n\v\f\r", kLetters = "abtnvfr";
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (const std::size_t named = kNamed.find(c); named != std::string_view::npos && c != '\0') {
+      out += '\\';
+      out += kLetters[named];
+    } else if (b < 0x20 || b >= 0x7F) {
+      out += '\\';
+      out += static_cast<char>('0' + (b >> 6));
+      out += static_cast<char>('0' + ((b >> 3) & 7));
+      out += static_cast<char>('0' + (b & 7));
+    } else {
+      out += c;
+    }
+  }
+  return out + "\"";
+}
+
 void AppendDiffLine(std::string& out, char mark, std::string_view line) {
   out += mark;
   out.append(line);
@@ -198,6 +234,18 @@ void AppendDiffLine(std::string& out, char mark, std::string_view line) {
 }
 
 }  // namespace
+
+std::string PatchPath(const std::string& path, const std::string& workingDirectory) {
+  if (path == "-") return path;
+  const std::string full = FullPath(path, &workingDirectory);
+  if (full.empty()) return path;
+  if (std::string below = PathBelow(full, workingDirectory); !below.empty()) return below;
+  // Elsewhere, from the root on: patch -p1 takes it from there.
+  std::string names = full;
+  std::replace(names.begin(), names.end(), '\\', '/');
+  const std::size_t first = names.find_first_not_of('/');
+  return first == std::string::npos ? names : names.substr(first);
+}
 
 std::string UnifiedDiff(const std::string& path, std::string_view before, std::string_view after) {
   if (before == after) return {};
@@ -241,7 +289,7 @@ std::string UnifiedDiff(const std::string& path, std::string_view before, std::s
     while (j < bestJ) ops.push_back({'+', i, j++});
   }
 
-  std::string out = "--- a/" + path + "\n+++ b/" + path + "\n";
+  std::string out = "--- " + HeaderName("a/", path) + "\n+++ " + HeaderName("b/", path) + "\n";
   constexpr std::size_t kContext = 3;
   // Hunks: each change with kContext common lines around it.
   std::size_t k = 0;

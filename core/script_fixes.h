@@ -41,6 +41,13 @@ ScriptFixes FixScriptText(std::string_view text, const std::string& path, const 
 // The message when it was not written, empty when it was.
 std::string WriteFixedScript(const std::string& path, const ScriptFixes& fixes, ScriptFiles& files = SystemFiles());
 
+// The name a diff gives the script at `path` (as given), so that git apply
+// and patch -p1 find it from `workingDirectory`: below it, from there on,
+// "./" and ".." taken away; elsewhere, from the root on; names separated by
+// "/" on every system.
+std::string PatchPath(const std::string& path, const std::string& workingDirectory);
+
 // A unified diff of the text before and after, as `diff -u` writes it, with
-// `path` in its headers ("a/PATH", "b/PATH"); empty when they are the same.
+// `path` in its headers ("a/PATH", "b/PATH", quoted as git quotes them);
+// empty when they are the same.
 std::string UnifiedDiff(const std::string& path, std::string_view before, std::string_view after);

@@ -797,6 +797,31 @@ TEST_F(CliTest, LanguageServerLifecycleAndOneDocument) {
 // --diff shows what --fix would do and changes nothing; --fix rewrites the
 // safe fixes, says how many, and reports what is left, the status
 // following it; --unsafe-fixes takes the others too.
+// --diff names each script as git does, so that git apply and patch -p1
+// take the diff from the working folder: "./" and ".." go, a name with a
+// space ends at a tab, one with other bytes is quoted.
+TEST_F(CliTest, ADiffAppliesOnAwkwardPaths) {
+  Write("repo/x y.ahk", "x = 1\n");
+  Write("repo/caf\xC3\xA9.ahk", "Loop, 2\n");
+  Write("repo/plain.ahk", "x = 2\n");
+  const ProgramRun diff = Cli({"--diff", "./repo/../repo"});
+  EXPECT_EQ(diff.status, 1);
+  EXPECT_EQ(diff.out,
+            "--- \"a/repo/caf\\303\\251.ahk\"\n+++ \"b/repo/caf\\303\\251.ahk\"\n@@ -1 +1 @@\n-Loop, 2\n+Loop 2\n"
+            "--- a/repo/plain.ahk\n+++ b/repo/plain.ahk\n@@ -1 +1 @@\n-x = 2\n+x := \"2\"\n"
+            "--- a/repo/x y.ahk\t\n+++ b/repo/x y.ahk\t\n@@ -1 +1 @@\n-x = 1\n+x := \"1\"\n");
+#ifndef _WIN32
+  Write("p.diff", diff.out);
+  for (const char* apply : {"git apply --check p.diff", "patch -p1 --dry-run < p.diff"}) {
+    const ProgramRun applied = RunProgram("/bin/sh", {"-c", apply}, {}, ScratchDir::Utf8(dir_));
+    EXPECT_EQ(applied.status, 0) << apply << ": " << applied.out << applied.err;
+  }
+#endif
+  // A full path below the working folder is named from there.
+  const ProgramRun absolute = Cli({"--diff", ScratchDir::Utf8(dir_ / "repo" / "plain.ahk")});
+  EXPECT_EQ(absolute.out.rfind("--- a/repo/plain.ahk\n+++ b/repo/plain.ahk\n", 0), 0u) << absolute.out;
+}
+
 // A script named twice, or through a link as well, is checked and fixed
 // once, by the first path it was given by.
 TEST_F(CliTest, AScriptNamedTwiceIsCheckedOnce) {
@@ -831,10 +856,11 @@ TEST_F(CliTest, FixRewritesTheSafeFixesAndReportsWhatIsLeft) {
   };
   const ProgramRun diff = Cli({"--diff", "repo"});
   EXPECT_EQ(diff.status, 1);
-  EXPECT_EQ(diff.out, "--- a/" + Walked("repo/a.ahk") + "\n+++ b/" + Walked("repo/a.ahk") +
-                          "\n@@ -1,2 +1,2 @@\n-x = 1\r\n+x := \"1\"\r\n if (x) MsgBox, hi\r\n"
-                          "--- a/" + Walked("repo/b.ahk") + "\n+++ b/" + Walked("repo/b.ahk") +
-                          "\n@@ -1,2 +1,2 @@\n-Loop, 3\n+Loop 3\n   y()\n");
+  // The names as git writes them, "/" between them on every system.
+  EXPECT_EQ(diff.out, "--- a/repo/a.ahk\n+++ b/repo/a.ahk"
+                      "\n@@ -1,2 +1,2 @@\n-x = 1\r\n+x := \"1\"\r\n if (x) MsgBox, hi\r\n"
+                      "--- a/repo/b.ahk\n+++ b/repo/b.ahk"
+                      "\n@@ -1,2 +1,2 @@\n-Loop, 3\n+Loop 3\n   y()\n");
   EXPECT_EQ(diff.err, "ahk-pitfalls-cli: would fix 2 findings in 2 scripts (pitfall-2: 1, pitfall-4: 1)\n");
   EXPECT_EQ(read("a.ahk"), a);
   EXPECT_EQ(Cli({"--diff", "repo/c.ahk"}).status, 0);
