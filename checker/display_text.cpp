@@ -138,3 +138,9 @@ std::string TerminalText(std::string_view bytes) {
   AppendTerminalSafe(shown, DisplayText(bytes), ControlEscape::Text, false);
   return shown;
 }
+
+std::string ControlsEscaped(std::string_view bytes) {
+  std::string shown;
+  AppendTerminalSafe(shown, bytes, ControlEscape::Text, false);
+  return shown;
+}

@@ -38,3 +38,9 @@ void AppendTerminalSafe(std::string& out, std::string_view utf8, ControlEscape e
 // Bytes (a path, a message) as a terminal is to show them: decoded for
 // display, every control character escaped as text, newlines too.
 std::string TerminalText(std::string_view bytes);
+
+// Bytes (a path, a message) as a pipe or a file is to get them: as they
+// are, but every control character escaped as text, newlines too, so that
+// no name makes a line of its own (a CI runner obeys any line that reads
+// as a workflow command).
+std::string ControlsEscaped(std::string_view bytes);

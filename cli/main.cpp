@@ -27,13 +27,13 @@
 
 namespace {
 
-// Messages name paths and quote comments: on a terminal they are decoded
-// for display with no control character raw, as the findings are.
+// Messages name paths and quote comments: no control character goes raw,
+// and on a terminal they are decoded for display, as the findings are.
 class StderrMessages : public CheckMessages {
  public:
   void ShowMessage(const std::string& text) override {
     std::fflush(stdout);
-    const std::string shown = terminal_ ? TerminalText(text) : text;
+    const std::string shown = terminal_ ? TerminalText(text) : ControlsEscaped(text);
     std::fwrite(shown.data(), 1, shown.size(), stderr);
     std::fputc('\n', stderr);
     std::fflush(stderr);

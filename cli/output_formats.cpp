@@ -16,7 +16,7 @@ void Output::Write(std::string_view text) {
 }
 
 std::string Output::Shown(std::string_view path) const {
-  return terminal ? TerminalText(path) : std::string(path);
+  return terminal ? TerminalText(path) : ControlsEscaped(path);
 }
 
 void ReportOutput::BeginScript(const std::string& path, bool severalScripts) {

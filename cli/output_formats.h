@@ -39,8 +39,8 @@ class Output : public ReportSink {
   // On a terminal, text formats have their paths and snippets decoded
   // already, and newlines in them escaped (Shown).
   void Write(std::string_view text);
-  // A path as this output shows it: as it is, or on a terminal decoded with
-  // every control character escaped.
+  // A path as this output shows it: with every control character escaped,
+  // and on a terminal decoded for display.
   std::string Shown(std::string_view path) const;
   std::FILE* out_;
   std::string line_;  // reused, so that a finding costs no allocation

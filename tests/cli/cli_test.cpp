@@ -172,13 +172,13 @@ TEST_F(CliTest, GccFormatListsEveryFindingInPathOrder) {
 
 #ifndef _WIN32
 // A script someone sent may hold escape sequences. Pipes and files get
-// every format's bytes as they are (the report the window's, gcc and
-// github decoded for display); a terminal gets each decoded, with no
-// control character raw, in paths and messages too.
+// every format's snippets as they are (the report the window's bytes, gcc
+// and github decoded for display), and its paths and messages with every
+// control character escaped, so that no name makes a line of its own; a
+// terminal gets each decoded, with no control character raw.
 TEST_F(CliTest, ATerminalGetsNoControlCharacterRaw) {
   const std::string odd = "e\x1b]0;x\x07.ahk";
   Write(odd, "x = \x1b[2J\x7f\xe9\tz ; ahk-pitfalls: ignore pitfall-\x1b[1m\n");
-  const std::string warning = ":1: unknown rule 'pitfall-\x1b[1m' in an ahk-pitfalls comment; it accepts nothing\n";
   const std::string safeWarning = ":1: unknown rule 'pitfall-\\x1b[1m' in an ahk-pitfalls comment; it accepts nothing\n";
   const std::string safePath = "e\\x1b]0;x\\x07.ahk";
   const struct {
@@ -186,7 +186,7 @@ TEST_F(CliTest, ATerminalGetsNoControlCharacterRaw) {
   } cases[] = {
       {"report", "Line 1: \"=\" usage as assignment   ==> x = \x1b[2J\x7f\xe9\tz\n\nFound 1 error(s)\n",
        "Line 1: \"=\" usage as assignment   ==> x = \\x1b[2J\\x7f\xc3\xa9\tz\n\nFound 1 error(s)\n"},
-      {"gcc", odd + ":1: warning: \"=\" usage as assignment [pitfall-2] ==> x = \x1b[2J\x7f\xc3\xa9\tz\n",
+      {"gcc", safePath + ":1: warning: \"=\" usage as assignment [pitfall-2] ==> x = \x1b[2J\x7f\xc3\xa9\tz\n",
        safePath + ":1: warning: \"=\" usage as assignment [pitfall-2] ==> x = \\x1b[2J\\x7f\xc3\xa9\tz\n"},
       {"github", "::warning file=" + odd + ",line=1,title=pitfall-2::\"=\" usage as assignment ==> x = \x1b[2J\x7f\xc3\xa9\tz\n",
        "::warning file=" + safePath + ",line=1,title=pitfall-2::\"=\" usage as assignment ==> x = \\x1b[2J\\x7f\xc3\xa9\tz\n"},
@@ -194,7 +194,7 @@ TEST_F(CliTest, ATerminalGetsNoControlCharacterRaw) {
   };
   for (const auto& c : cases) {
     const ProgramRun piped = Cli({"--format", c.format, odd});
-    EXPECT_EQ(piped.err, odd + warning);
+    EXPECT_EQ(piped.err, safePath + safeWarning);
     const ProgramRun shown = RunOnTerminal(AHK_CLI_PATH, {"--format", c.format, odd}, ScratchDir::Utf8(dir_));
     EXPECT_EQ(shown.status, 1);
     std::string out = shown.out;
@@ -707,11 +707,28 @@ TEST_F(CliTest, UnicodeNamesGivenAndWalked) {
 }
 
 #ifndef _WIN32
+// A file name that holds a workflow command on a line of its own makes no
+// line of its own in any format, nor in a message.
+TEST_F(CliTest, AFileNameMakesNoLineOfItsOwn) {
+  const std::string name = "a\n::error file=x,line=1::injected\nb.ahk";
+  Write(name, "x = 1\n");
+  Write("two.ahk", "y = 2\n");
+  for (const char* format : {"report", "gcc", "json", "sarif", "github"}) {
+    const ProgramRun run = Cli({"--format", format, name, "two.ahk", "missing\n::error::x.ahk"});
+    EXPECT_EQ(run.status, 2) << format;
+    for (const std::string* text : {&run.out, &run.err}) {
+      EXPECT_EQ(text->find("\n::error"), std::string::npos) << format << ": " << *text;
+      EXPECT_NE(text->rfind("::error", 0), 0u) << format << ": " << *text;
+    }
+  }
+}
+
 TEST_F(CliTest, NamesThatAreNotUtf8KeepTheirBytes) {
   fs::create_directory(dir_ / "odd");
   Write("odd/b\xff\n.ahk", "x = 1\n");
+  // The name's bytes, but its newline, which would make a line of its own.
   EXPECT_EQ(Cli({"--format", "gcc", "odd"}).out,
-            "odd/b\xff\n.ahk:1: warning: \"=\" usage as assignment [pitfall-2] ==> x = 1\n");
+            "odd/b\xff\\x0a.ahk:1: warning: \"=\" usage as assignment [pitfall-2] ==> x = 1\n");
   EXPECT_NE(Cli({"--format", "json", "odd"}).out.find("\"file\":\"odd/b\xc3\xbf\\n.ahk\""),
             std::string::npos);
   // The same bytes given on the command line.
