@@ -141,14 +141,11 @@ ScriptFixes FixScript(const ScriptInput& input, const ScriptPlan& plan, bool uns
     return out;
   }
   const Utf16 form = Utf16Of(out.before);
+  bool comesBack = true;
   if (form != Utf16::No) {
     out.decoded = true;
     out.decodedBefore = Decoded(out.before);
-    if (Encoded(out.decodedBefore, form) != out.before) {
-      out.message =
-          input.path + ": not fixed: its UTF-16 holds units that make no character, which a rewrite would lose";
-      return out;
-    }
+    comesBack = Encoded(out.decodedBefore, form) == out.before;
   }
   const std::string_view text = out.TextBefore();
   if (DeclaresV2(text)) {
@@ -156,6 +153,13 @@ ScriptFixes FixScript(const ScriptInput& input, const ScriptPlan& plan, bool uns
   } else {
     std::string& after = out.decoded ? out.decodedAfter : out.after;
     out.applied = FixInPasses(text, input.path, plan, unsafe, after);
+    // With nothing to mend, a script its rewrite would not give back is
+    // no failure.
+    if (!comesBack && out.Changed()) {
+      out.applied.clear();
+      out.message =
+          input.path + ": not fixed: its UTF-16 holds units that make no character, which a rewrite would lose";
+    }
     if (out.decoded && out.Changed()) out.after = Encoded(out.decodedAfter, form);
   }
   if (!out.Changed()) {

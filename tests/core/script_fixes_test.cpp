@@ -128,13 +128,21 @@ TEST(ScriptFixes, RoundTripsKeepEncodingMarkAndLineEnds) {
 
 TEST(ScriptFixes, UTF16ThatWouldNotComeBackIsLeftAlone) {
   ScratchDir dir;
-  // A high surrogate without its pair, then an odd last byte.
-  const std::string bytes = std::string("\xFF\xFE", 2) + std::string("x\0 \0=\0 \0\x01\xD8\n\0", 12) + "z";
+  // A finding to mend on line 2 (line 1 holds the mark), a high surrogate
+  // without its pair in its comment, then an odd last byte.
+  const std::string bytes = std::string("\xFF\xFE;\0\n\0", 6) +
+                            std::string("x\0 \0=\0 \0001\0 \0;\0\x01\xD8\n\0", 18) + "z";
   const std::string path = dir.Write("lone.ahk", bytes);
   const ScriptFixes fixes = FixScript({path}, ScriptPlan{}, false);
   EXPECT_FALSE(fixes.Changed());
   EXPECT_NE(fixes.message.find("not fixed"), std::string::npos) << fixes.message;
   EXPECT_EQ(ReadBytes(path), bytes);
+  // With nothing to mend, it is no failure: the check of it passes too.
+  const std::string clean = std::string("\xFF\xFE", 2) + std::string(";\0 \0\x01\xD8\n\0x\0 \0:\0=\0 \x001\0\n\0", 20);
+  const ScriptFixes none = FixScript({dir.Write("clean.ahk", clean)}, ScriptPlan{}, true);
+  EXPECT_FALSE(none.Changed());
+  EXPECT_EQ(none.message, "");
+  EXPECT_EQ(none.after, clean);
 }
 
 // Only what is reported is mended: a comment's finding and a rule turned
