@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -199,6 +200,35 @@ ReplacingFile::~ReplacingFile() {
   if (pending_) ::unlink(made_.c_str());
 }
 
+namespace {
+
+// Gives the new file `fd` every extended attribute of the file at `path`;
+// false when one could not be given (a value it has already counts).
+bool CopyAttributes(const std::string& path, int fd) {
+  const ssize_t size = ::listxattr(path.c_str(), nullptr, 0);
+  if (size < 0) return errno == ENOTSUP;
+  std::string names(static_cast<std::size_t>(size), '\0');
+  const ssize_t got = ::listxattr(path.c_str(), names.data(), names.size());
+  if (got < 0) return false;
+  names.resize(static_cast<std::size_t>(got));
+  for (std::size_t at = 0; at < names.size();) {
+    const char* name = names.c_str() + at;
+    at += std::strlen(name) + 1;
+    const ssize_t length = ::getxattr(path.c_str(), name, nullptr, 0);
+    if (length < 0) return false;
+    std::string value(static_cast<std::size_t>(length), '\0');
+    const ssize_t read = ::getxattr(path.c_str(), name, value.data(), value.size());
+    if (read < 0) return false;
+    value.resize(static_cast<std::size_t>(read));
+    if (::fsetxattr(fd, name, value.data(), value.size(), 0) == 0) continue;
+    std::string has(value.size(), '\0');
+    if (::fgetxattr(fd, name, has.data(), has.size()) != read || has != value) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 std::string ReplacingFile::Open() {
   // Only a file takes another's place: a device, a FIFO or a folder there
   // is left as it is.
@@ -212,6 +242,12 @@ std::string ReplacingFile::Open() {
       std::free(real);
     }
   }
+  // What a new file in its place would not keep is the user's to settle:
+  // another name of the same file, or a file its owner made read-only.
+  struct stat st {};
+  const bool exists = ::stat(target_.c_str(), &st) == 0;
+  if (exists && st.st_nlink > 1) return "it has other hard links, which a new file in its place would cut off";
+  if (exists && !(st.st_mode & S_IWUSR)) return "it is read-only";
   const std::size_t slash = target_.rfind('/');
   const std::string dir = slash == std::string::npos ? std::string() : target_.substr(0, slash + 1);
   const std::string name = slash == std::string::npos ? target_ : target_.substr(slash + 1);
@@ -221,20 +257,18 @@ std::string ReplacingFile::Open() {
   made_ = pattern;
   handle_ = fd;
   pending_ = true;
-  // The target's permissions, or those a new file gets.
-  struct stat st {};
-  mode_t mode;
-  if (::stat(target_.c_str(), &st) == 0) {
-    mode = st.st_mode & 07777;
-    // And its owner, where we may give it (root, or the owner itself).
-    if (::fchown(fd, st.st_uid, st.st_gid) != 0) {
-    }
-  } else {
+  if (!exists) {
+    // The permissions a new file gets.
     const mode_t mask = ::umask(0);
     ::umask(mask);
-    mode = 0666 & ~mask;
+    ::fchmod(fd, 0666 & ~mask);
+    return {};
   }
-  ::fchmod(fd, mode);
+  // The target's owner (root may give any, the owner its own), its
+  // extended attributes (ACLs and labels among them) and permissions.
+  if (::fchown(fd, st.st_uid, st.st_gid) != 0) return "its owner and group cannot be kept";
+  if (!CopyAttributes(target_, fd)) return "its extended attributes cannot be kept";
+  ::fchmod(fd, st.st_mode & 07777);
   return {};
 }
 

@@ -9,6 +9,10 @@
 #include "../scratch_dir.h"
 #include "platform.h"
 
+#ifndef _WIN32
+#include <sys/xattr.h>
+#endif
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -208,6 +212,30 @@ TEST(ScriptFixes, PermissionsAndLinksAreKept) {
   EXPECT_TRUE(fs::is_symlink(link));
   EXPECT_EQ(ReadBytes(path), "Loop 2\n");
 
+  // Its extended attributes come along, where the file system has them.
+  dir.Write("s.ahk", "x = 2\n");
+  const bool attributes = ::setxattr(path.c_str(), "user.ahk-test", "kept", 4, 0) == 0;
+  EXPECT_EQ(WriteFixedScript(path, FixScript({path}, ScriptPlan{}, false)), "");
+  EXPECT_EQ(ReadBytes(path), "x := \"2\"\n");
+  if (attributes) {
+    char value[8] = {};
+    EXPECT_EQ(::getxattr(path.c_str(), "user.ahk-test", value, sizeof value), 4);
+    EXPECT_EQ(std::string(value), "kept");
+  }
+
+  // What a new file would not keep is left alone, with the reason: a second
+  // hard link, or a file made read-only.
+  dir.Write("s.ahk", "x = 3\n");
+  const std::string other = (dir.path() / "other.ahk").string();
+  fs::create_hard_link(path, other);
+  EXPECT_EQ(WriteFixedScript(path, FixScript({path}, ScriptPlan{}, false)),
+            path + ": not fixed: cannot write it: it has other hard links, which a new file in its place would cut off");
+  fs::remove(other);
+  fs::permissions(fs::u8path(path), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  EXPECT_EQ(WriteFixedScript(path, FixScript({path}, ScriptPlan{}, false)),
+            path + ": not fixed: cannot write it: it is read-only");
+  EXPECT_EQ(ReadBytes(path), "x = 3\n");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 2);  // s.ahk, link.ahk
 }
 #endif
 
