@@ -118,7 +118,9 @@ struct DirEntry {
 // target's folder, which takes the target's place once they are all on
 // disk, so that a failure or a full disk leaves what was there. The new
 // file is made by Open, so that a run can tell at once that it cannot
-// write there; it is removed unless Commit replaced the target with it.
+// write there; it is removed unless Commit replaced the target with it,
+// also when Ctrl-C or a kill (SIGINT, SIGTERM, SIGHUP; Ctrl-C or Ctrl-Break
+// on Windows) ends the program first.
 // The target keeps its permissions (POSIX), or gets the usual ones.
 class ReplacingFile {
  public:
@@ -145,6 +147,7 @@ class ReplacingFile {
   std::intptr_t handle_ = -1;  // the new file's descriptor or HANDLE, -1 when closed
   bool pending_ = false;       // the new file is there and has not taken the target's place
   bool written_ = false;       // Write put its bytes on the disk
+  int slot_ = -1;              // where the handler of Ctrl-C and kills finds it while pending
 };
 
 // The entries of `dir`, without "." and "..". False with `error` set when

@@ -3,11 +3,15 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <csignal>
+#include <mutex>
 #include <cerrno>
 #include <clocale>
 #include <cstdlib>
@@ -195,9 +199,54 @@ std::string JoinPath(const std::string& dir, const std::string& name) {
   return dir + "/" + name;
 }
 
+namespace {
+
+// The new files made and not yet in place, for the signal handler that
+// removes them when Ctrl-C or a kill ends the program before their time:
+// a few are made at a time (a baseline, the script being written).
+constexpr int kPendingSlots = 16;
+std::atomic<const char*> pendingFiles[kPendingSlots];
+
+void RemovePendingAndDie(int signal) {
+  for (std::atomic<const char*>& slot : pendingFiles)
+    if (const char* path = slot.load()) ::unlink(path);
+  ::signal(signal, SIG_DFL);
+  ::raise(signal);
+}
+
+// Where a new file's path is kept while it is pending, or -1 when every
+// slot is taken (it is then left behind by a kill, as before).
+int KeepPending(const char* path) {
+  static std::once_flag installed;
+  std::call_once(installed, [] {
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+      struct sigaction now {};
+      // A program that handles the signal itself keeps its handler.
+      if (::sigaction(signal, nullptr, &now) == 0 && now.sa_handler == SIG_DFL) {
+        struct sigaction ours {};
+        ours.sa_handler = RemovePendingAndDie;
+        ::sigemptyset(&ours.sa_mask);
+        ::sigaction(signal, &ours, nullptr);
+      }
+    }
+  });
+  for (int i = 0; i < kPendingSlots; ++i) {
+    const char* none = nullptr;
+    if (pendingFiles[i].compare_exchange_strong(none, path)) return i;
+  }
+  return -1;
+}
+
+void ForgetPending(int slot) {
+  if (slot >= 0) pendingFiles[slot].store(nullptr);
+}
+
+}  // namespace
+
 ReplacingFile::~ReplacingFile() {
   if (handle_ >= 0) ::close(static_cast<int>(handle_));
   if (pending_) ::unlink(made_.c_str());
+  ForgetPending(slot_);
 }
 
 namespace {
@@ -257,6 +306,7 @@ std::string ReplacingFile::Open() {
   made_ = pattern;
   handle_ = fd;
   pending_ = true;
+  slot_ = KeepPending(made_.c_str());
   if (!exists) {
     // The permissions a new file gets.
     const mode_t mask = ::umask(0);
@@ -292,5 +342,7 @@ std::string ReplacingFile::Commit() {
   if (!written_) return "the file was not written";
   if (::rename(made_.c_str(), target_.c_str()) != 0) return std::strerror(errno);
   pending_ = false;
+  ForgetPending(slot_);
+  slot_ = -1;
   return {};
 }

@@ -7,6 +7,8 @@
 #include <shlobj.h>
 
 #include <algorithm>
+#include <atomic>
+#include <mutex>
 #include <cstdio>
 #include <stdexcept>
 
@@ -264,9 +266,47 @@ std::string JoinPath(const std::string& dir, const std::string& name) {
   return dir + "\\" + name;
 }
 
+namespace {
+
+// The new files made and not yet in place, for the console handler that
+// removes them when Ctrl-C or Ctrl-Break ends the program before their
+// time: a few are made at a time (a baseline, the script being written).
+constexpr int kPendingSlots = 16;
+std::atomic<wchar_t*> pendingFiles[kPendingSlots];
+
+BOOL WINAPI RemovePending(DWORD event) {
+  if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT || event == CTRL_CLOSE_EVENT)
+    for (std::atomic<wchar_t*>& slot : pendingFiles)
+      if (const wchar_t* path = slot.load()) DeleteFileW(path);
+  return FALSE;  // and on to the handler that ends the program
+}
+
+// Where a new file's path is kept while it is pending, or -1 when every
+// slot is taken (it is then left behind by Ctrl-C, as before).
+int KeepPending(const std::string& path) {
+  static std::once_flag installed;
+  std::call_once(installed, [] { SetConsoleCtrlHandler(RemovePending, TRUE); });
+  const std::wstring wide = ApiPath(path);
+  wchar_t* kept = new wchar_t[wide.size() + 1];
+  std::copy(wide.c_str(), wide.c_str() + wide.size() + 1, kept);
+  for (int i = 0; i < kPendingSlots; ++i) {
+    wchar_t* none = nullptr;
+    if (pendingFiles[i].compare_exchange_strong(none, kept)) return i;
+  }
+  delete[] kept;
+  return -1;
+}
+
+void ForgetPending(int slot) {
+  if (slot >= 0) delete[] pendingFiles[slot].exchange(nullptr);
+}
+
+}  // namespace
+
 ReplacingFile::~ReplacingFile() {
   if (handle_ != -1) CloseHandle(reinterpret_cast<HANDLE>(handle_));
   if (pending_) DeleteFileW(ApiPath(made_).c_str());
+  ForgetPending(slot_);
 }
 
 std::string ReplacingFile::Open() {
@@ -281,6 +321,7 @@ std::string ReplacingFile::Open() {
     if (h != INVALID_HANDLE_VALUE) {
       handle_ = reinterpret_cast<std::intptr_t>(h);
       pending_ = true;
+      slot_ = KeepPending(made_);
       return {};
     }
     if (GetLastError() != ERROR_FILE_EXISTS) return ErrorText(GetLastError());
@@ -315,5 +356,7 @@ std::string ReplacingFile::Commit() {
   if (!replaced && !MoveFileExW(made.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
     return ErrorText(GetLastError());
   pending_ = false;
+  ForgetPending(slot_);
+  slot_ = -1;
   return {};
 }

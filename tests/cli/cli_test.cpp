@@ -707,6 +707,23 @@ TEST_F(CliTest, UnicodeNamesGivenAndWalked) {
 }
 
 #ifndef _WIN32
+// A kill while the baseline is being made takes its new file away: here
+// the run waits on standard input, its new file made, when it is ended.
+// (Ctrl-C's SIGINT takes the same way; a shell's background job ignores
+// it, so it is not sent here.)
+TEST_F(CliTest, AKillLeavesNoNewFileBehind) {
+  for (const char* signal : {"TERM", "HUP"}) {
+    const std::string script =
+        std::string("mkfifo in && { sleep 60 > in & holder=$!; } && "
+                    "{ \"$0\" --write-baseline b.json - < in & run=$!; } && "
+                    "i=0; while ! ls -a | grep -q '^\\.b\\.json\\.' && [ $i -lt 600 ]; do sleep 0.05; i=$((i+1)); done; "
+                    "kill -") + signal + " $run; wait $run; kill $holder; rm in; ls -a";
+    const ProgramRun run = RunProgram("/bin/sh", {"-c", script, AHK_CLI_PATH}, {}, ScratchDir::Utf8(dir_));
+    EXPECT_EQ(run.out.find(".b.json."), std::string::npos) << signal << ": " << run.out;
+    EXPECT_EQ(run.out.find("b.json"), std::string::npos) << signal << ": " << run.out;
+  }
+}
+
 // A file name that holds a workflow command on a line of its own makes no
 // line of its own in any format, nor in a message.
 TEST_F(CliTest, AFileNameMakesNoLineOfItsOwn) {
