@@ -55,6 +55,7 @@ std::optional<std::int32_t> WholeNumber(std::string_view text) {
 std::string Normalise(const std::vector<std::string>& args, std::vector<std::string>& out,
                       std::vector<std::string>& paths) {
   std::vector<std::string> unknown;
+  std::string dashedName;  // the first argument of unknown letters that looks like a file's name
   bool onlyPaths = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
@@ -83,21 +84,27 @@ std::string Normalise(const std::vector<std::string>& args, std::vector<std::str
       }
     } else {
       // Single-letter flags, which may be run together.
+      const std::size_t before = unknown.size();
       for (char c : std::string_view(a).substr(1)) {
         if (kShortFlags.find(c) != std::string_view::npos)
           out.push_back(std::string("-") + c);
         else
           unknown.emplace_back(1, c);
       }
+      if (unknown.size() > before && a.find('.') != std::string::npos && dashedName.empty()) dashedName = a;
     }
   }
-  if (unknown.size() == 1) return "Unknown option '" + unknown[0] + "'.";
-  if (!unknown.empty()) {
-    std::string text = "Unknown options: ";
+  std::string text;
+  if (unknown.size() == 1) text = "Unknown option '" + unknown[0] + "'.";
+  if (unknown.size() > 1) {
+    text = "Unknown options: ";
     for (std::size_t i = 0; i < unknown.size(); ++i) text += (i ? ", " : "") + unknown[i];
-    return text + ".";
+    text += ".";
   }
-  return {};
+  // A script's name that starts with "-" reads as options.
+  if (!dashedName.empty())
+    text += " To name the script " + dashedName + ", write ./" + dashedName + " or put -- before it.";
+  return text;
 }
 
 }  // namespace
@@ -149,7 +156,7 @@ std::string ParseArguments(const std::vector<std::string>& args, CliOptions& opt
     return "unknown format '" + options.format + "'; use " + FormatNames(false);
 
   const auto width = WholeNumber(tabWidth);
-  if (!width) return "--tab-width takes a whole number";
+  if (!width) return "--tab-width takes a whole number from -2147483648 to 2147483647";
   options.check.tabWidth = *width;
   options.given = {tabWidthOption->count() > 0, disableOption->count() > 0, options.check.includeV2};
 
@@ -158,7 +165,11 @@ std::string ParseArguments(const std::vector<std::string>& args, CliOptions& opt
   } else {
     const auto count = WholeNumber(jobs);
     if (!count || *count < 1) return "--jobs takes a whole number from 1 up";
-    options.jobs = *count;
+    // More threads than cores only wait their turn; a few per core cover
+    // the waits on the disk. The output is the same for any count.
+    constexpr int kThreadsPerCore = 4;
+    const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    options.jobs = std::min(*count, cores * kThreadsPerCore);
   }
 
   // Each --disable holds a comma-separated list; empty items are skipped.
