@@ -1,5 +1,7 @@
 #include "project_settings.h"
 
+#include "platform.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <exception>
@@ -215,7 +217,10 @@ std::string ParseProjectSettings(std::string_view text, ProjectSettings& setting
 std::string ReadProjectSettings(const std::string& path, ProjectSettings& settings, ScriptFiles& files) {
   std::string text;
   try {
-    const std::unique_ptr<ByteSource> raw = files.IsRegularFile(path) ? files.Open(path) : nullptr;
+    const bool regular = files.IsRegularFile(path);
+    if (!regular && PathExists(path))
+      return path + (IsDirectory(path) ? ": the settings file is a directory" : ": the settings file is not a regular file");
+    const std::unique_ptr<ByteSource> raw = regular ? files.Open(path) : nullptr;
     if (!raw) return path + ": cannot open the settings file";
     // Notepad may save it in UTF-16, which TextSource gives as UTF-8.
     TextSource source(*raw);

@@ -566,6 +566,9 @@ TEST_F(CliTest, ABaselineLeavesOutTodaysFindings) {
     EXPECT_EQ(failed.err.rfind("ahk-pitfalls-cli: cannot read the baseline " + std::string(bad) + ": ", 0), 0u) << failed.err;
   }
   EXPECT_EQ(Cli({"--baseline", "a", "--write-baseline", "b", "repo"}).status, 2);
+  // A folder where a file is named says so.
+  EXPECT_EQ(Cli({"--baseline", "repo", "repo"}).err, "ahk-pitfalls-cli: cannot read the baseline repo: it is a directory\n");
+  EXPECT_EQ(Cli({"--config", "repo", "repo"}).err, "repo: the settings file is a directory\n");
 
   // One that cannot be written is told at once, before any check, and so
   // is a place that is no file: a folder, a FIFO or a device stays as it
