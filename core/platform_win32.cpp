@@ -314,6 +314,33 @@ std::string ReplacingFile::Open() {
   // is left as it is.
   if (PathExists(target_) && !IsRegularDiskFile(target_))
     return IsDirectory(target_) ? "it is a directory" : "it is not a regular file";
+  const DWORD attributes = GetFileAttributesW(ApiPath(target_).c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES) {
+    // A link stays a link: the file it leads to is the one replaced, which
+    // ReplaceFileW would otherwise put in the link's place.
+    const HANDLE h = CreateFileW(ApiPath(target_).c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
+                                 FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return ErrorText(GetLastError());
+    BY_HANDLE_FILE_INFORMATION info{};
+    const bool known = GetFileInformationByHandle(h, &info);
+    std::wstring real;
+    if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+      real.resize(32768);  // the longest path Windows takes
+      const DWORD n = GetFinalPathNameByHandleW(h, real.data(), static_cast<DWORD>(real.size()), FILE_NAME_NORMALIZED);
+      real.resize(n < real.size() ? n : 0);
+    }
+    CloseHandle(h);
+    if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+      if (real.empty()) return "the file it links to cannot be told";
+      // "\\?\C:\..." or "\\?\UNC\server\...", as paths are written here.
+      if (real.rfind(L"\\\\?\\UNC\\", 0) == 0) real = L"\\\\" + real.substr(8);
+      else if (real.rfind(L"\\\\?\\", 0) == 0) real = real.substr(4);
+      target_ = Narrow(real);
+    }
+    // What a new file in its place would not keep is the user's to settle.
+    if (known && info.nNumberOfLinks > 1) return "it has other hard links, which a new file in its place would cut off";
+    if (attributes & FILE_ATTRIBUTE_READONLY) return "it is read-only";
+  }
   for (int attempt = 0; attempt < 100; ++attempt) {
     made_ = target_ + ".~" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(attempt);
     const HANDLE h = CreateFileW(ApiPath(made_).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
