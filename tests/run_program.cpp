@@ -92,19 +92,29 @@ ProgramRun RunProgram(const std::string& program, const std::vector<std::string>
 #ifdef _WIN32
   std::wstring commandLine = Quoted(Widen(program));
   for (const std::string& a : args) commandLine += L" " + Quoted(Widen(a));
-  STARTUPINFOW si{};
-  si.cb = sizeof si;
-  si.dwFlags = STARTF_USESTDHANDLES;
-  si.hStdInput = Inheritable(in, false);
-  si.hStdOutput = Inheritable(out, true);
-  si.hStdError = Inheritable(err, true);
   PROCESS_INFORMATION pi{};
   const std::wstring dir = Widen(workingDir);
-  const BOOL started = CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE,
-                                      CREATE_NO_WINDOW, nullptr, dir.c_str(), &si, &pi);
-  CloseHandle(si.hStdInput);
-  CloseHandle(si.hStdOutput);
-  CloseHandle(si.hStdError);
+  // Under Wine on a loaded machine a start can fail for want of time (its
+  // server answers late): the program is there, so it is started again,
+  // a little later each time, before the test gives up.
+  BOOL started = FALSE;
+  for (int attempt = 0; attempt < 6 && !started; ++attempt) {
+    if (attempt > 0) Sleep(250 * attempt);
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    si.dwFlags = STARTF_USESTDHANDLES;
+    si.hStdInput = Inheritable(in, false);
+    si.hStdOutput = Inheritable(out, true);
+    si.hStdError = Inheritable(err, true);
+    std::wstring line = commandLine;  // CreateProcessW may write to it
+    started = CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr, dir.c_str(),
+                             &si, &pi);
+    const DWORD error = started ? 0 : GetLastError();
+    CloseHandle(si.hStdInput);
+    CloseHandle(si.hStdOutput);
+    CloseHandle(si.hStdError);
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) break;
+  }
   if (!started) throw std::runtime_error("cannot start " + program);
   WaitForSingleObject(pi.hProcess, INFINITE);
   DWORD status = 0;
