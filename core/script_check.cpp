@@ -58,6 +58,24 @@ void AddSummary(ReportSink& report, std::int64_t count) {
   }
 }
 
+std::unique_ptr<ByteSource> OpenScript(const std::string& path, ScriptFiles& files, std::string& message) {
+  if (path.empty()) {
+    message = "File name is empty";
+    return nullptr;
+  }
+  if (!files.IsRegularFile(path)) {
+    message = "File " + path + " does not exist";
+    return nullptr;
+  }
+  std::unique_ptr<ByteSource> file = files.Open(path);
+  if (!file) message = "Could not open the file " + path;
+  return file;
+}
+
+std::string ReadFailure(const std::string& path, const std::exception& error) {
+  return "Could not read the file " + path + ": " + error.what();
+}
+
 ScriptResult CheckOneScript(const ScriptInput& input, const ScriptPlan& plan, ReportSink& report,
                             ScriptFiles& files) {
   ScriptResult result;
@@ -73,10 +91,9 @@ ScriptResult CheckOneScript(const ScriptInput& input, const ScriptPlan& plan, Re
   };
   std::unique_ptr<ByteSource> file;
   if (!input.text) {
-    if (path.empty()) return fail(CheckOutcome::Message, "File name is empty");
-    if (!files.IsRegularFile(path)) return fail(CheckOutcome::Message, "File " + path + " does not exist");
-    file = files.Open(path);
-    if (!file) return fail(CheckOutcome::Message, "Could not open the file " + path);
+    std::string message;
+    file = OpenScript(path, files, message);
+    if (!file) return fail(CheckOutcome::Message, std::move(message));
   }
 
   try {
@@ -156,7 +173,7 @@ ScriptResult CheckOneScript(const ScriptInput& input, const ScriptPlan& plan, Re
     }
   } catch (const std::exception& e) {
     file.reset();
-    return fail(CheckOutcome::ReadError, "Could not read the file " + path + ": " + e.what());
+    return fail(CheckOutcome::ReadError, ReadFailure(path, e));
   }
   result.outcome = result.reported == 0 ? CheckOutcome::Clean : CheckOutcome::Findings;
   return result;

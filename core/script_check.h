@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -56,6 +58,13 @@ struct ScriptResult {
   std::vector<CommentWarning> warnings;  // in line order
   std::string message;  // why it could not be checked (Message, ReadError)
 };
+
+// The script at `path` opened to be read, or null with `message` set to
+// what every front end tells of it: the one way a script's file is opened.
+std::unique_ptr<ByteSource> OpenScript(const std::string& path, ScriptFiles& files, std::string& message);
+
+// What every front end tells of a script whose bytes could not be read.
+std::string ReadFailure(const std::string& path, const std::exception& error);
 
 // Checks one script as `plan` says into `report`: its findings in their
 // order, those that a comment or the baseline accepted marked so and given

@@ -125,19 +125,13 @@ ScriptFixes FixScript(const ScriptInput& input, const ScriptPlan& plan, bool uns
   if (input.text) return FixScriptText(*input.text, input.path, plan, unsafe);
   ScriptFixes out;
   if (plan.excluded) return out;
-  if (!files.IsRegularFile(input.path)) {
-    out.message = "File " + input.path + " does not exist";  // as the check says it
-    return out;
-  }
-  const std::unique_ptr<ByteSource> file = files.Open(input.path);
-  if (!file) {
-    out.message = "Could not open the file " + input.path;
-    return out;
-  }
+  // Opened and read as the check opens and reads it, with its messages.
+  const std::unique_ptr<ByteSource> file = OpenScript(input.path, files, out.message);
+  if (!file) return out;
   try {
     out.before = ReadAll(*file);
   } catch (const std::exception& error) {
-    out.message = "Could not read the file " + input.path + ": " + error.what();
+    out.message = ReadFailure(input.path, error);
     return out;
   }
   const Utf16 form = Utf16Of(out.before);
