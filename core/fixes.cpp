@@ -212,6 +212,8 @@ class FixFinder {
         unit_(IndentUnit(text, lines_, tabWidth)) {
   }
 
+  std::vector<Line> TakeLines() { return std::move(script_.lines); }
+
   void Add(const FindingAt& target, std::vector<Fix>& out) {
     // Under other comment, escape or reference characters, no line reads
     // as the fixes read it.
@@ -684,15 +686,17 @@ std::vector<FindingAt> FindingsIn(std::string_view text, std::int32_t tabWidth) 
   return collector.found;
 }
 
-std::vector<Fix> FixesFor(std::string_view text, const std::vector<FindingAt>& targets, std::int32_t tabWidth) {
+std::vector<Fix> FixesFor(std::string_view text, const std::vector<FindingAt>& targets, std::int32_t tabWidth,
+                          std::vector<HeldLine>* lines) {
   FixFinder finder(text, tabWidth);
   std::vector<Fix> fixes;
   for (const FindingAt& target : targets) finder.Add(target, fixes);
+  if (lines) *lines = finder.TakeLines();
   return fixes;
 }
 
 FixedText ApplyFixes(std::string_view text, std::vector<Fix> fixes, std::int32_t tabWidth,
-                     const std::vector<FindingAt>* found) {
+                     const std::vector<FindingAt>* found, const std::vector<HeldLine>* split) {
   // In the findings' order; of a finding's fixes, the first that fits.
   const auto byLine = [](const Fix& a, const Fix& b) { return a.line < b.line; };
   if (!std::is_sorted(fixes.begin(), fixes.end(), byLine)) std::stable_sort(fixes.begin(), fixes.end(), byLine);
@@ -747,7 +751,9 @@ FixedText ApplyFixes(std::string_view text, std::vector<Fix> fixes, std::int32_t
     return it != keys.end() && *it == key ? &counts[static_cast<std::size_t>(it - keys.begin())] : nullptr;
   };
   int rounds = 0;
-  const std::vector<Line> lines = taken.empty() ? std::vector<Line>() : SplitHeldLines(text);
+  std::vector<Line> own;
+  if (!split && !taken.empty()) own = SplitHeldLines(text);
+  const std::vector<Line>& lines = split ? *split : own;
   while (!taken.empty()) {
     Applied applied = ApplyEdits(text, lines, taken);
     std::vector<int> expected = before;

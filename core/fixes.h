@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "rules.h"
+#include "script_reader.h"
 
 // The rewrites that mend a finding, as data: each is a list of byte edits of
 // the script's text (as the rules read it: UTF-16 decoded), a title, and
@@ -42,8 +43,10 @@ struct FindingAt {
 // for each finding; none for a line inside a continuation section or a
 // block comment, none that would touch a comment's text. Not yet checked
 // against one another or against the text they make (see ApplyFixes).
+// `lines`, when given, gets the text's lines (SplitHeldLines, to its end),
+// which ApplyFixes may take.
 std::vector<Fix> FixesFor(std::string_view text, const std::vector<FindingAt>& targets,
-                          std::int32_t tabWidth);
+                          std::int32_t tabWidth, std::vector<HeldLine>* lines = nullptr);
 
 // The text after fixes, and the fixes it took.
 struct FixedText {
@@ -57,9 +60,10 @@ struct FixedText {
 // text checks with a finding the original did not have, or still with the
 // one it mends (found by checking the whole text again, as blocks read
 // across lines).
-// `before`, when given, is FindingsIn(text, tabWidth), found already.
+// `before`, when given, is FindingsIn(text, tabWidth), found already;
+// `lines` the text's lines, split already.
 FixedText ApplyFixes(std::string_view text, std::vector<Fix> fixes, std::int32_t tabWidth,
-                     const std::vector<FindingAt>* before = nullptr);
+                     const std::vector<FindingAt>* before = nullptr, const std::vector<HeldLine>* lines = nullptr);
 
 // Every finding of the checker in `text`, all pitfall rules, in report order.
 std::vector<FindingAt> FindingsIn(std::string_view text, std::int32_t tabWidth);

@@ -84,10 +84,11 @@ std::vector<Fix> FixInPasses(std::string_view text, const std::string& path, con
     everyRule.baseline = baseline.get();
     const ScriptResult result = CheckOneScript({path, &current}, everyRule, found);
     if (result.skipped != ScriptResult::Skipped::No || found.reported.empty()) break;
-    std::vector<Fix> fixes = FixesFor(current, found.reported, plan.options.tabWidth);
+    std::vector<HeldLine> lines;
+    std::vector<Fix> fixes = FixesFor(current, found.reported, plan.options.tabWidth, &lines);
     if (!unsafe) std::erase_if(fixes, [](const Fix& fix) { return !fix.safe; });
     if (fixes.empty()) break;
-    FixedText fixed = ApplyFixes(current, std::move(fixes), plan.options.tabWidth, &found.all);
+    FixedText fixed = ApplyFixes(current, std::move(fixes), plan.options.tabWidth, &found.all, &lines);
     if (fixed.applied.empty()) break;
     for (Fix& fix : fixed.applied) applied.push_back(std::move(fix));
     after = std::move(fixed.text);
