@@ -178,19 +178,26 @@ std::string WriteFixedScript(const std::string& path, const ScriptFixes& fixes, 
 namespace {
 
 // The lines of a text with their line ends, as diff and patch take them:
-// ended by LF alone, a CR before it or on its own being part of the line.
-std::vector<std::string_view> DiffLines(std::string_view text) {
-  std::vector<std::string_view> lines;
-  lines.reserve(text.size() / 32 + 1);
-  std::size_t start = 0;
-  while (start < text.size()) {
-    const std::size_t lf = text.find('\n', start);
-    const std::size_t end = lf == std::string_view::npos ? text.size() : lf + 1;
-    lines.push_back(text.substr(start, end - start));
-    start = end;
+// ended by LF alone, a CR before it or on its own being part of the line;
+// held as where each starts, which takes half the room of the views.
+class DiffLines {
+ public:
+  explicit DiffLines(std::string_view text) : text_(text) {
+    starts_.reserve(text.size() / 32 + 2);
+    for (std::size_t start = 0; start < text.size();) {
+      starts_.push_back(start);
+      const std::size_t lf = text.find('\n', start);
+      start = lf == std::string_view::npos ? text.size() : lf + 1;
+    }
+    starts_.push_back(text.size());
   }
-  return lines;
-}
+  std::size_t size() const { return starts_.size() - 1; }
+  std::string_view operator[](std::size_t k) const { return text_.substr(starts_[k], starts_[k + 1] - starts_[k]); }
+
+ private:
+  std::string_view text_;
+  std::vector<std::size_t> starts_;
+};
 
 // A file's name in a diff's header as git writes it, so that git apply and
 // patch take it: in C-style quotes with escapes when it holds a quote, a
@@ -248,7 +255,7 @@ std::string PatchPath(const std::string& path, const std::string& workingDirecto
 
 std::string UnifiedDiff(const std::string& path, std::string_view before, std::string_view after) {
   if (before == after) return {};
-  const std::vector<std::string_view> a = DiffLines(before), b = DiffLines(after);
+  const DiffLines a(before), b(after);
   // Fixes change lines here and there: the changed runs are found by
   // matching the common lines in order, as a longest common subsequence
   // of the lines between the common head and tail.
@@ -257,18 +264,19 @@ std::string UnifiedDiff(const std::string& path, std::string_view before, std::s
   std::size_t tail = 0;
   while (tail < a.size() - head && tail < b.size() - head && a[a.size() - 1 - tail] == b[b.size() - 1 - tail]) ++tail;
   // The middle, matched line by line greedily: fixes keep the lines they
-  // do not change in order, so a common line is found close ahead.
-  struct Op {
-    char mark;
+  // do not change in order, so a common line is found close ahead. Only
+  // the changes are kept: the lines between them are common, the same
+  // count in both.
+  struct Change {
+    char mark;  // '-' for a line of a taken out, '+' for one of b put in
     std::size_t ai, bi;
   };
-  std::vector<Op> ops;
-  ops.reserve(a.size() - head - tail + b.size() - head - tail);
+  std::vector<Change> changes;
   std::size_t i = head, j = head;
   const std::size_t aEnd = a.size() - tail, bEnd = b.size() - tail;
   while (i < aEnd || j < bEnd) {
     if (i < aEnd && j < bEnd && a[i] == b[j]) {
-      ops.push_back({' ', i++, j++});
+      ++i, ++j;
       continue;
     }
     // The nearest next match: a line of a that b has a little ahead. As a
@@ -284,48 +292,43 @@ std::string UnifiedDiff(const std::string& path, std::string_view before, std::s
           bestJ = j + dj;
         }
       }
-    while (i < bestI) ops.push_back({'-', i++, j});
-    while (j < bestJ) ops.push_back({'+', i, j++});
+    while (i < bestI) changes.push_back({'-', i++, j});
+    while (j < bestJ) changes.push_back({'+', i, j++});
   }
+  // The line of a after a change.
+  const auto nextA = [](const Change& c) { return c.mark == '-' ? c.ai + 1 : c.ai; };
 
   std::string out = "--- " + HeaderName("a/", path) + "\n+++ " + HeaderName("b/", path) + "\n";
   constexpr std::size_t kContext = 3;
-  // Hunks: each change with kContext common lines around it.
-  std::size_t k = 0;
-  while (k < ops.size()) {
-    while (k < ops.size() && ops[k].mark == ' ') ++k;
-    if (k == ops.size()) break;
-    // The hunk starts kContext common lines before the change (or the
-    // head of the file) and runs while changes are less than 2 * kContext apart.
-    std::size_t first = k, last = k;
-    for (std::size_t m = k; m < ops.size(); ++m) {
-      if (ops[m].mark != ' ') last = m;
-      else if (m - last > 2 * kContext) break;
-    }
-    // Common lines before the change in the ops list, or in the head.
-    const std::size_t startA = (ops[first].ai >= kContext ? ops[first].ai - kContext : 0);
-    const std::size_t startB = ops[first].bi - (ops[first].ai - startA);
+  // Hunks: each change with kContext common lines around it; changes with
+  // at most 2 * kContext common lines between them share one.
+  for (std::size_t k = 0; k < changes.size();) {
+    std::size_t last = k;
+    while (last + 1 < changes.size() && changes[last + 1].ai - nextA(changes[last]) <= 2 * kContext) ++last;
+    const Change& first = changes[k];
+    // Common lines before the change, or the head of the file.
+    const std::size_t startA = first.ai >= kContext ? first.ai - kContext : 0;
+    const std::size_t startB = first.bi - (first.ai - startA);
     std::string body;
     std::size_t countA = 0, countB = 0;
-    for (std::size_t n = startA; n < ops[first].ai; ++n, ++countA, ++countB) AppendDiffLine(body, ' ', a[n]);
-    std::size_t m = first;
-    for (; m <= last; ++m) {
-      const Op& op = ops[m];
-      if (op.mark == ' ') {
-        AppendDiffLine(body, ' ', a[op.ai]);
-        ++countA, ++countB;
-      } else if (op.mark == '-') {
-        AppendDiffLine(body, '-', a[op.ai]);
+    for (std::size_t n = startA; n < first.ai; ++n, ++countA, ++countB) AppendDiffLine(body, ' ', a[n]);
+    for (std::size_t m = k; m <= last; ++m) {
+      const Change& c = changes[m];
+      // The common lines since the change before.
+      if (m > k)
+        for (std::size_t n = nextA(changes[m - 1]); n < c.ai; ++n, ++countA, ++countB) AppendDiffLine(body, ' ', a[n]);
+      if (c.mark == '-') {
+        AppendDiffLine(body, '-', a[c.ai]);
         ++countA;
       } else {
-        AppendDiffLine(body, '+', b[op.bi]);
+        AppendDiffLine(body, '+', b[c.bi]);
         ++countB;
       }
     }
-    // Context after: from the ops, then the tail.
-    std::size_t nextA = ops[last].mark == '+' ? ops[last].ai : ops[last].ai + 1;
-    for (std::size_t c = 0; c < kContext && nextA < a.size(); ++c, ++nextA, ++countA, ++countB)
-      AppendDiffLine(body, ' ', a[nextA]);
+    // Context after: common lines, then the tail.
+    std::size_t after = nextA(changes[last]);
+    for (std::size_t c = 0; c < kContext && after < a.size(); ++c, ++after, ++countA, ++countB)
+      AppendDiffLine(body, ' ', a[after]);
     auto range = [](std::size_t start, std::size_t count) {
       return std::to_string(count == 0 ? start : start + 1) + (count == 1 ? "" : "," + std::to_string(count));
     };
