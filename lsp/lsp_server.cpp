@@ -246,12 +246,37 @@ bool LspServer::ReadEditorSettings(const json& settings) {
   return true;
 }
 
+namespace {
+
+// Whether the file a document stands for starts with a byte order mark
+// (UTF-8 or UTF-16) that its text, as an editor holds it, has not.
+bool MarkedOnDisk(const std::string& uri, std::string_view text) {
+  if (text.starts_with("\xEF\xBB\xBF")) return false;
+  const std::optional<std::string> path = PathOfFileUri(uri);
+  const std::unique_ptr<ByteSource> file = path ? OpenRegularFile(*path) : nullptr;
+  if (!file) return false;
+  char head[3] = {};
+  std::size_t got = 0;
+  try {
+    while (got < sizeof head)
+      if (const std::size_t n = file->Read(head + got, sizeof head - got)) got += n;
+      else break;
+  } catch (const std::exception&) {
+    return false;
+  }
+  const std::string_view bytes(head, got);
+  return bytes.starts_with("\xEF\xBB\xBF") || bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF");
+}
+
+}  // namespace
+
 void LspServer::OpenDocument(const json& params) {
   const json* document = Member(params, "textDocument", json::value_t::object);
   const std::string* uri = document ? StringMember(*document, "uri") : nullptr;
   const std::string* text = document ? StringMember(*document, "text") : nullptr;
   if (!uri || !text) return;
   documents_[*uri] = Document{*text, false, {}, {}};
+  documents_[*uri].marked = MarkedOnDisk(*uri, *text);
   lastEdit_ = std::chrono::steady_clock::now();
 }
 
@@ -284,7 +309,10 @@ void LspServer::SaveDocument(const json& params) {
   const json* document = Member(params, "textDocument", json::value_t::object);
   const std::string* uri = document ? StringMember(*document, "uri") : nullptr;
   if (!uri) return;
-  if (const auto it = documents_.find(*uri); it != documents_.end()) it->second.checked = false;
+  if (const auto it = documents_.find(*uri); it != documents_.end()) {
+    it->second.checked = false;
+    it->second.marked = MarkedOnDisk(*uri, it->second.text);  // as saved
+  }
 }
 
 void LspServer::CloseDocument(const json& params) {
@@ -330,14 +358,18 @@ void LspServer::CheckPending() {
     const std::optional<std::string> path = PathOfFileUri(uri);
     const ScriptPlan plan = path ? project->PlanFor(*path, true) : project->PlanWithoutFile(true);
     FindingList findings(encoding_);
-    const std::string_view text = document.text;
+    // With the mark its file starts with, if any: no finding is on line 1
+    // then (the mark is no blank nor a name), nor are positions on other
+    // lines moved.
+    const std::string checked = document.Checked();
+    const std::string_view text = checked;
     const ScriptResult result = CheckOneScript({path.value_or(uri), &text}, plan, findings);
     document.diagnostics = std::move(findings.items);
     document.plan = plan;
     document.fixes.reset();
     document.warnings.clear();
     for (const CommentWarning& warning : result.warnings) {
-      const std::string_view line = LineOf(text, warning.line);
+      const std::string_view line = LineOf(document.text, warning.line);
       std::size_t end = line.size();
       while (end > 0 && static_cast<unsigned char>(line[end - 1]) <= ' ') --end;
       const std::size_t from = std::min(line.find(';'), end);
@@ -552,11 +584,12 @@ void LspServer::CodeActions(const json& id, const json& params) {
     // As --fix, with the settings of the text's check, once for the text.
     DocumentFixes& cache = FixesOf(*document);
     if (!cache.fixAll)
-      cache.fixAll = FixScriptText(text, PathOfFileUri(uri).value_or(uri), document->plan, false);
+      cache.fixAll = FixScriptText(document->Checked(), PathOfFileUri(uri).value_or(uri), document->plan, false);
     const ScriptFixes& fixes = *cache.fixAll;
     if (fixes.Changed()) {
-      // One edit over the lines that changed.
-      const std::string_view after = fixes.TextAfter();
+      // One edit over the lines that changed, of the text without the mark.
+      std::string_view after = fixes.TextAfter();
+      if (document->marked) after.remove_prefix(3);
       std::size_t head = 0;
       while (head < text.size() && head < after.size() && text[head] == after[head]) ++head;
       while (head > 0 && text[head - 1] != '\n' && text[head - 1] != '\r') --head;

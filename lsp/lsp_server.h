@@ -52,6 +52,11 @@ class LspServer {
     std::vector<CommentDiagnostic> warnings;
     ScriptPlan plan;  // that of the check that found them (its settings files), for their fixes
     mutable std::optional<DocumentFixes> fixes;
+    // Its file on disk starts with a byte order mark, which the editor
+    // leaves out of the text: it is checked and fixed with it, as the
+    // command line reads the file.
+    bool marked = false;
+    std::string Checked() const { return marked ? "\xEF\xBB\xBF" + text : text; }
   };
 
   void Handle(const std::string& body);

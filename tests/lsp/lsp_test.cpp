@@ -482,6 +482,36 @@ TEST(LspServer, FixesAreQuickFixesAndFixAll) {
   for (const json& action : s.Response(4)->at("result")) EXPECT_EQ(action["kind"], "quickfix");
 }
 
+// A document whose file on disk starts with a byte order mark, which the
+// editor's text has not, is checked and fixed as the command line reads
+// the file: line 1 begins with the mark, so it has no finding.
+TEST(LspServer, AMarkOnDiskCountsAsTheCommandLineCountsIt) {
+  ScratchDir dir;
+  const std::string text = "x = 1\ny = 2\n";
+  const std::string path = dir.Write("m.ahk", "\xEF\xBB\xBF" + text);
+  const std::string uri = DirectoryUri(ScratchDir::Utf8(dir.path())) + "m.ahk";
+  const Session s = Serve(kInit + Framed(Open(uri, text)) +
+                          Framed(Request(2, "textDocument/codeAction",
+                                         {{"textDocument", {{"uri", uri}}},
+                                          {"range", {{"start", {{"line", 0}, {"character", 0}}}, {"end", {{"line", 1}, {"character", 0}}}}},
+                                          {"context", {{"diagnostics", json::array()}, {"only", {"source.fixAll"}}}}})) +
+                          kEnd);
+  const std::vector<json> published = s.Diagnostics();
+  ASSERT_FALSE(published.empty());
+  const json& last = published.back()["diagnostics"];
+  ASSERT_EQ(last.size(), 1u) << last;
+  EXPECT_EQ(last[0]["range"]["start"]["line"], 1);
+  const json fixAll = s.Response(2)->at("result");
+  ASSERT_EQ(fixAll.size(), 1u);
+  std::string fixed = text;
+  for (const json& edit : fixAll[0]["edit"]["changes"][uri])
+    ApplyEdit(fixed, {edit["range"]["start"]["line"], edit["range"]["start"]["character"]},
+              {edit["range"]["end"]["line"], edit["range"]["end"]["character"]}, edit["newText"].get<std::string>(),
+              PositionEncoding::Utf16);
+  EXPECT_EQ("\xEF\xBB\xBF" + fixed, FixScript({path}, ScriptPlan{}, false).after);
+  EXPECT_EQ(fixed, "x = 1\ny := \"2\"\n");
+}
+
 // Over a diagnostic, its rule's section of docs/rules.md; elsewhere, nothing.
 TEST(LspServer, HoverExplainsTheRule) {
   const std::string uri = "file:///h.ahk";
