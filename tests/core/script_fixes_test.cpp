@@ -66,9 +66,9 @@ class ChangingFiles : public ScriptFiles {
   bool IsRegularFile(const std::string& path) override { return SystemFiles().IsRegularFile(path); }
   std::unique_ptr<ByteSource> Open(const std::string& path) override {
     if (opened_++ == 1) {
+      // The script's folder holds it alone, and now the new file beside it.
       const fs::path script = fs::u8path(path);
-      for (const auto& entry : fs::directory_iterator(script.parent_path()))
-        newFileThere = newFileThere || entry.path().filename().string().starts_with("." + script.filename().string());
+      newFileThere = std::distance(fs::directory_iterator(script.parent_path()), fs::directory_iterator()) == 2;
       std::ofstream(script, std::ios::binary | std::ios::app) << "y = 2\n";
     }
     return SystemFiles().Open(path);
