@@ -223,6 +223,9 @@ bool IsLabelLine(std::string_view s) {
 bool OwnsNextStatement(std::string_view statement) {
   std::string_view s = TrimBlanks(statement);
   if (s.empty() || s.back() == '{') return false;
+  // "} else" closes a block and goes on as an ELSE.
+  if (s[0] == '}') s = SkipBlanks(s.substr(1));
+  if (s.empty()) return false;
   // The words below start with these letters: most lines start otherwise.
   if (std::string_view("iIeEtTlLwWfFcC").find(s[0]) == std::string_view::npos) return false;
   const std::string_view word = WordAt(s, 0);

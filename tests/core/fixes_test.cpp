@@ -119,6 +119,8 @@ const Case kCases[] = {
      "if (a)\n    if (b)\n        Sleep 1\nSleep 2\n", ""},
     {"BlockNestedUnderElse", "if (a)\n  Sleep 1\nelse\n  loop 3\n    Sleep 2\n    Sleep 3\n",
      "if (a)\n  Sleep 1\nelse\n  loop 3\n    Sleep 2\nSleep 3\n", ""},
+    {"BlockNestedUnderBraceElse", "if (a) {\n    Sleep 1\n} else\n    loop 3\n        Sleep 2\n        Sleep 3\n",
+     "if (a) {\n    Sleep 1\n} else\n    loop 3\n        Sleep 2\nSleep 3\n", ""},
     {"BlockUnderAContinuedStatement", "if (a\n    || b)\n  loop 3\n    Sleep 2\n    Sleep 3\n",
      "if (a\n    || b)\n  loop 3\n    Sleep 2\n    Sleep 3\n", ""},
 

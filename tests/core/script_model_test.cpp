@@ -29,6 +29,7 @@ TEST(ScriptModel, StatementsThatOwnTheNext) {
       {"else Loop, 3", true},    {"Loop, Parse, s", true},  {"While x", true},        {"For k, v in o", true},
       {"try", true},             {"catch e", true},         {"finally", true},        {"else Sleep 1", false},
       {"try Sleep 1", false},    {"if (x) {", false},       {"else {", false},        {"Loop_x := 1", false},
+      {"} else", true},          {"} else {", false},       {"}", false},
       {"Iffy := 1", false},      {"Sleep 1", false},
   };
   for (const auto& c : kCases) EXPECT_EQ(OwnsNextStatement(c.statement), c.owns) << c.statement;
