@@ -13,6 +13,9 @@ class ByteSource {
   // Starts again from the first byte, so that a script too large to hold
   // can be read twice on one open; false when the source cannot.
   virtual bool Rewind() { return false; }
+  // How many bytes it is likely to give, 0 when that is not known: a hint,
+  // so that a reader holding them all makes room once.
+  virtual std::size_t SizeHint() { return 0; }
 };
 
 // Every byte `source` gives, to its end; a read error propagates.
@@ -27,6 +30,7 @@ class MemorySource : public ByteSource {
     bytes_ = all_;
     return true;
   }
+  std::size_t SizeHint() override { return bytes_.size(); }
 
  private:
   std::string_view bytes_, all_;

@@ -40,8 +40,10 @@ void Masks(const char* p, std::uint64_t& breaks, std::uint64_t& semicolons) {
 }  // namespace
 
 std::string ReadAll(ByteSource& source) {
-  // Read straight into the string, which grows by half again when full.
-  std::string bytes(std::size_t{1} << 16, '\0');
+  // Read straight into the string, made as large as the source says (one
+  // byte more, so that its end is seen without growing), which grows by
+  // half again when full.
+  std::string bytes(std::max(source.SizeHint() + 1, std::size_t{1} << 16), '\0');
   std::size_t used = 0;
   while (const std::size_t n = source.Read(bytes.data() + used, bytes.size() - used)) {
     used += n;

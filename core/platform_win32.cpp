@@ -54,6 +54,10 @@ class HandleSource : public ByteSource {
     if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF) return 0;
     throw ReadError(error);
   }
+  std::size_t SizeHint() override {
+    LARGE_INTEGER size{};
+    return owned_ && GetFileSizeEx(handle_, &size) && size.QuadPart > 0 ? static_cast<std::size_t>(size.QuadPart) : 0;
+  }
   // Only an opened disk file: standard input may be a pipe.
   bool Rewind() override {
     LARGE_INTEGER start{};
