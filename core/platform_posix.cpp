@@ -320,7 +320,12 @@ std::string ReplacingFile::Open() {
   }
   // The target's owner (root may give any, the owner its own), its
   // extended attributes (ACLs and labels among them) and permissions.
-  if (::fchown(fd, st.st_uid, st.st_gid) != 0) return "its owner and group cannot be kept";
+  if (::fchown(fd, st.st_uid, st.st_gid) != 0) {
+    // A file system without owners may refuse even what the new file has.
+    struct stat made {};
+    if (::fstat(fd, &made) != 0 || made.st_uid != st.st_uid || made.st_gid != st.st_gid)
+      return "its owner and group cannot be kept";
+  }
   if (!CopyAttributes(target_, fd)) return "its extended attributes cannot be kept";
   ::fchmod(fd, st.st_mode & 07777);
   return {};
