@@ -105,7 +105,7 @@ std::shared_ptr<AcceptedFindings> Baseline::ForAnotherCheck() {
 std::string Baseline::Read() {
   const std::u8string name = file_.u8string();
   const std::string path(name.begin(), name.end());
-  if (PathExists(path) && !IsRegularDiskFile(path)) return IsDirectory(path) ? "it is a directory" : "it is not a regular file";
+  if (std::string reason = NotARegularFile(path); !reason.empty()) return reason;
   std::ifstream in(file_, std::ios::binary);
   if (!in) return "it cannot be opened";
   std::ostringstream text;

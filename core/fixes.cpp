@@ -233,12 +233,7 @@ class FixFinder {
   }
 
  private:
-  std::string_view Raw(const Line& line) const {
-    std::string_view raw = text_.substr(line.start, line.end - line.start);
-    // A byte order mark is no part of line 1.
-    if (line.start == 0 && raw.starts_with("\xEF\xBB\xBF")) raw.remove_prefix(3);
-    return raw;
-  }
+  std::string_view Raw(const Line& line) const { return LineBytes(text_, line); }
   // A lone reference's value, trimmed as AutoTrim says: the same as
   // Trim() only where nothing may turn AutoTrim off, stand for the built-in
   // Trim, or hold data Trim() does not keep.

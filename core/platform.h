@@ -55,6 +55,14 @@ bool IsDirectory(const std::string& path);
 // pipes and devices do not count: reading them could block or never end.
 bool IsRegularDiskFile(const std::string& path);
 
+// What stands at `path` where a file is to be read or replaced, as a
+// message says it ("it is a directory", "it is not a regular file"); empty
+// for a regular file or nothing at all.
+inline std::string NotARegularFile(const std::string& path) {
+  if (!PathExists(path) || IsRegularDiskFile(path)) return {};
+  return IsDirectory(path) ? "it is a directory" : "it is not a regular file";
+}
+
 // The regular disk file at `path`, opened for reading; null when it cannot be
 // opened or is something else by now. A read error throws a std::exception
 // whose text tells the reason.

@@ -285,8 +285,7 @@ bool CopyAttributes(const std::string& path, int fd) {
 std::string ReplacingFile::Open() {
   // Only a file takes another's place: a device, a FIFO or a folder there
   // is left as it is.
-  if (PathExists(target_) && !IsRegularDiskFile(target_))
-    return IsDirectory(target_) ? "it is a directory" : "it is not a regular file";
+  if (std::string reason = NotARegularFile(target_); !reason.empty()) return reason;
   // A link stays a link: the file it leads to is the one replaced.
   struct stat link {};
   if (::lstat(target_.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {

@@ -316,8 +316,7 @@ ReplacingFile::~ReplacingFile() {
 std::string ReplacingFile::Open() {
   // Only a file takes another's place: a device, a FIFO or a folder there
   // is left as it is.
-  if (PathExists(target_) && !IsRegularDiskFile(target_))
-    return IsDirectory(target_) ? "it is a directory" : "it is not a regular file";
+  if (std::string reason = NotARegularFile(target_); !reason.empty()) return reason;
   const DWORD attributes = GetFileAttributesW(ApiPath(target_).c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES) {
     // A link stays a link: the file it leads to is the one replaced, which

@@ -218,8 +218,9 @@ std::string ReadProjectSettings(const std::string& path, ProjectSettings& settin
   std::string text;
   try {
     const bool regular = files.IsRegularFile(path);
-    if (!regular && PathExists(path))
-      return path + (IsDirectory(path) ? ": the settings file is a directory" : ": the settings file is not a regular file");
+    // "it is a directory": the settings file is.
+    if (const std::string reason = regular ? std::string() : NotARegularFile(path); !reason.empty())
+      return path + ": the settings file" + reason.substr(2);
     const std::unique_ptr<ByteSource> raw = regular ? files.Open(path) : nullptr;
     if (!raw) return path + ": cannot open the settings file";
     // Notepad may save it in UTF-16, which TextSource gives as UTF-8.

@@ -98,10 +98,9 @@ std::vector<Fix> FixInPasses(std::string_view text, const std::string& path, con
   return applied;
 }
 
-// Why a script is not fixed although it could be read, or nothing.
-std::string LeftAlone(std::string_view text, const std::string& path, const ScriptPlan& plan) {
-  // The fixes are v1's: in v2, "if x = abc" compares with a variable abc.
-  if (!DeclaresV2(text)) return {};
+// What is told of a script that declares v2, which is never fixed (the
+// fixes are v1's: in v2, "if x = abc" compares with a variable abc).
+std::string LeftAlone(const std::string& path, const ScriptPlan& plan) {
   // A walk that leaves v2 scripts alone says so already.
   if (plan.excluded || (plan.skipIfV2 && !plan.options.includeV2)) return {};
   return path + ": not fixed: it declares AutoHotkey v2, and the fixes are for v1";
@@ -113,7 +112,7 @@ ScriptFixes FixScriptText(std::string_view text, const std::string& path, const 
   ScriptFixes out;
   out.before = text;
   if (DeclaresV2(text)) {
-    out.note = LeftAlone(text, path, plan);
+    out.note = LeftAlone(path, plan);
     out.after = out.before;
     return out;
   }
@@ -144,7 +143,7 @@ ScriptFixes FixScript(const ScriptInput& input, const ScriptPlan& plan, bool uns
   }
   const std::string_view text = out.TextBefore();
   if (DeclaresV2(text)) {
-    out.note = LeftAlone(text, input.path, plan);
+    out.note = LeftAlone(input.path, plan);
   } else {
     std::string& after = out.decoded ? out.decodedAfter : out.after;
     out.applied = FixInPasses(text, input.path, plan, unsafe, after);
@@ -217,7 +216,7 @@ std::string HeaderName(const char* side, std::string_view path) {
     if (c == '"' || c == '\\') {
       out += '\\';
       out += c;
-    } else if (const std::size_t named = kNamed.find(c); named != std::string_view::npos && c != '\0') {
+    } else if (const std::size_t named = kNamed.find(c); named != std::string_view::npos) {
       out += '\\';
       out += kLetters[named];
     } else if (b < 0x20 || b >= 0x7F) {
@@ -248,7 +247,8 @@ std::string PatchPath(const std::string& path, const std::string& workingDirecto
   if (std::string below = PathBelow(full, workingDirectory); !below.empty()) return below;
   // Elsewhere, from the root on: patch -p1 takes it from there.
   std::string names = full;
-  std::replace(names.begin(), names.end(), '\\', '/');
+  for (char& c : names)
+    if (IsPathSeparator(c)) c = '/';
   const std::size_t first = names.find_first_not_of('/');
   return first == std::string::npos ? names : names.substr(first);
 }

@@ -66,8 +66,8 @@ bool TakeKey(std::string_view& s) {
 }
 
 // v1's functions (Functions page, the list of built-in functions), and the
-// words of the language that a parenthesis may follow, : a
-// call of any other name that the script does not define is a library's.
+// words of the language that a parenthesis may follow: a call of any other
+// name that the script does not define is a library's.
 constexpr std::string_view kBuiltIns[] = {
     "ABS", "ACOS", "AND", "ARRAY", "ASC", "ASIN", "ATAN", "BETWEEN", "BYREF", "CASE", "CATCH", "CEIL", "CHR",
     "COMOBJ", "COMOBJACTIVE", "COMOBJARRAY", "COMOBJCONNECT", "COMOBJCREATE", "COMOBJECT", "COMOBJENWRAP",
@@ -150,7 +150,8 @@ void NoteCalls(std::string_view code, std::unordered_set<std::string>& calls) {
     while (start > 0 && IsNameByte(code[start - 1])) --start;
     const std::string_view word = code.substr(start, paren - start);
     if (word.empty() || IsDigit(word[0]) || (start > 0 && (code[start - 1] == '.' || code[start - 1] == '%')) ||
-        (start >= 4 && IsWord(code.substr(start - 4, 3), "NEW") && IsBlank(code[start - 1])))
+        (start >= 4 && IsWord(code.substr(start - 4, 3), "NEW") && IsBlank(code[start - 1]) &&
+         (start == 4 || !IsNameByte(code[start - 5]))))
       continue;
     if (word.size() > kLongestName) {
       calls.emplace(UpperAscii(word));
@@ -169,9 +170,7 @@ std::optional<std::string> DefinedFunction(std::string_view statement, const Scr
                                            std::string_view text) {
   const std::string_view name = WordAt(statement, 0);
   if (name.empty() || name.size() >= statement.size() || statement[name.size()] != '(') return std::nullopt;
-  std::string_view next;
-  if (i + 1 < m.lines.size())
-    next = TrimBlanks(text.substr(m.lines[i + 1].start, m.lines[i + 1].end - m.lines[i + 1].start));
+  const std::string_view next = i + 1 < m.lines.size() ? TrimBlanks(LineBytes(text, m.lines[i + 1])) : "";
   const bool brace = statement.back() == '{' || (!next.empty() && next[0] == '{');
   if (!brace || (statement.back() != '{' && statement.back() != ')')) return std::nullopt;
   return UpperAscii(name);
@@ -264,8 +263,7 @@ ScriptModel ReadScriptModel(std::string_view text) {
   std::int64_t classDepth = 0;
   for (std::size_t i = 0; i < m.lines.size(); ++i) {
     const HeldLine& line = m.lines[i];
-    std::string_view raw = text.substr(line.start, line.end - line.start);
-    if (i == 0 && raw.starts_with("\xEF\xBB\xBF")) raw.remove_prefix(3);
+    const std::string_view raw = LineBytes(text, line);
     ModelLine& ml = m.model[i];
     const bool pastCtrlZ = ctrlZ != std::string_view::npos && line.next > ctrlZ;
     const std::string_view trimmed = TrimBlanks(raw);
@@ -332,9 +330,7 @@ bool CallsALibrary(std::string_view text, const ScriptModel& m) {
   for (std::size_t i = 0; i < m.lines.size(); ++i) {
     const LineKind kind = m.model[i].kind;
     if (kind != LineKind::Statement && kind != LineKind::Class && kind != LineKind::PastCtrlZ) continue;
-    std::string_view raw = text.substr(m.lines[i].start, m.lines[i].end - m.lines[i].start);
-    if (i == 0 && raw.starts_with("\xEF\xBB\xBF")) raw.remove_prefix(3);
-    const std::string_view statement = TrimBlanks(NormaliseLine(raw));
+    const std::string_view statement = TrimBlanks(NormaliseLine(LineBytes(text, m.lines[i])));
     if (statement.empty()) continue;
     NoteCalls(statement, calls);
     // A function of the script's own, or a class's method, is no library's.

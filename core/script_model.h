@@ -58,6 +58,14 @@ struct ScriptModel {
   ScriptContext context;
 };
 
+// The bytes of `line` of `text` as v1 reads them: a UTF-8 byte order mark
+// is no part of line 1.
+inline std::string_view LineBytes(std::string_view text, const HeldLine& line) {
+  std::string_view raw = text.substr(line.start, line.end - line.start);
+  if (line.start == 0 && raw.starts_with("\xEF\xBB\xBF")) raw.remove_prefix(3);
+  return raw;
+}
+
 // Reads `text` (as the rules read it: UTF-16 decoded; a UTF-8 byte order
 // mark on line 1 is no part of the line) into its model.
 ScriptModel ReadScriptModel(std::string_view text);

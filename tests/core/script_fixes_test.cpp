@@ -239,6 +239,15 @@ TEST(ScriptFixes, PermissionsAndLinksAreKept) {
 }
 #endif
 
+TEST(ScriptFixes, PatchPaths) {
+  // From the working folder on, or from the root on; on POSIX a backslash
+  // is part of a name.
+  EXPECT_EQ(PatchPath("./d/../a.ahk", FullPath(".")), "a.ahk");
+#ifndef _WIN32
+  EXPECT_EQ(PatchPath("/elsewhere/a\\b.ahk", "/work"), "elsewhere/a\\b.ahk");
+#endif
+}
+
 TEST(ScriptFixes, UnifiedDiff) {
   EXPECT_EQ(UnifiedDiff("s.ahk", "a\n", "a\n"), "");
   const std::string before = "1\n2\n3\n4\nx = 1\n6\n7\n8\n9\n10\n11\n12\nLoop, 3\n";
