@@ -113,17 +113,16 @@ bool ScriptReader::Fill() {
 // that the buffer's last byte: it may go on after a refill.
 std::string_view ScriptReader::ReadLineSlowly() {
   carry_.clear();
+  dropped_.clear();
+  past_ = Past::Head;
   semicolon_ = std::string_view::npos;
   for (;;) {
     if (textEnded_ || (pos_ == end_ && !Fill())) return Carried();
     const std::size_t stop = NextBreak(pos_);
-    if (semicolon_ == std::string_view::npos) {
-      const std::size_t at = SemicolonIn(pos_, stop);
-      if (at != std::string_view::npos) semicolon_ = carry_.size() + at;
-    }
+    const std::size_t from = pos_;
     const std::string_view piece(buffer_.get() + pos_, stop - pos_);
     if (stop == end_) {
-      carry_.append(piece);
+      Carry(from, stop);
       pos_ = end_;
       continue;
     }
@@ -137,17 +136,82 @@ std::string_view ScriptReader::ReadLineSlowly() {
         // An LF right after the CR belongs to the same line end, also when
         // it only arrives with the next refill.
         if (pos_ == end_) {
-          carry_.append(piece);
+          Carry(from, stop);
           if (Fill() && buffer_[pos_] == '\n') ++pos_;
           return Carried();
         }
         if (buffer_[pos_] == '\n') ++pos_;
       }
     }
-    if (carry_.empty()) return piece;
-    carry_.append(piece);
+    if (carry_.empty()) {
+      semicolon_ = SemicolonIn(from, stop);
+      return piece;
+    }
+    Carry(from, stop);
     return Carried();
   }
+}
+
+// Appends buffer_[from, stop) to the carried line, as far as it is to be
+// held (see kHeldLine), and notes its first ';'.
+void ScriptReader::Carry(std::size_t from, std::size_t stop) {
+  const char* const bytes = buffer_.get();
+  if (past_ == Past::Head || past_ == Past::All) {
+    const std::size_t take =
+        past_ == Past::All ? stop - from : std::min(stop - from, kHeldLine - carry_.size());
+    if (semicolon_ == std::string_view::npos) {
+      const std::size_t at = SemicolonIn(from, from + take);
+      if (at != std::string_view::npos) semicolon_ = carry_.size() + at;
+    }
+    carry_.append(bytes + from, take);
+    from += take;
+    if (from == stop) return;
+    // The head is full: a comment is cut, anything else waits for what
+    // comes.
+    if (semicolon_ != std::string_view::npos) {
+      past_ = Past::Comment;
+      commentRoom_ = kHeldLine - std::min(kHeldLine, carry_.size() - semicolon_);
+    } else {
+      past_ = Past::Runs;
+    }
+  }
+  while (from < stop && past_ == Past::Runs) {
+    const char c = bytes[from];
+    if (c == ';') {
+      // The runs were blanks at the statement's end: the comment follows.
+      dropped_.clear();
+      semicolon_ = carry_.size();
+      past_ = Past::Comment;
+      commentRoom_ = kHeldLine;
+    } else if (static_cast<unsigned char>(c) >= 33) {
+      // The statement goes on: it is held whole from here.
+      HoldDropped();
+      past_ = Past::All;
+      return Carry(from, stop);
+    } else {
+      std::size_t n = 1;
+      while (from + n < stop && bytes[from + n] == c) ++n;
+      if (!dropped_.empty() && dropped_.back().first == c) dropped_.back().second += n;
+      else dropped_.push_back({c, n});
+      from += n;
+      // Runs of many different bytes are no saving.
+      if (dropped_.size() > kHeldLine / 16) {
+        HoldDropped();
+        past_ = Past::All;
+      }
+    }
+  }
+  if (past_ == Past::All) return Carry(from, stop);
+  if (past_ == Past::Comment) {
+    const std::size_t take = std::min(stop - from, commentRoom_);
+    carry_.append(bytes + from, take);
+    commentRoom_ -= take;
+  }
+}
+
+void ScriptReader::HoldDropped() {
+  for (const auto& [c, n] : dropped_) carry_.append(n, c);
+  dropped_.clear();
 }
 
 // The carried line, with its padding after it.

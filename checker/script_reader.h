@@ -25,6 +25,14 @@ std::vector<HeldLine> SplitHeldLines(std::string_view text, bool toCtrlZ = true)
 // The script is read through a buffer of this size and never held whole.
 inline constexpr std::size_t kScriptBufferSize = 50000;
 
+// Of a line longer than this, what lies past it is held only where the
+// rules may read it: bytes below 33 (blanks, NULs) are counted as runs until
+// a byte shows that the statement goes on, and a comment is cut at this
+// length past its ';'. 64 KiB is more than the buffer, so only a line
+// carried over refills comes near it, and more than any rule or snippet
+// reads of a line's start.
+inline constexpr std::size_t kHeldLine = std::size_t{1} << 16;
+
 // Every line ReadLine gives is followed in memory by at least this many
 // readable bytes, so that the checker may load 16 bytes at a time.
 inline constexpr std::size_t kLinePadding = 16;
@@ -74,6 +82,8 @@ class ScriptReader {
   bool Fill();
   std::string_view ReadLineSlowly();
   std::string_view Carried();
+  void Carry(std::size_t from, std::size_t stop);
+  void HoldDropped();
   // The 64 bits of `masks` from bit `from` on.
   static std::uint64_t Window(const std::uint64_t* masks, std::size_t from) {
     const std::size_t word = from >> 6;
@@ -108,6 +118,14 @@ class ScriptReader {
   bool sourceDone_ = false;
   bool textEnded_ = false;
   std::string carry_;  // a line that runs across refills of the buffer
+  // What carry_ takes: everything while it holds less than kHeldLine bytes
+  // (Head) and once the line's statement is seen to go on past them (All);
+  // past them otherwise the runs of bytes below 33 that may turn out to end
+  // the statement (`dropped_`, byte and count), or the comment up to its
+  // limit.
+  enum class Past : char { Head, All, Runs, Comment } past_ = Past::Head;
+  std::vector<std::pair<char, std::size_t>> dropped_;
+  std::size_t commentRoom_ = 0;
   std::size_t semicolon_ = std::string_view::npos;
   // One bit per byte of the buffer that ends a line (LF, CR, Ctrl-Z) and
   // per ';', 64 bytes a word, made for the whole buffer at each refill, so

@@ -166,6 +166,9 @@ CommentMarks FindCommentMarks(std::string_view head, ByteSource* rest) {
   std::size_t size = 0;
   bool more = true, textStart = true, midLine = false;
   for (;;) {
+    // What is kept from the last read has no line end: only what comes
+    // after it is searched for one.
+    const std::size_t kept = size;
     if (more) {
       if (buffer.size() < size + kPiece) buffer.resize(size + kPiece);
       const std::size_t n = source.Read(buffer.data() + size, kPiece);
@@ -179,7 +182,8 @@ CommentMarks FindCommentMarks(std::string_view head, ByteSource* rest) {
     }
     std::size_t whole = size;  // the bytes up to the end of the last whole line
     if (more) {
-      while (whole > 0 && !IsLineEnd(buffer[whole - 1])) --whole;
+      while (whole > kept && !IsLineEnd(buffer[whole - 1])) --whole;
+      if (whole == kept) whole = 0;
       if (whole == 0 && size < kLongestLine) continue;
       if (whole == 0) whole = size;
     }

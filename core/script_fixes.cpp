@@ -98,6 +98,22 @@ std::vector<Fix> FixInPasses(std::string_view text, const std::string& path, con
   return applied;
 }
 
+// Whether the check of the script at `path` reports a finding, as its
+// report would: the baseline is left whole for it.
+bool ReportsAny(const std::string& path, ScriptPlan plan, ScriptFiles& files) {
+  class AnyReported : public ReportSink {
+   public:
+    void Clear() override {}
+    void AddLine(const std::string&) override {}
+    void AddFinding(const Finding& finding) override { any = any || IsRuleNumber(finding.rule); }
+    bool any = false;
+  } sink;
+  const std::shared_ptr<AcceptedFindings> baseline = plan.baseline ? plan.baseline->ForAnotherCheck() : nullptr;
+  plan.baseline = baseline.get();
+  const ScriptResult result = CheckOneScript({path}, plan, sink, files);
+  return sink.any || !result.message.empty();
+}
+
 // What is told of a script that declares v2, which is never fixed (the
 // fixes are v1's: in v2, "if x = abc" compares with a variable abc).
 std::string LeftAlone(const std::string& path, const ScriptPlan& plan) {
@@ -128,6 +144,10 @@ ScriptFixes FixScript(const ScriptInput& input, const ScriptPlan& plan, bool uns
   // Opened and read as the check opens and reads it, with its messages.
   const std::unique_ptr<ByteSource> file = OpenScript(input.path, files, out.message);
   if (!file) return out;
+  // A script larger than a check holds is read whole only when its check,
+  // which holds little, reports something to mend: a file of NUL bytes or
+  // a large log named .ahk is no reason to take its size in memory.
+  if (file->SizeHint() > kHeldScript && !ReportsAny(input.path, plan, files)) return out;
   try {
     out.before = ReadAll(*file);
   } catch (const std::exception& error) {

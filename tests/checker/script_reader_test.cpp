@@ -1,5 +1,8 @@
 #include "script_reader.h"
 
+#include "check_script.h"
+#include "line_scan.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -47,6 +50,61 @@ TEST(ScriptReader, LongLinesAndManyLoneCrs) {
 
   std::string crs(100000, '\r');
   EXPECT_EQ(Lines(crs, 50000).size(), 100000u);
+}
+
+// What the rules read of each line, and its comment lines with the ';' first.
+struct Read {
+  std::vector<std::string> report, comments;
+  std::size_t longest = 0;  // of the lines the reader gave
+};
+class CommentsKept : public LineList {
+ public:
+  CommentsKept() { wantsCommentLines = true; }
+  void CommentLine(std::int64_t, std::string_view line) override {
+    comments.emplace_back(line.substr(line.find(';')));
+  }
+  std::vector<std::string> comments;
+};
+Read CheckRead(std::string_view bytes, std::size_t bufferSize) {
+  MemorySource source(bytes);
+  ScriptReader reader(source, bufferSize);
+  CommentsKept sink;
+  CheckScript(reader, sink, 4, kAllRules);
+  Read read{sink.lines, sink.comments};
+  MemorySource again(bytes);
+  ScriptReader lines(again, bufferSize);
+  while (!lines.AtEnd()) read.longest = std::max(read.longest, lines.ReadLine().size());
+  return read;
+}
+
+TEST(ScriptReader, PastItsHeadALineIsHeldOnlyWhereTheRulesReadIt) {
+  const std::size_t past = 3 * kHeldLine;
+  const std::string nul(past, '\0'), blanks(past, ' '), word(past, 'a'), tail = "\nif x\n  y = 1\n";
+  struct Case {
+    std::string script;
+    bool bounded;  // held to about twice kHeldLine, whatever its length
+  } cases[] = {
+      {nul + tail, true},                                        // a file of NUL bytes
+      {"x = 1" + blanks + nul + "\t" + tail, true},             // runs at the statement's end
+      {"x = 1" + blanks + "; " + word + tail, true},             // a long comment
+      {"; ahk-pitfalls: ignore-next-line 2" + word + "\nx = 1", true},
+      {"x = 1 ; ahk-pitfalls: ignore" + blanks + "\r\n" + tail, true},
+      {word + "; c" + tail, false},                              // a long statement is held
+      {"x = 1" + nul + "a" + tail, false},                       // runs the statement goes on after
+      {"if (a)" + blanks + "{" + tail, false},
+      {"if (a)" + blanks + "b" + blanks + ";" + tail, false},
+      {"x = " + word + "\x1a" + tail, false},                     // Ctrl-Z ends the text
+  };
+  for (const auto& c : cases) {
+    // A buffer larger than the script gives every line whole.
+    const Read whole = CheckRead(c.script, 2 * c.script.size() + 16);
+    const Read read = CheckRead(c.script, kScriptBufferSize);
+    EXPECT_EQ(read.report, whole.report) << c.script.substr(0, 40);
+    ASSERT_EQ(read.comments.size(), whole.comments.size());
+    for (std::size_t i = 0; i < read.comments.size(); ++i)
+      EXPECT_EQ(read.comments[i], whole.comments[i].substr(0, read.comments[i].size()));
+    EXPECT_EQ(read.longest <= 2 * kHeldLine, c.bounded) << c.script.substr(0, 40);
+  }
 }
 
 // A source that gives its bytes and then fails, as a disk can.
