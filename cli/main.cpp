@@ -140,11 +140,15 @@ int RunCli(std::vector<std::string> args) {
     const ScriptResult result = CheckOneScript({script.path}, script.plan, sink, files);
     for (const CommentWarning& warning : result.warnings)
       sink.ShowMessage(script.path + ":" + std::to_string(warning.line) + ": " + warning.text);
-    if (!result.message.empty()) sink.ShowMessage(result.message);
+    if (!result.reason.empty())
+      sink.ShowMessage("ahk-pitfalls-cli: " + script.path + ": not checked: " + result.reason);
+    else if (!result.message.empty())
+      sink.ShowMessage(result.message);
     if (result.skipped == ScriptResult::Skipped::DeclaresV2) {
       sink.Skipped();
       ++skipped;
-    } else if (result.outcome == CheckOutcome::Clean || result.outcome == CheckOutcome::Findings) {
+    } else if (result.skipped == ScriptResult::Skipped::No &&
+               (result.outcome == CheckOutcome::Clean || result.outcome == CheckOutcome::Findings)) {
       const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
           std::chrono::steady_clock::now() - start);
       sink.EndScript(result.reported, elapsed.count());

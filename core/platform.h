@@ -55,6 +55,12 @@ bool IsDirectory(const std::string& path);
 // pipes and devices do not count: reading them could block or never end.
 bool IsRegularDiskFile(const std::string& path);
 
+// What stands at `path` that is not a regular file, in a few words for a
+// message: "a directory", "a FIFO", "a device", "a socket", "a loop of
+// symbolic links", "a symbolic link to nothing"; empty for a regular file
+// or nothing at all.
+std::string WhatStandsAt(const std::string& path);
+
 // What stands at `path` where a file is to be read or replaced, as a
 // message says it ("it is a directory", "it is not a regular file"); empty
 // for a regular file or nothing at all.

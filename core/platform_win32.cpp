@@ -1,3 +1,4 @@
+#include <cerrno>
 #include "platform.h"
 
 #include <fcntl.h>
@@ -104,11 +105,23 @@ bool IsRegularDiskFile(const std::string& path) {
   return disk;
 }
 
+std::string WhatStandsAt(const std::string& path) {
+  if (!PathExists(path) || IsRegularDiskFile(path)) return {};
+  return IsDirectory(path) ? "a directory" : "a device";
+}
+
 std::unique_ptr<ByteSource> OpenRegularFile(const std::string& path) {
   if (path.empty()) return nullptr;
   const HANDLE h = CreateFileW(ApiPath(path).c_str(), GENERIC_READ, kShareAll, nullptr,
                                OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return nullptr;
+  if (h == INVALID_HANDLE_VALUE) {
+    // Told as POSIX tells it, through errno, for the message's reason.
+    const DWORD error = GetLastError();
+    errno = error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION
+                ? EACCES
+                : error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? ENOENT : EIO;
+    return nullptr;
+  }
   if (!IsDiskFile(h)) {
     CloseHandle(h);
     return nullptr;

@@ -24,6 +24,7 @@ ScriptPlan ProjectChecks::PlanWithoutFile(bool walked) const {
   ScriptPlan plan;
   plan.options = setup_.options;
   plan.skipIfV2 = walked;
+  plan.skipIfNotText = walked;
   plan.honourIgnores = setup_.honourIgnores;
   plan.reportUnusedIgnores = setup_.reportUnusedIgnores;
   plan.baseline = setup_.baseline;

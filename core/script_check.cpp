@@ -1,6 +1,8 @@
 #include "script_check.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <exception>
 #include <memory>
 #include <optional>
@@ -58,18 +60,31 @@ void AddSummary(ReportSink& report, std::int64_t count) {
   }
 }
 
-std::unique_ptr<ByteSource> OpenScript(const std::string& path, ScriptFiles& files, std::string& message) {
+std::unique_ptr<ByteSource> OpenScript(const std::string& path, ScriptFiles& files, std::string& message,
+                                       std::string* reason) {
   if (path.empty()) {
     message = "File name is empty";
     return nullptr;
   }
   if (!files.IsRegularFile(path)) {
+    // Nothing but a regular file is read: a FIFO or a device could block
+    // the check or never end.
     message = "File " + path + " does not exist";
+    if (reason)
+      if (const std::string what = files.WhatStandsAt(path); !what.empty()) *reason = "it is " + what;
     return nullptr;
   }
+  errno = 0;
   std::unique_ptr<ByteSource> file = files.Open(path);
-  if (!file) message = "Could not open the file " + path;
+  if (!file) {
+    message = "Could not open the file " + path;
+    if (reason && errno != 0) *reason = std::string("cannot open it: ") + std::strerror(errno);
+  }
   return file;
+}
+
+bool IsPlainlyNotText(std::string_view text) {
+  return text.substr(0, 8000).find('\0') != std::string_view::npos;
 }
 
 std::string ReadFailure(const std::string& path, const std::exception& error) {
@@ -92,7 +107,7 @@ ScriptResult CheckOneScript(const ScriptInput& input, const ScriptPlan& plan, Re
   std::unique_ptr<ByteSource> file;
   if (!input.text) {
     std::string message;
-    file = OpenScript(path, files, message);
+    file = OpenScript(path, files, message, &result.reason);
     if (!file) return fail(CheckOutcome::Message, std::move(message));
   }
 
@@ -117,7 +132,7 @@ ScriptResult CheckOneScript(const ScriptInput& input, const ScriptPlan& plan, Re
     bool whole = true;
     if (input.text) {
       held = *input.text;
-    } else if (plan.honourIgnores || skipV2) {
+    } else if (plan.honourIgnores || skipV2 || plan.skipIfNotText) {
       // Standard input cannot be read twice: it is held whole.
       whole = heldText.ReadFrom(*text, path == "-" && plan.honourIgnores ? std::string::npos : input.holdUpTo);
       held = heldText.bytes();
@@ -125,6 +140,11 @@ ScriptResult CheckOneScript(const ScriptInput& input, const ScriptPlan& plan, Re
       whole = false;  // nothing to look at first: checked as it is read
     }
 
+    if (plan.skipIfNotText && IsPlainlyNotText(held)) {
+      result.skipped = ScriptResult::Skipped::NotText;
+      result.reason = "it is not text (a NUL byte in its first 8000 bytes)";
+      return result;
+    }
     bool again = false;  // what was held has been read past and must be read again
     if (skipV2) {
       HeadScan::Verdict verdict = whole ? (DeclaresV2(held) ? HeadScan::Verdict::DeclaresV2 : HeadScan::Verdict::NoDeclaration)

@@ -26,10 +26,16 @@ struct ScriptPlan {
   CheckOptions options;
   bool excluded = false;       // its project leaves it alone
   bool skipIfV2 = false;       // left alone when it declares AutoHotkey v2, unless options.includeV2
+  bool skipIfNotText = false;  // left alone when it is plainly no text (IsPlainlyNotText)
   bool honourIgnores = false;  // its ignore comments accept findings
   bool reportUnusedIgnores = false;  // each comment that accepts nothing is a finding (kUnusedIgnore)
   AcceptedFindings* baseline = nullptr;  // accepts more findings, comments or not
 };
+
+// Whether a text (UTF-16 decoded) is plainly no script: a NUL byte in its
+// first 8000 bytes, the test git makes for a binary file. A walk leaves
+// such a file alone, with the reason.
+bool IsPlainlyNotText(std::string_view text);
 
 // A script up to this size (as the rules read it) is held whole: its first
 // look for comments and its check take it from memory. A larger one is
@@ -53,15 +59,20 @@ struct CommentWarning {
 
 struct ScriptResult {
   CheckOutcome outcome = CheckOutcome::Clean;
-  enum class Skipped { No, Excluded, DeclaresV2 } skipped = Skipped::No;
+  enum class Skipped { No, Excluded, DeclaresV2, NotText } skipped = Skipped::No;
   std::int64_t reported = 0;  // the findings not accepted, unused comments included
   std::vector<CommentWarning> warnings;  // in line order
   std::string message;  // why it could not be checked (Message, ReadError)
+  // The same with the system's reason, where one is known: "it is a FIFO",
+  // "cannot open it: Permission denied". The window says `message`, as it
+  // always has; the command line says this.
+  std::string reason;
 };
 
 // The script at `path` opened to be read, or null with `message` set to
 // what every front end tells of it: the one way a script's file is opened.
-std::unique_ptr<ByteSource> OpenScript(const std::string& path, ScriptFiles& files, std::string& message);
+std::unique_ptr<ByteSource> OpenScript(const std::string& path, ScriptFiles& files, std::string& message,
+                                       std::string* reason = nullptr);
 
 // What every front end tells of a script whose bytes could not be read.
 std::string ReadFailure(const std::string& path, const std::exception& error);

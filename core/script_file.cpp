@@ -16,6 +16,8 @@ class DiskFiles : public ScriptFiles {
 
 }  // namespace
 
+std::string ScriptFiles::WhatStandsAt(const std::string& path) { return ::WhatStandsAt(path); }
+
 std::string ScriptFiles::Replace(const std::string& path, std::string_view bytes, std::string_view was) {
   ReplacingFile file(path);
   if (std::string error = file.Open(); !error.empty()) return error;

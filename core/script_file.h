@@ -14,7 +14,10 @@ class ScriptFiles {
   // Whether `path` names an existing regular file. Directories, FIFOs and
   // devices do not count: reading them could block or never end.
   virtual bool IsRegularFile(const std::string& path) = 0;
-  // The opened file, or null when it cannot be opened.
+  // What stands at `path` that is not a regular file (WhatStandsAt).
+  virtual std::string WhatStandsAt(const std::string& path);
+  // The opened file, or null when it cannot be opened, with errno telling
+  // why where the system said.
   virtual std::unique_ptr<ByteSource> Open(const std::string& path) = 0;
   // Puts `bytes` in the place of the file at `path` through a new file
   // beside it (ReplacingFile), so that a failure leaves the old one whole,

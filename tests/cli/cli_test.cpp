@@ -329,6 +329,26 @@ TEST_F(CliTest, WalksLeaveScriptsThatDeclareV2Alone) {
             std::string::npos);
 }
 
+// A file of a walk that is plainly no text is left alone with the reason;
+// one named, or UTF-16 text, is checked.
+TEST_F(CliTest, WalksLeaveFilesThatAreNoTextAlone) {
+  fs::create_directory(dir_ / "bin");
+  Write("bin/a.ahk", "x = 1\n");
+  Write("bin/b.ahk", std::string("x = 1\0\1\2\n", 9));
+  Write("bin/c.ahk", std::string("\xff\xfe\n\0x\0 \0=\0 \0" "1\0\n\0", 16));
+  Write("bin/d.ahk", std::string(9000, 'y') + std::string("\nz = 1\0\n", 9));
+  const std::string warning = "\"=\" usage as assignment [pitfall-2] ==> ";
+  const ProgramRun run = Cli({"--format", "gcc", "bin"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, Walked("bin/a.ahk") + ":1: warning: " + warning + "x = 1\n" + Walked("bin/c.ahk") +
+                         ":2: warning: " + warning + "x = 1\n" + Walked("bin/d.ahk") + ":2: warning: " + warning +
+                         "z = 1\n");
+  EXPECT_EQ(run.err, "ahk-pitfalls-cli: " + Walked("bin/b.ahk") +
+                         ": not checked: it is not text (a NUL byte in its first 8000 bytes)\n");
+  EXPECT_EQ(Cli({"bin/b.ahk"}).status, 1);
+  EXPECT_EQ(Cli({"--format", "gcc", "bin", "--disable", "2"}).status, 0);
+}
+
 TEST_F(CliTest, StandardInputIsNamedDash) {
   const ProgramRun run = Cli({"--format", "gcc", "-"}, "x := 1\nLoop = 2\n");
   EXPECT_EQ(run.status, 1);
@@ -687,9 +707,29 @@ TEST_F(CliTest, DevicesAreNoScripts) {
   for (const std::string& path : paths) {
     const ProgramRun run = Cli({"--format", "gcc", path});
     EXPECT_EQ(run.status, 2) << path;
-    EXPECT_EQ(run.err, "File " + path + " does not exist\n");
+#ifdef _WIN32
+    // What Windows tells of its device names varies; neither is read.
+    EXPECT_TRUE(run.err == "File " + path + " does not exist\n" ||
+                run.err == "ahk-pitfalls-cli: " + path + ": not checked: it is a device\n")
+        << run.err;
+#else
+    EXPECT_EQ(run.err, "ahk-pitfalls-cli: " + path + ": not checked: it is a device\n");
+#endif
     EXPECT_EQ(run.out, "");
   }
+#ifndef _WIN32
+  // What stands there is told, and that it was not checked.
+  ASSERT_EQ(::mkfifo((dir_ / "fifo.ahk").c_str(), 0600), 0);
+  std::filesystem::create_symlink("loop.ahk", dir_ / "loop.ahk");
+  std::filesystem::create_symlink("nowhere.ahk", dir_ / "gone.ahk");
+  const ProgramRun run = Cli({"fifo.ahk", "loop.ahk", "gone.ahk", "missing.ahk"});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.err,
+            "ahk-pitfalls-cli: fifo.ahk: not checked: it is a FIFO\n"
+            "ahk-pitfalls-cli: loop.ahk: not checked: it is a loop of symbolic links\n"
+            "ahk-pitfalls-cli: gone.ahk: not checked: it is a symbolic link to nothing\n"
+            "File missing.ahk does not exist\n");
+#endif
 }
 
 TEST_F(CliTest, UnicodeNamesGivenAndWalked) {

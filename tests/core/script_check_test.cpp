@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <map>
 #include <memory>
+#include <set>
 #include <stdexcept>
 #include <string>
 
@@ -20,10 +22,16 @@ class MemoryFiles : public ScriptFiles {
   bool rewinds = true;
   std::size_t failAt = std::string::npos;
   int opens = 0;
+  std::map<std::string, std::string> others;  // what stands at a path that is no file
+  std::set<std::string> locked;                // files that cannot be opened
   bool IsRegularFile(const std::string& path) override { return files.count(path) > 0; }
+  std::string WhatStandsAt(const std::string& path) override {
+    return others.count(path) ? others.at(path) : std::string();
+  }
   std::unique_ptr<ByteSource> Open(const std::string& path) override {
     const auto it = files.find(path);
-    if (it == files.end()) return nullptr;
+    if (locked.count(path)) errno = EACCES;
+    if (it == files.end() || locked.count(path)) return nullptr;
     ++opens;
     return std::make_unique<Source>(it->second, rewinds, failAt);
   }
@@ -177,6 +185,21 @@ TEST(CheckOneScript, FailuresAreMessages) {
   files.files["s.ahk"] = "x = 1\ny = 2\n; ahk-pitfalls: ignore-file pitfall-4\n";
   EXPECT_EQ(Checked({"gone.ahk"}, Honouring(), files), "reported 0\nFile gone.ahk does not exist");
   EXPECT_EQ(Checked({""}, Honouring(), files), "reported 0\nFile name is empty");
+  // The window's words, and the reason the command line adds.
+  files.others["fifo.ahk"] = "a FIFO";
+  files.files["locked.ahk"] = "x = 1\n";
+  files.locked.insert("locked.ahk");
+  const std::pair<std::string, ScriptResult> told[] = {
+      {"fifo.ahk", {.message = "File fifo.ahk does not exist", .reason = "it is a FIFO"}},
+      {"gone.ahk", {.message = "File gone.ahk does not exist"}},
+      {"locked.ahk", {.message = "Could not open the file locked.ahk", .reason = "cannot open it: Permission denied"}},
+  };
+  for (const auto& [path, expected] : told) {
+    Record record;
+    const ScriptResult result = CheckOneScript({path}, Honouring(), record, files);
+    EXPECT_EQ(result.message, expected.message);
+    EXPECT_EQ(result.reason, expected.reason);
+  }
   files.failAt = 8;
   EXPECT_EQ(Checked({"s.ahk"}, ScriptPlan{}, files),
             "1 pitfall-2\nreported 0\nCould not read the file s.ahk: Input/output error");
