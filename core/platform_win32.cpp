@@ -339,15 +339,15 @@ std::string ReplacingFile::Open() {
     if (h == INVALID_HANDLE_VALUE) return ErrorText(GetLastError());
     BY_HANDLE_FILE_INFORMATION info{};
     const bool known = GetFileInformationByHandle(h, &info);
-    std::wstring real;
-    if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
-      real.resize(32768);  // the longest path Windows takes
-      const DWORD n = GetFinalPathNameByHandleW(h, real.data(), static_cast<DWORD>(real.size()), FILE_NAME_NORMALIZED);
-      real.resize(n < real.size() ? n : 0);
-    }
+    // The file's own path, asked of every file and not only of a reparse
+    // point: Wine shows a Unix link as the file it leads to, and replacing
+    // there would put a file in the link's place and lose the script.
+    std::wstring real(32768, L'\0');  // the longest path Windows takes
+    const DWORD n = GetFinalPathNameByHandleW(h, real.data(), static_cast<DWORD>(real.size()), FILE_NAME_NORMALIZED);
+    real.resize(n < real.size() ? n : 0);
     CloseHandle(h);
-    if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
-      if (real.empty()) return "the file it links to cannot be told";
+    if (real.empty() && (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) return "the file it links to cannot be told";
+    if (!real.empty()) {
       // "\\?\C:\..." or "\\?\UNC\server\...", as paths are written here.
       if (real.rfind(L"\\\\?\\UNC\\", 0) == 0) real = L"\\\\" + real.substr(8);
       else if (real.rfind(L"\\\\?\\", 0) == 0) real = real.substr(4);

@@ -9,7 +9,9 @@
 #include "../scratch_dir.h"
 #include "platform.h"
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/xattr.h>
 #endif
 
@@ -236,6 +238,56 @@ TEST(ScriptFixes, PermissionsAndLinksAreKept) {
             path + ": not fixed: cannot write it: it is read-only");
   EXPECT_EQ(ReadBytes(path), "x = 3\n");
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 2);  // s.ahk, link.ahk
+}
+#endif
+
+#ifdef _WIN32
+// Starts `command`, a program of the host that Wine runs as it would a
+// Windows one, in `dir`. Wine's handle to it does not wait for its end, so
+// the caller waits for what it makes.
+bool StartInFolder(std::wstring command, const fs::path& dir) {
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, dir.wstring().c_str(), &startup,
+                      &process))
+    return false;
+  CloseHandle(process.hProcess);
+  CloseHandle(process.hThread);
+  return true;
+}
+
+// The path the system gives the file `path` leads to.
+std::wstring FinalPath(const fs::path& path) {
+  const HANDLE h = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                               OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return {};
+  std::wstring real(32768, L'\0');
+  real.resize(GetFinalPathNameByHandleW(h, real.data(), static_cast<DWORD>(real.size()), 0));
+  CloseHandle(h);
+  return real;
+}
+
+// A link stays a link, and the file it leads to is the one rewritten.
+// Under Wine the link is the host's, which Wine shows as the file it leads
+// to: the case that once put a file in the link's place and lost the script.
+TEST(ScriptFixes, ALinkStaysALink) {
+  ScratchDir dir;
+  const std::string path = dir.Write("s.ahk", "Loop, 2\n");
+  const fs::path link = dir.path() / "link.ahk";
+  const bool wine = GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+  if (wine) {
+    ASSERT_TRUE(StartInFolder(L"/bin/ln -s s.ahk link.ahk", dir.path()));
+    while (!fs::exists(link)) Sleep(10);
+  } else if (!CreateSymbolicLinkW(link.c_str(), L"s.ahk", SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE)) {
+    GTEST_SKIP() << "no symbolic link can be made here (developer mode is off)";
+  }
+  EXPECT_EQ(WriteFixedScript(link.string(), FixScript({link.string()}, ScriptPlan{}, false)), "");
+  EXPECT_EQ(ReadBytes(path), "Loop 2\n");
+  EXPECT_TRUE(FinalPath(link).ends_with(L"\\s.ahk")) << FinalPath(link);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 2);  // s.ahk, link.ahk
+  // The scratch folder's removal loops on a host's link under Wine.
+  DeleteFileW(link.c_str());
 }
 #endif
 
