@@ -190,6 +190,10 @@ void LspServer::Initialize(const json& id, const json& params) {
   const json* watched = workspace ? Member(*workspace, "didChangeWatchedFiles", json::value_t::object) : nullptr;
   const json* dynamic = watched ? Member(*watched, "dynamicRegistration", json::value_t::boolean) : nullptr;
   watchSettings_ = dynamic && dynamic->get<bool>();
+  const json* workspaceEdit = workspace ? Member(*workspace, "workspaceEdit", json::value_t::object) : nullptr;
+  const json* documentChanges =
+      workspaceEdit ? Member(*workspaceEdit, "documentChanges", json::value_t::boolean) : nullptr;
+  versionedEdits_ = documentChanges && documentChanges->get<bool>();
   const json* configuration = workspace ? Member(*workspace, "configuration", json::value_t::boolean) : nullptr;
   clientAnswersConfiguration_ = configuration && configuration->get<bool>();
   const json* window = capabilities ? Member(*capabilities, "window", json::value_t::object) : nullptr;
@@ -275,8 +279,10 @@ void LspServer::OpenDocument(const json& params) {
   const std::string* uri = document ? StringMember(*document, "uri") : nullptr;
   const std::string* text = document ? StringMember(*document, "text") : nullptr;
   if (!uri || !text) return;
-  documents_[*uri] = Document{*text, false, {}, {}};
-  documents_[*uri].marked = MarkedOnDisk(*uri, *text);
+  Document& opened = documents_[*uri] = Document{};
+  opened.text = *text;
+  opened.marked = MarkedOnDisk(*uri, *text);
+  opened.version = IntegerMember(*document, "version");
   lastEdit_ = std::chrono::steady_clock::now();
 }
 
@@ -288,6 +294,7 @@ void LspServer::ChangeDocument(const json& params) {
   if (!uri || !changes) return;
   const auto it = documents_.find(*uri);
   if (it == documents_.end()) return;  // never opened: nothing to change
+  it->second.version = IntegerMember(*document, "version");
   // Each change applies to the text the one before it left.
   for (const json& change : *changes) {
     const std::string* text = StringMember(change, "text");
@@ -517,6 +524,12 @@ LspServer::DocumentFixes& LspServer::FixesOf(const Document& document) {
 
 // For each diagnostic on the lines asked for: its fixes, the safe one
 // preferred, each checked on its own against the whole document; then
+json LspServer::EditOf(const std::string& uri, const Document& document, json edits) const {
+  if (!versionedEdits_ || !document.version) return {{"changes", {{uri, std::move(edits)}}}};
+  return {{"documentChanges",
+           json::array({{{"textDocument", {{"uri", uri}, {"version", *document.version}}}, {"edits", std::move(edits)}}})}};
+}
+
 // "Ignore pitfall-N on this line", which writes the ignore-next-line
 // comment above it. And "source.fixAll.ahkPitfalls": every safe fix of
 // the document, as --fix makes them.
@@ -564,7 +577,7 @@ void LspServer::CodeActions(const json& id, const json& params) {
           json action = {{"title", fix.title},
                          {"kind", "quickfix"},
                          {"diagnostics", diagnostics},
-                         {"edit", {{"changes", {{uri, std::move(changes)}}}}}};
+                         {"edit", EditOf(uri, *document, std::move(changes))}};
           if (fix.safe && !preferred) action["isPreferred"] = preferred = true;
           actions.push_back(std::move(action));
         }
@@ -576,7 +589,7 @@ void LspServer::CodeActions(const json& id, const json& params) {
       actions.push_back({{"title", "Ignore " + std::string(RuleOf(d.rule).code) + " on this line"},
                          {"kind", "quickfix"},
                          {"diagnostics", diagnostics},
-                         {"edit", {{"changes", {{uri, json::array({ignore})}}}}}});
+                         {"edit", EditOf(uri, *document, json::array({ignore}))}});
     }
   }
 
@@ -599,10 +612,9 @@ void LspServer::CodeActions(const json& id, const json& params) {
         ++tail;
       actions.push_back({{"title", "Fix all safely fixable pitfalls"},
                          {"kind", kFixAllKind},
-                         {"edit",
-                          {{"changes",
-                            {{uri, json::array({change(head, text.size() - tail,
-                                                       std::string(after.substr(head, after.size() - tail - head)))})}}}}}});
+                         {"edit", EditOf(uri, *document,
+                                         json::array({change(head, text.size() - tail,
+                                                             std::string(after.substr(head, after.size() - tail - head)))}))}});
     }
   }
   Respond(id, actions);

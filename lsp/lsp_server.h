@@ -56,6 +56,9 @@ class LspServer {
     // leaves out of the text: it is checked and fixed with it, as the
     // command line reads the file.
     bool marked = false;
+    // The client's version of the text, which edits made for it name, so
+    // that the client refuses one meant for an older text.
+    std::optional<std::int64_t> version;
     std::string Checked() const { return marked ? "\xEF\xBB\xBF" + text : text; }
   };
 
@@ -64,6 +67,10 @@ class LspServer {
                      const nlohmann::json& params);
   void HandleNotification(const std::string& method, const nlohmann::json& params);
   void Initialize(const nlohmann::json& id, const nlohmann::json& params);
+  // A workspace edit of one document: for the version of its text the
+  // server holds, where the client takes that, so that an edit is never
+  // applied to a text it was not made for.
+  nlohmann::json EditOf(const std::string& uri, const Document& document, nlohmann::json edits) const;
   bool ReadEditorSettings(const nlohmann::json& settings);
   void OpenDocument(const nlohmann::json& params);
   void ChangeDocument(const nlohmann::json& params);
@@ -106,6 +113,7 @@ class LspServer {
   CheckOptions editorOptions_;  // the editor's; a project's settings file wins
   std::map<std::string, std::string> shownMistakes_;  // settings file: what is wrong with it
   bool watchSettings_ = false;  // the client lets us ask it to watch settings files
+  bool versionedEdits_ = false;  // the client takes edits that name the version they are for
   bool runOnSave_ = false;      // check a document when it is saved, not as it is typed
   bool ignoreCommentAction_ = true;  // the quick fix that writes an ignore comment
   bool reportUnusedIgnores_ = false;  // an ignore comment that accepts nothing is a diagnostic

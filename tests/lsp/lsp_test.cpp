@@ -482,6 +482,35 @@ TEST(LspServer, FixesAreQuickFixesAndFixAll) {
   for (const json& action : s.Response(4)->at("result")) EXPECT_EQ(action["kind"], "quickfix");
 }
 
+// A client that takes versioned edits gets each edit for the version of
+// the text it was made from, so that one meant for an older text (a
+// second fix-all on save) is refused instead of applied twice.
+TEST(LspServer, EditsNameTheVersionTheyAreFor) {
+  const std::string uri = "file:///v.ahk";
+  const json init = Request(1, "initialize",
+                            {{"capabilities", {{"workspace", {{"workspaceEdit", {{"documentChanges", true}}}}}}}});
+  auto ask = [&](int id, const char* kind) {
+    return Framed(Request(id, "textDocument/codeAction",
+                          {{"textDocument", {{"uri", uri}}},
+                           {"range", {{"start", {{"line", 0}, {"character", 0}}}, {"end", {{"line", 0}, {"character", 0}}}}},
+                           {"context", {{"diagnostics", json::array()}, {"only", {kind}}}}}));
+  };
+  const Session s = Serve(Framed(init) + Framed(Notification("initialized")) + Framed(Open(uri, "y = 1\n")) +
+                          Framed(Change(uri, json::array({Edit(0, 0, 0, 1, "x")}))) + ask(2, "source.fixAll") +
+                          ask(3, "quickfix") + kEnd);
+  for (const int id : {2, 3}) {
+    const json actions = Copy(s.Response(id))["result"];
+    ASSERT_FALSE(actions.empty()) << id;
+    for (const json& action : actions) {
+      const json& changes = action["edit"]["documentChanges"];
+      ASSERT_EQ(changes.size(), 1u) << action;
+      EXPECT_EQ(changes[0]["textDocument"], json({{"uri", uri}, {"version", 2}}));
+      EXPECT_FALSE(action["edit"].contains("changes"));
+    }
+  }
+  EXPECT_EQ(Copy(s.Response(2))["result"][0]["edit"]["documentChanges"][0]["edits"][0]["newText"], "x := \"1\"");
+}
+
 // A document whose file on disk starts with a byte order mark, which the
 // editor's text has not, is checked and fixed as the command line reads
 // the file: line 1 begins with the mark, so it has no finding.

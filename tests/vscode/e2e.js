@@ -187,6 +187,25 @@ const writeWorkspace = (name, text) => fs.writeFileSync(path.join(ws, name), tex
     await until('deleting it clears them', () => problems(page), (p) => !p['created.ahk']);
     await shot(page, 'workspace');
 
+    // Restarts that come together (a settings change that needs a new
+    // server and two restarts asked at once) leave one server: each
+    // finding once, and fix-all on save applied once.
+    writeWorkspace('twice.ahk', 'Loop, % A_Args.Length() {\n}\nx = 1\n');
+    writeWorkspace('.vscode/settings.json', JSON.stringify({
+      'ahkPitfalls.languages': ['ahk'], 'editor.codeActionsOnSave': { 'source.fixAll.ahkPitfalls': 'explicit' } }) + '\n');
+    await command(page, 'AHK Pitfalls: Restart Server');
+    await command(page, 'AHK Pitfalls: Restart Server');
+    await openFile(page, 'twice.ahk');
+    await until('after the restarts each finding shows once', () => problems(page),
+      (p) => JSON.stringify(p['twice.ahk']) === JSON.stringify([
+        '1 "LOOP" shoud be followed by  "%", "{" or digit', '3 "=" usage as assignment']));
+    await keys(page, 'Control', 'End');
+    await page.keyboard.press('Enter');
+    await keys(page, 'Control', 'KeyS');
+    await until('fix-all on save is applied once', () => fs.readFileSync(path.join(ws, 'twice.ahk'), 'utf8'),
+      (text) => text === 'Loop % A_Args.Length() {\n}\nx := "1"\n\n');
+    await until('nothing is left of its findings', () => problems(page), (p) => !p['twice.ahk']);
+
     // A server that is missing: one error, naming the path.
     const missing = path.join(ws, 'no-such-dir', 'ahk-pitfalls-cli');
     writeWorkspace('.vscode/settings.json', JSON.stringify({ 'ahkPitfalls.path': missing }) + '\n');

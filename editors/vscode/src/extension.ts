@@ -94,9 +94,29 @@ async function stop(): Promise<void> {
   }
 }
 
-async function restart(): Promise<void> {
-  await stop();
-  await start();
+// Starts and stops go one at a time, each after the last has ended: a
+// trust grant and a settings change come together, and two restarts that
+// overlapped left two servers running, each finding and fixing twice. A
+// restart asked while one waits is that one, as it reads the settings
+// when its turn comes.
+let turns: Promise<void> = Promise.resolve();
+let restartWaiting = false;
+
+function inTurn(step: () => Promise<void>): Promise<void> {
+  turns = turns.then(step).catch((error: unknown) => {
+    output.appendLine(`AHK Pitfalls: ${error instanceof Error ? error.message : String(error)}`);
+  });
+  return turns;
+}
+
+function restart(): Promise<void> {
+  if (restartWaiting) return turns;
+  restartWaiting = true;
+  return inTurn(async () => {
+    restartWaiting = false;
+    await stop();
+    await start();
+  });
 }
 
 export async function activate(extensionContext: vscode.ExtensionContext): Promise<void> {
@@ -119,9 +139,9 @@ export async function activate(extensionContext: vscode.ExtensionContext): Promi
     }),
     vscode.workspace.onDidGrantWorkspaceTrust(() => void restart()),
   );
-  await start();
+  await inTurn(start);
 }
 
 export function deactivate(): Promise<void> {
-  return stop();
+  return inTurn(stop);
 }
