@@ -298,8 +298,8 @@ std::string HelpText(const std::string& program) {
          "                     and output, for editors.\n"
          "\n"
          "Arguments:\n"
-         "  PATH               A script, a directory of .ahk scripts, or - for standard\n"
-         "                     input.\n"
+         "  PATH               A script, a directory of .ahk and .ah1 scripts, or - for\n"
+         "                     standard input.\n"
          "\n"
          "Rules, named by number or code in --disable, settings files and comments:\n" +
          RuleList();

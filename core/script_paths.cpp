@@ -6,11 +6,24 @@
 #include "line_scan.h"
 #include "platform.h"
 
-namespace {
-
-bool HasAhkExtension(const std::string& name) {
-  return name.size() >= 4 && UpperAscii(std::string_view(name).substr(name.size() - 4)) == ".AHK";
+bool IsScriptName(std::string_view name) {
+  for (const std::string_view extension : kScriptExtensions)
+    if (name.size() >= extension.size() &&
+        UpperAscii(name.substr(name.size() - extension.size())) == UpperAscii(extension))
+      return true;
+  return false;
 }
+
+std::string ScriptGlob() {
+  std::string glob = "**/*.{";
+  for (const std::string_view extension : kScriptExtensions) {
+    if (glob.back() != '{') glob += ',';
+    glob += extension.substr(1);
+  }
+  return glob + "}";
+}
+
+namespace {
 
 // Byte order of the paths with every separator taken as "/", so that the
 // order is the same on every system.
@@ -42,7 +55,7 @@ void AddScriptsBelow(const std::string& dir, std::vector<std::string>& errors,
     // A link to a directory is neither walked nor checked.
     if (entry.isLinkToDirectory) continue;
     if (entry.isDirectory) entries.push_back({entry.name + "/", true});
-    else if (HasAhkExtension(entry.name)) entries.push_back({entry.name, false});
+    else if (IsScriptName(entry.name)) entries.push_back({entry.name, false});
   }
   if (!complete) errors.push_back("Could not read the directory " + dir + ": " + error);
   found.clear();

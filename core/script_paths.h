@@ -2,14 +2,24 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform.h"
 
+// What a script's file is called, for every walk (the command line's and
+// the workspace's) and the editor's watcher: its name ends in one of
+// kScriptExtensions, in any case. ".ah1" is what v1 scripts are named
+// where v2 is the default.
+inline constexpr const char* kScriptExtensions[] = {".ahk", ".ah1"};
+bool IsScriptName(std::string_view name);
+// The same as a glob of the Language Server Protocol: "**/*.{ahk,ah1}".
+std::string ScriptGlob();
+
 // The scripts named on the command line, script by script as they are
 // found, already in their order: a file stands for itself, "-" for
-// standard input, and a directory for every file below it whose name ends
-// in ".ahk" (any case), in byte order of their paths. Links to directories
+// standard input, and a directory for every file below it that
+// IsScriptName takes, in byte order of their paths. Links to directories
 // are not followed. Problems met while walking a directory are added to
 // `errors`. `add` takes each path and whether a walk found it, and tells
 // whether it takes the script (false: its project leaves it out).

@@ -15,6 +15,7 @@
 #include "platform.h"
 #include "project_checks.h"
 #include "script_check.h"
+#include "script_paths.h"
 #include "script_fixes.h"
 #include "rule_docs.h"
 
@@ -220,10 +221,12 @@ void LspServer::Initialize(const json& id, const json& params) {
 // {"ahkPitfalls": {"tabWidth": N, "disable": [rules, by number or code], "includeV2": B,
 // "reportUnusedIgnores": B, ...}}:
 // what is missing or not valid keeps the command line's default. Settings
-// without ours change nothing.
+// without ours, or ours as they were (VS Code's client sends at start what
+// it gave in initialize), change nothing: false then.
 bool LspServer::ReadEditorSettings(const json& settings) {
   const json* ours = Member(settings, "ahkPitfalls", json::value_t::object);
-  if (!ours) return false;
+  if (!ours || *ours == editorSettings_) return false;
+  editorSettings_ = *ours;
   editorOptions_ = CheckOptions{};
   const json* workspace = Member(*ours, "checkWorkspace", json::value_t::boolean);
   checkWorkspace_ = !workspace || workspace->get<bool>();
@@ -419,8 +422,11 @@ void LspServer::ReportMistakes(const ProjectLookup& lookup) {
 // Asks the client to tell of changes to settings files, where it can.
 void LspServer::WatchSettingsFiles() {
   if (!watchSettings_) return;
+  // Folders too, made and removed (kinds 1 and 4): VS Code tells nothing
+  // of the scripts in a folder moved, removed or copied whole.
   const json watchers = json::array({{{"globPattern", std::string("**/") + kProjectSettingsName}},
-                                      {{"globPattern", "**/*.ahk"}}});
+                                      {{"globPattern", ScriptGlob()}},
+                                      {{"globPattern", "**/*"}, {"kind", 1 | 4}}});
   Send({{"jsonrpc", "2.0"},
         {"id", "ahk-pitfalls-watch"},
         {"method", "client/registerCapability"},

@@ -83,6 +83,10 @@ class LspServer {
   void StartWalk();
   void WalkStep();
   void StopWalk();
+  // A folder removed or made on disk: what was published below it is
+  // cleared, or its scripts are walked.
+  void ClearBelow(const std::string& folder);
+  void WalkFolder(const std::string& folder);
   void ReadWorkspaceFolders(const nlohmann::json& folders);
   void ChangeWorkspaceFolders(const nlohmann::json& params);
   void FilesChanged(const nlohmann::json& params);
@@ -111,6 +115,7 @@ class LspServer {
   std::map<std::string, Document> documents_;
   PositionEncoding encoding_ = PositionEncoding::Utf16;
   CheckOptions editorOptions_;  // the editor's; a project's settings file wins
+  nlohmann::json editorSettings_;  // as the client last gave them, so that the same again changes nothing
   std::map<std::string, std::string> shownMistakes_;  // settings file: what is wrong with it
   bool watchSettings_ = false;  // the client lets us ask it to watch settings files
   bool versionedEdits_ = false;  // the client takes edits that name the version they are for

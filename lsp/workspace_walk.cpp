@@ -61,7 +61,7 @@ void LspServer::ChangeWorkspaceFolders(const json& params) {
 }
 
 std::optional<std::string> LspServer::WalkedUri(const std::string& path) const {
-  if (!checkWorkspace_ || path.size() < 4 || UpperAscii(path.substr(path.size() - 4)) != ".AHK") return std::nullopt;
+  if (!checkWorkspace_ || !IsScriptName(path)) return std::nullopt;
   for (const Folder& folder : folders_)
     if (const std::optional<std::string> relative = RelativeTo(folder.path, path))
       return UriBelow(folder.uri, *relative);
@@ -81,30 +81,22 @@ bool LspServer::IsOpen(const std::string& path) const {
 // and this one will not check again is cleared.
 void LspServer::StartWalk() {
   StopWalk();
-  std::set<std::string> before;
-  before.swap(walkPublished_);
   if (checkWorkspace_ && !folders_.empty()) {
     walkProject_.emplace(EditorSetup());
-    std::vector<std::string> errors;  // a folder that cannot be read has no findings
-    for (const Folder& folder : folders_) {
-      WalkScriptPaths(
-          {folder.path}, errors,
-          [&](std::string path, bool) {
-            const ScriptPlan plan = walkProject_->PlanFor(path, true);
-            if (plan.excluded) return false;
-            const std::optional<std::string> relative = RelativeTo(folder.path, path);
-            if (!relative) return false;
-            walk_.push_back({std::move(path), UriBelow(folder.uri, *relative), plan});
-            return true;
-          },
-          nullptr, [&](const std::string& dir) { return walkProject_->ExcludesFolder(dir); },
-          [&](const std::string& dir, const std::vector<DirEntry>& entries) { walkProject_->Listed(dir, entries); });
-    }
+    for (const Folder& folder : folders_) WalkFolder(folder.path);
   }
+  // What was published stays known: a script this walk checks again is
+  // cleared by its check when nothing is left, one it does not check now.
   std::set<std::string> now;
   for (const Walked& script : walk_) now.insert(script.uri);
-  for (const std::string& uri : before)
-    if (!now.count(uri) && !documents_.count(uri)) Publish(uri, "[]");
+  for (auto it = walkPublished_.begin(); it != walkPublished_.end();) {
+    if (now.count(*it)) {
+      ++it;
+      continue;
+    }
+    if (!documents_.count(*it)) Publish(*it, "[]");
+    it = walkPublished_.erase(it);
+  }
   walkTotal_ = walk_.size();
   walkDone_ = 0;
   lastPercent_ = -1;
@@ -207,9 +199,16 @@ void LspServer::FilesChanged(const json& params) {
       settings = true;
       continue;
     }
+    const std::optional<std::int64_t> type = IntegerMember(change, "type");
+    if (!IsScriptName(*path) && walkProject_) {
+      // A folder: removed, what was published below it goes; made (moved
+      // or copied there), its scripts are walked.
+      if (type && *type == 3) ClearBelow(*path);
+      else if (IsDirectory(*path)) WalkFolder(*path);
+      continue;
+    }
     const std::optional<std::string> walked = WalkedUri(*path);
     if (!walked || !walkProject_ || IsOpen(*path)) continue;
-    const std::optional<std::int64_t> type = IntegerMember(change, "type");
     if (type && *type == 3) {  // deleted
       if (walkPublished_.erase(*walked)) Publish(*walked, "[]");
       continue;
@@ -221,4 +220,31 @@ void LspServer::FilesChanged(const json& params) {
     for (auto& [uri, document] : documents_) document.checked = false;
     StartWalk();
   }
+}
+
+void LspServer::ClearBelow(const std::string& folder) {
+  for (const Folder& root : folders_) {
+    const std::optional<std::string> relative = RelativeTo(root.path, folder);
+    if (!relative) continue;
+    const std::string prefix = UriBelow(root.uri, *relative) + "/";
+    for (auto it = walkPublished_.lower_bound(prefix); it != walkPublished_.end() && it->starts_with(prefix);) {
+      if (!documents_.count(*it)) Publish(*it, "[]");
+      it = walkPublished_.erase(it);
+    }
+  }
+}
+
+void LspServer::WalkFolder(const std::string& folder) {
+  std::vector<std::string> errors;  // a folder that cannot be read has no findings
+  WalkScriptPaths(
+      {folder}, errors,
+      [&](std::string path, bool) {
+        const std::optional<std::string> walked = WalkedUri(path);
+        const ScriptPlan plan = walkProject_->PlanFor(path, true);
+        if (!walked || plan.excluded) return false;
+        walk_.push_back({std::move(path), *walked, plan});
+        return true;
+      },
+      nullptr, [&](const std::string& dir) { return walkProject_->ExcludesFolder(dir); },
+      [&](const std::string& dir, const std::vector<DirEntry>& entries) { walkProject_->Listed(dir, entries); });
 }

@@ -673,6 +673,51 @@ TEST(LspServer, TheWorkspacesScriptsHaveTheirFindings) {
                                             "/a.ahk", "/new.ahk pitfall-4"}));
 }
 
+// What the walk published stays true: a settings change that takes
+// findings away clears the scripts left with none, the same settings again
+// walk nothing, and a folder removed or copied whole is seen.
+TEST(LspServer, TheWalkClearsWhatItNoLongerReports) {
+  ScratchDir dir;
+  dir.Write("a.ahk", "x = 1\n");
+  dir.Write("keep.ahk", "Loop, 3\nx = 1\n");
+  dir.Write("lib/b.ahk", "Loop, 3\n");
+  dir.Write("old.ah1", "Loop, 3\n");
+  std::string folder = DirectoryUri(ScratchDir::Utf8(dir.path()));
+  folder.pop_back();
+  json init = Request(1, "initialize", {{"capabilities", json::object()},
+                                        {"workspaceFolders", {{{"uri", folder}, {"name", "ws"}}}},
+                                        {"initializationOptions", {{"ahkPitfalls", json::object()}}}});
+  auto settings = [](json ours) {
+    return Framed(Notification("workspace/didChangeConfiguration", {{"settings", {{"ahkPitfalls", ours}}}}));
+  };
+  auto watched = [&](const std::string& name, int type) {
+    return Framed(Notification("workspace/didChangeWatchedFiles",
+                               {{"changes", {{{"uri", folder + "/" + name}, {"type", type}}}}}));
+  };
+  std::vector<json> messages = ServeSteps({
+      {nullptr, Framed(init) + Framed(Notification("initialized"))},
+      {nullptr, settings(json::object())},
+      {nullptr, settings({{"disable", {2}}})},
+      {[&] { std::filesystem::remove_all(dir.path() / "lib"); }, watched("lib", 3)},
+      {[&] { dir.Write("copy/keep.ahk", "Loop, 3\n"); }, watched("copy", 1)},
+      {nullptr, kEnd},
+  });
+  std::vector<std::string> told;
+  for (json m : messages) {
+    if (m.value("method", "") != "textDocument/publishDiagnostics") continue;
+    std::string line = m["params"]["uri"].get<std::string>().substr(folder.size());
+    for (json d : m["params"]["diagnostics"]) line += " " + d["code"].get<std::string>();
+    told.push_back(line);
+  }
+  EXPECT_EQ(told, (std::vector<std::string>{
+                      "/a.ahk pitfall-2", "/keep.ahk pitfall-4 pitfall-2", "/lib/b.ahk pitfall-4", "/old.ah1 pitfall-4",
+                      // rule 2 off: a.ahk has nothing left
+                      "/a.ahk", "/keep.ahk pitfall-4", "/lib/b.ahk pitfall-4", "/old.ah1 pitfall-4",
+                      "/lib/b.ahk",  // lib removed
+                      "/copy/keep.ahk pitfall-4",
+                  }));
+}
+
 // The editor's settings for how checks run: on save rather than as typed,
 // no walk of the workspace, no quick fix.
 TEST(LspServer, RunOnSaveNoWorkspaceNoQuickFix) {
