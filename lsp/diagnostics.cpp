@@ -43,7 +43,12 @@ void AppendDiagnostic(std::string& out, const Diagnostic& item) {
   out += "{\"code\":\"";
   out += RuleOf(item.rule).code;
   out += "\",\"message\":";
-  out += MessageJson(item.rule, item.keyword);
+  if (item.more > 0)
+    out += json(RuleText(item.rule, item.keyword) + " (and " + std::to_string(item.more) +
+                " more findings in this file, not shown)")
+               .dump();
+  else
+    out += MessageJson(item.rule, item.keyword);
   out += ",\"range\":{\"end\":";
   AppendPosition(out, item.line, item.end);
   out += ",\"start\":";

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -14,7 +15,14 @@ struct Diagnostic {
   int rule;
   std::string keyword;
   std::int64_t start, end;
+  std::int64_t more = 0;  // on the last one sent: the findings of the file left out after it
 };
+
+// The diagnostics a file gets at most, by default: as many as VS Code shows
+// of a file. The rest are counted on the last one, so that the server's
+// memory and its messages stay bounded by what an editor shows, not by
+// the script.
+inline constexpr std::size_t kMaxDiagnostics = 1000;
 
 // What an ignore comment that could not be read says, as a diagnostic of
 // its own on the comment.
@@ -28,10 +36,15 @@ struct CommentDiagnostic {
 // snippet the checker found, counted as the client counts.
 class FindingList : public ReportSink {
  public:
-  explicit FindingList(PositionEncoding encoding) : encoding_(encoding) {}
+  explicit FindingList(PositionEncoding encoding, std::size_t limit = kMaxDiagnostics)
+      : encoding_(encoding), limit_(limit) {}
   void Clear() override { items.clear(); }
   void AddLine(const std::string&) override {}
   void AddFinding(const Finding& finding) override {
+    if (items.size() >= limit_) {
+      if (!items.empty()) ++items.back().more;
+      return;
+    }
     const auto from = static_cast<std::size_t>(finding.snippet.data() - finding.statement.data());
     items.push_back({finding.line - 1, finding.rule, std::string(finding.keyword), Units(finding.statement, from),
                      Units(finding.statement, finding.statement.size())});
@@ -44,6 +57,7 @@ class FindingList : public ReportSink {
     return CharactersIn(statement, bytes, encoding_);
   }
   PositionEncoding encoding_;
+  std::size_t limit_;
 };
 
 // The diagnostics as publishDiagnostics carries them: a JSON array, the

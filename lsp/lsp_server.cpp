@@ -238,6 +238,8 @@ bool LspServer::ReadEditorSettings(const json& settings) {
   ignoreCommentAction_ = !enable || enable->get<bool>();
   const json* unused = Member(*ours, "reportUnusedIgnores", json::value_t::boolean);
   reportUnusedIgnores_ = unused && unused->get<bool>();
+  const auto most = IntegerMember(*ours, "maxDiagnostics");
+  maxDiagnostics_ = most && *most > 0 ? static_cast<std::size_t>(*most) : kMaxDiagnostics;
   const json* includeV2 = Member(*ours, "includeV2", json::value_t::boolean);
   if (includeV2) editorOptions_.includeV2 = includeV2->get<bool>();
   if (const auto width = IntegerMember(*ours, "tabWidth"); width && *width >= INT32_MIN && *width <= INT32_MAX)
@@ -367,7 +369,7 @@ void LspServer::CheckPending() {
     // pitfalls are those of v1, so one that declares v2 has none.
     const std::optional<std::string> path = PathOfFileUri(uri);
     const ScriptPlan plan = path ? project->PlanFor(*path, true) : project->PlanWithoutFile(true);
-    FindingList findings(encoding_);
+    FindingList findings(encoding_, maxDiagnostics_);
     // With the mark its file starts with, if any: no finding is on line 1
     // then (the mark is no blank nor a name), nor are positions on other
     // lines moved.

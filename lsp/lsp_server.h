@@ -115,6 +115,7 @@ class LspServer {
   std::map<std::string, Document> documents_;
   PositionEncoding encoding_ = PositionEncoding::Utf16;
   CheckOptions editorOptions_;  // the editor's; a project's settings file wins
+  std::size_t maxDiagnostics_ = kMaxDiagnostics;  // a file's, at most
   nlohmann::json editorSettings_;  // as the client last gave them, so that the same again changes nothing
   std::map<std::string, std::string> shownMistakes_;  // settings file: what is wrong with it
   bool watchSettings_ = false;  // the client lets us ask it to watch settings files

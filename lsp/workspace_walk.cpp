@@ -161,7 +161,7 @@ void LspServer::WalkStep() {
 // Only a script with findings is published, and one that had some and has
 // none now: most scripts of a workspace have nothing to tell.
 void LspServer::PublishWalked(const Walked& script) {
-  FindingList findings(encoding_);
+  FindingList findings(encoding_, maxDiagnostics_);
   CheckOneScript({script.path}, script.plan, findings);
   if (findings.items.empty()) {
     if (walkPublished_.erase(script.uri)) Publish(script.uri, "[]");

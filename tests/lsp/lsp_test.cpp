@@ -482,6 +482,23 @@ TEST(LspServer, FixesAreQuickFixesAndFixAll) {
   for (const json& action : s.Response(4)->at("result")) EXPECT_EQ(action["kind"], "quickfix");
 }
 
+// A file gets as many diagnostics as the editor shows, the last saying how
+// many more there are.
+TEST(LspServer, AtMostWhatTheEditorShows) {
+  const std::string uri = "file:///many.ahk";
+  std::string text;
+  for (int i = 0; i < 5; ++i) text += "x = " + std::to_string(i) + "\n";
+  const json init = Request(1, "initialize", {{"capabilities", json::object()},
+                                              {"initializationOptions", {{"ahkPitfalls", {{"maxDiagnostics", 3}}}}}});
+  const Session s = Serve(Framed(init) + Framed(Notification("initialized")) + Framed(Open(uri, text)) + kEnd);
+  ASSERT_FALSE(s.Diagnostics().empty());
+  const json shown = s.Diagnostics().back()["diagnostics"];
+  ASSERT_EQ(shown.size(), 3u);
+  EXPECT_EQ(shown[1]["message"], "\"=\" usage as assignment");
+  EXPECT_EQ(shown[2]["message"], "\"=\" usage as assignment (and 2 more findings in this file, not shown)");
+  EXPECT_EQ(shown[2]["range"]["start"]["line"], 2);
+}
+
 // A client that takes versioned edits gets each edit for the version of
 // the text it was made from, so that one meant for an older text (a
 // second fix-all on save) is refused instead of applied twice.
@@ -761,8 +778,10 @@ TEST(LspServer, TheWalkWaitsForTheClientToTakeItsFindingsIn) {
   dir.Write("b.ahk", "x = 1\n");
   std::string folder = DirectoryUri(ScratchDir::Utf8(dir.path()));
   folder.pop_back();
+  // All of a.ahk's 4000 findings, more than the client may have unanswered.
   json init = Request(1, "initialize", {{"capabilities", {{"workspace", {{"configuration", true}}}}},
-                                              {"workspaceFolders", {{{"uri", folder}, {"name", "ws"}}}}});
+                                        {"workspaceFolders", {{{"uri", folder}, {"name", "ws"}}}},
+                                        {"initializationOptions", {{"ahkPitfalls", {{"maxDiagnostics", 10000}}}}}});
   json answer = {{"jsonrpc", "2.0"}, {"id", "ahk-pitfalls-sync-1"}, {"result", json::array({nullptr})}};
   std::string sent;
   std::size_t beforeAnswer = 0;

@@ -25,6 +25,10 @@ function selector(): DocumentSelector {
   return [...languages.map((language) => ({ language })), { pattern: '**/*.ah1' }];
 }
 
+function unservedAndChanged(document: vscode.TextDocument): boolean {
+  return document.isDirty && vscode.languages.match(selector(), document) === 0;
+}
+
 function showStatus(text: string, detail: string, severity = vscode.LanguageStatusSeverity.Information): void {
   status.text = text;
   status.detail = detail;
@@ -59,6 +63,14 @@ async function start(): Promise<void> {
     revealOutputChannelOn: RevealOutputChannelOn.Never,
     initializationOptions: { ahkPitfalls: JSON.parse(JSON.stringify(settings)) },
     synchronize: { configurationSection: 'ahkPitfalls' },
+    middleware: {
+      // The walk's findings of a file are of the file on disk: a document
+      // open in a language not served, with unsaved changes, shows none.
+      handleDiagnostics: (uri, diagnostics, next) => {
+        const open = vscode.workspace.textDocuments.find((d) => d.uri.toString() === uri.toString());
+        next(uri, open && unservedAndChanged(open) ? [] : diagnostics);
+      },
+    },
   };
   // The client restarts a server that stops at most four times in three
   // minutes, then tells so and leaves it stopped.
@@ -138,6 +150,9 @@ export async function activate(extensionContext: vscode.ExtensionContext): Promi
       }
     }),
     vscode.workspace.onDidGrantWorkspaceTrust(() => void restart()),
+    vscode.workspace.onDidChangeTextDocument((event) => {
+      if (unservedAndChanged(event.document)) client?.diagnostics?.delete(event.document.uri);
+    }),
   );
   await inTurn(start);
 }
