@@ -84,7 +84,7 @@ std::unique_ptr<ByteSource> OpenScript(const std::string& path, ScriptFiles& fil
 }
 
 bool IsPlainlyNotText(std::string_view text) {
-  return text.substr(0, 8000).find('\0') != std::string_view::npos;
+  return text.substr(0, kNotTextLook).find('\0') != std::string_view::npos;
 }
 
 std::string ReadFailure(const std::string& path, const std::exception& error) {
@@ -134,7 +134,9 @@ ScriptResult CheckOneScript(const ScriptInput& input, const ScriptPlan& plan, Re
       held = *input.text;
     } else if (plan.honourIgnores || skipV2 || plan.skipIfNotText) {
       // Standard input cannot be read twice: it is held whole.
-      whole = heldText.ReadFrom(*text, path == "-" && plan.honourIgnores ? std::string::npos : input.holdUpTo);
+      // At least what the look for a file that is no text reads.
+      const std::size_t hold = plan.skipIfNotText ? std::max(input.holdUpTo, kNotTextLook) : input.holdUpTo;
+      whole = heldText.ReadFrom(*text, path == "-" && plan.honourIgnores ? std::string::npos : hold);
       held = heldText.bytes();
     } else {
       whole = false;  // nothing to look at first: checked as it is read

@@ -35,6 +35,7 @@ struct ScriptPlan {
 // Whether a text (UTF-16 decoded) is plainly no script: a NUL byte in its
 // first 8000 bytes, the test git makes for a binary file. A walk leaves
 // such a file alone, with the reason.
+inline constexpr std::size_t kNotTextLook = 8000;
 bool IsPlainlyNotText(std::string_view text);
 
 // A script up to this size (as the rules read it) is held whole: its first
