@@ -9,14 +9,15 @@
 #include <thread>
 
 #include "format_table.h"
+#include "script_paths.h"
 
 namespace {
 
-constexpr std::string_view kValueOptions[] = {"format", "tab-width", "disable", "jobs", "baseline",
-                                              "write-baseline", "config"};
+constexpr std::string_view kValueOptions[] = {"format", "tab-width", "disable", "select", "jobs", "baseline",
+                                              "write-baseline", "config", "output-file"};
 constexpr std::string_view kFlags[] = {"help", "version", "lsp", "include-v2", "no-ignore",
                                        "no-config", "report-unused-ignores", "fix",
-                                       "unsafe-fixes", "diff"};
+                                       "unsafe-fixes", "diff", "exit-zero"};
 constexpr std::string_view kShortFlags = "hv";
 
 template <std::size_t N>
@@ -128,6 +129,8 @@ std::string ParseArguments(const std::vector<std::string>& args, CliOptions& opt
   app.add_flag("--fix", options.fix);
   app.add_flag("--unsafe-fixes", options.unsafeFixes);
   app.add_flag("--diff", options.diff);
+  app.add_flag("--exit-zero", options.exitZero);
+  app.add_option("--output-file", options.outputFile)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
   // An option's value is the argument after it, whatever it looks like; a
   // repeated --format or --tab-width counts with its last value, and every
   // --disable counts.
@@ -141,6 +144,10 @@ std::string ParseArguments(const std::vector<std::string>& args, CliOptions& opt
   CLI::Option* jobsOption =
       app.add_option("--jobs", jobs)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
   CLI::Option* disableOption = app.add_option("--disable", disable)
+      ->expected(1)
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+  std::vector<std::string> select;
+  CLI::Option* selectOption = app.add_option("--select", select)
       ->expected(1)
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
   try {
@@ -158,7 +165,8 @@ std::string ParseArguments(const std::vector<std::string>& args, CliOptions& opt
   const auto width = WholeNumber(tabWidth);
   if (!width) return "--tab-width takes a whole number from -2147483648 to 2147483647";
   options.check.tabWidth = *width;
-  options.given = {tabWidthOption->count() > 0, disableOption->count() > 0, options.check.includeV2};
+  options.given = {tabWidthOption->count() > 0, disableOption->count() > 0 || selectOption->count() > 0,
+                   options.check.includeV2};
 
   if (jobsOption->count() == 0) {
     options.jobs = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
@@ -172,18 +180,29 @@ std::string ParseArguments(const std::vector<std::string>& args, CliOptions& opt
     options.jobs = std::min(*count, cores * kThreadsPerCore);
   }
 
-  // Each --disable holds a comma-separated list; empty items are skipped.
-  for (const std::string& list : disable) {
-    for (std::size_t start = 0; start <= list.size();) {
-      const std::size_t comma = std::min(list.find(',', start), list.size());
-      const std::string_view item(list.data() + start, comma - start);
-      start = comma + 1;
-      if (item.empty()) continue;
-      const int rule = RuleNamed(Trimmed(item));
-      if (!rule) return "--disable takes rules: " + RuleNamesHelp(true) + ", not '" + std::string(item) + "'";
-      options.check.rules = Without(options.check.rules, rule);
+  // Each --select and --disable holds a comma-separated list; empty items
+  // are skipped. As in ruff, --select names the rules to check (all when
+  // not given) and --disable takes rules away from them, in whatever order.
+  const auto rulesOf = [](const std::vector<std::string>& lists, const char* option, RuleSet& out) -> std::string {
+    for (const std::string& list : lists) {
+      for (std::size_t start = 0; start <= list.size();) {
+        const std::size_t comma = std::min(list.find(',', start), list.size());
+        const std::string_view item(list.data() + start, comma - start);
+        start = comma + 1;
+        if (item.empty()) continue;
+        const int rule = RuleNamed(Trimmed(item));
+        if (!rule)
+          return std::string(option) + " takes rules: " + RuleNamesHelp(true) + ", not '" + std::string(item) + "'";
+        out |= RuleSet{1} << (rule - 1);
+      }
     }
-  }
+    return {};
+  };
+  RuleSet selected = 0, disabled = 0;
+  if (std::string error = rulesOf(select, "--select", selected); !error.empty()) return error;
+  if (std::string error = rulesOf(disable, "--disable", disabled); !error.empty()) return error;
+  if (selectOption->count() > 0) options.check.rules = selected;
+  options.check.rules &= ~disabled;
 
   if (!options.baseline.empty() && !options.writeBaseline.empty())
     return "--baseline and --write-baseline do not go together";
@@ -193,6 +212,8 @@ std::string ParseArguments(const std::vector<std::string>& args, CliOptions& opt
   if (options.unsafeFixes && !options.fix && !options.diff) return "--unsafe-fixes goes with --fix or --diff";
   if ((options.fix || options.diff) && !options.writeBaseline.empty())
     return "--write-baseline does not go with --fix or --diff";
+  if (options.lsp && !options.outputFile.empty()) return "--lsp takes no --output-file";
+  if (IsScriptName(options.outputFile)) return "--output-file names a script, which the output would take the place of";
   if (options.paths.empty() && !options.lsp) return "no PATH given";
   return {};
 }
@@ -268,6 +289,8 @@ std::string HelpText(const std::string& program) {
          "  --tab-width <N>    Columns one tab counts for in indentation (default 4);\n"
          "                     with 0 tabs count for nothing, with less than 0 each\n"
          "                     tab takes that many columns away.\n"
+         "  --select <LIST>    Comma-separated rules to check, by number or code\n"
+         "                     (default: all); --disable takes rules away from them.\n"
          "  --disable <LIST>   Comma-separated rules not to report, by number or code.\n"
          "  --jobs <N>         Scripts checked side by side (default: the number of\n"
          "                     cores). The output is the same for any N.\n"
@@ -294,6 +317,11 @@ std::string HelpText(const std::string& program) {
          "                     a script does.\n"
          "  --diff             Prints a unified diff of what --fix would do and changes\n"
          "                     nothing; the status is 1 when it would change a script.\n"
+         "  --exit-zero        Exits with 0 when something was found; 2 still tells\n"
+         "                     that a script could not be checked.\n"
+         "  --output-file <FILE>\n"
+         "                     Writes the format's output to FILE instead of standard\n"
+         "                     output.\n"
          "  --lsp              Serves the Language Server Protocol on standard input\n"
          "                     and output, for editors.\n"
          "\n"

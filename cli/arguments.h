@@ -24,6 +24,8 @@ struct CliOptions {
   bool fix = false;          // apply the safe fixes in place, then report what is left
   bool unsafeFixes = false;  // with fix or diff: the unsafe fixes too
   bool diff = false;         // print what fix would do, change nothing
+  bool exitZero = false;     // status 0 when something was found; 2 still for a failure
+  std::string outputFile;    // the format's output goes there instead of standard output
   int jobs = 1;  // scripts checked side by side; the number of cores unless given
   std::vector<std::string> paths;  // the bytes as given
 };

@@ -89,10 +89,25 @@ int RunCli(std::vector<std::string> args) {
     return server.Run();
   }
 
-  const std::unique_ptr<Output> output = FindOutputFormat(options.format)->make(stdout);
-
-  // Large writes: a report can have millions of lines.
-  std::setvbuf(stdout, nullptr, _IOFBF, 1 << 16);
+  // Large writes: a report can have millions of lines. The buffer is given,
+  // as glibc takes no size without one.
+  static char buffer[1 << 16];
+  std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
+  // The format's output goes to standard output or to --output-file, made
+  // anew (no script: the options refuse a script's name).
+  std::FILE* out = stdout;
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> outputFile(nullptr, &std::fclose);
+  if (!options.outputFile.empty()) {
+    outputFile.reset(OpenForWriting(options.outputFile));
+    if (!outputFile) {
+      std::fprintf(stderr, "ahk-pitfalls-cli: cannot write %s: %s\n", ControlsEscaped(options.outputFile).c_str(),
+                   std::strerror(errno));
+      return 2;
+    }
+    out = outputFile.get();
+  }
+  const std::string outName = options.outputFile.empty() ? "standard output" : options.outputFile;
+  const std::unique_ptr<Output> output = FindOutputFormat(options.format)->make(out);
   StderrMessages messages;
   FilesOrStdin files;
   // The baseline is read before anything is checked, and written after.
@@ -129,7 +144,7 @@ int RunCli(std::vector<std::string> args) {
   }
 
   output->decimalSeparator = UserDecimalSeparator();
-  output->terminal = IsTerminal(stdout);
+  output->terminal = IsTerminal(out);
   bool anyFound = false;
   std::vector<std::string> walkErrors;
   std::vector<std::string> noScripts;  // directories that hold none
@@ -203,19 +218,23 @@ int RunCli(std::vector<std::string> args) {
       return UsageError("--fix with - takes no other PATH: the fixed script goes to standard output");
     find([&](ScriptToCheck script) { scripts.push_back(std::move(script)); });
     if (!settingsRead()) return 2;
-    const FixTotals totals = FixScripts(scripts, options.unsafeFixes, options.diff, options.jobs, files, messages, stdout);
+    // A diff is the output; a script from standard input, fixed, goes back
+    // to standard output.
+    const FixTotals totals =
+        FixScripts(scripts, options.unsafeFixes, options.diff, options.jobs, files, messages, options.diff ? out : stdout);
     messages.ShowMessage("ahk-pitfalls-cli: " + FixSummary(totals, options.diff));
     fixFailed = totals.failed;
     if (options.diff || fromStdin) {
       for (const std::string& walkError : walkErrors) messages.ShowMessage(walkError);
       for (const std::string& dir : noScripts) messages.ShowMessage("ahk-pitfalls-cli: no scripts found in " + dir);
-      if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+      if (std::fflush(out) != 0 || std::ferror(out)) {
         // The fixed script's own failure is told already.
         if (!totals.failed)
-          messages.ShowMessage(std::string("ahk-pitfalls-cli: cannot write to standard output: ") + std::strerror(errno));
+          messages.ShowMessage("ahk-pitfalls-cli: cannot write to " + outName + ": " + std::strerror(errno));
         return 2;
       }
       if (totals.failed || !walkErrors.empty()) return 2;
+      if (options.exitZero) return 0;
       return options.diff ? (totals.fixes > 0 ? 1 : 0) : (totals.left > 0 ? 1 : 0);
     }
   }
@@ -235,7 +254,7 @@ int RunCli(std::vector<std::string> args) {
   anyFailed = anyFailed || !walkErrors.empty();
   output->allChecked = !anyFailed;
   output->EndAll();
-  std::fflush(stdout);
+  std::fflush(out);
   if (skipped > 0) {
     const bool one = skipped == 1;
     messages.ShowMessage("ahk-pitfalls-cli: skipped " + std::to_string(skipped.load()) +
@@ -252,11 +271,11 @@ int RunCli(std::vector<std::string> args) {
   }
   for (const std::string& dir : noScripts)
     messages.ShowMessage("ahk-pitfalls-cli: no scripts found in " + dir);
-  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-    messages.ShowMessage(std::string("ahk-pitfalls-cli: cannot write to standard output: ") + std::strerror(errno));
+  if (std::fflush(out) != 0 || std::ferror(out) || (outputFile && std::fclose(outputFile.release()) != 0)) {
+    messages.ShowMessage("ahk-pitfalls-cli: cannot write to " + outName + ": " + std::strerror(errno));
     return 2;
   }
-  return anyFailed || fixFailed ? 2 : anyFound && !recording ? 1 : 0;
+  return anyFailed || fixFailed ? 2 : anyFound && !recording && !options.exitZero ? 1 : 0;
 }
 
 }  // namespace

@@ -74,6 +74,11 @@ inline std::string NotARegularFile(const std::string& path) {
 // whose text tells the reason.
 std::unique_ptr<ByteSource> OpenRegularFile(const std::string& path);
 
+// The file at `path` opened to be written from its start, made when it is
+// not there (fopen's "wb", with the path as this layer takes paths); null
+// with errno set when it cannot be.
+std::FILE* OpenForWriting(const std::string& path);
+
 // Standard input, read as bytes.
 std::unique_ptr<ByteSource> OpenStandardInput();
 

@@ -97,6 +97,8 @@ std::unique_ptr<ByteSource> OpenRegularFile(const std::string& path) {
   return std::make_unique<FdSource>(fd, true);
 }
 
+std::FILE* OpenForWriting(const std::string& path) { return std::fopen(path.c_str(), "wb"); }
+
 std::unique_ptr<ByteSource> OpenStandardInput() { return std::make_unique<FdSource>(0, false); }
 
 bool IsTerminal(std::FILE* stream) { return isatty(fileno(stream)) == 1; }

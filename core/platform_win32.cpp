@@ -129,6 +129,8 @@ std::unique_ptr<ByteSource> OpenRegularFile(const std::string& path) {
   return std::make_unique<HandleSource>(h, true);
 }
 
+std::FILE* OpenForWriting(const std::string& path) { return _wfopen(ApiPath(path).c_str(), L"wb"); }
+
 std::unique_ptr<ByteSource> OpenStandardInput() {
   return std::make_unique<HandleSource>(GetStdHandle(STD_INPUT_HANDLE), false);
 }

@@ -108,8 +108,8 @@ std::string TabWidth(const toml::node& value, std::optional<std::int32_t>& out) 
   return {};
 }
 
-std::string Disabled(const toml::node& value, RuleSet& out) {
-  const std::string wrong = "disable takes a list of rules: " + RuleNamesHelp(true);
+std::string Disabled(const toml::node& value, RuleSet& out, std::string_view key = "disable") {
+  const std::string wrong = std::string(key) + " takes a list of rules: " + RuleNamesHelp(true);
   const auto* list = value.as_array();
   if (!list) return At(value.source(), wrong);
   out = 0;
@@ -186,6 +186,10 @@ std::string ParseProjectSettings(std::string_view text, ProjectSettings& setting
       RuleSet disabled = 0;
       error = Disabled(value, disabled);
       settings.disabled = disabled;
+    } else if (key == "select") {
+      RuleSet selected = 0;
+      error = Disabled(value, selected, "select");
+      settings.selected = selected;
     } else if (key == "include-v2") {
       if (const auto* flag = value.as_boolean()) settings.includeV2 = flag->get();
       else error = At(value.source(), "include-v2 takes true or false");
@@ -237,7 +241,11 @@ CheckOptions SettingsFor(const ProjectSettings& settings, std::string_view relat
                           const CheckOptions& own, OptionsGiven given) {
   CheckOptions out = own;
   std::int32_t tabWidth = settings.tabWidth.value_or(own.tabWidth);
-  RuleSet disabled = settings.disabled.value_or(kEveryRule & ~own.rules);
+  // As on the command line: select names the rules, disable takes from
+  // them; a file with neither keeps the caller's.
+  const bool ownRules = !settings.selected && !settings.disabled;
+  RuleSet disabled = ownRules ? kEveryRule & ~own.rules : settings.disabled.value_or(0);
+  const RuleSet selected = settings.selected.value_or(kEveryRule);
   if (!relative.empty()) {
     for (const ProjectSettings::Override& over : settings.overrides) {
       bool applies = false;
@@ -249,7 +257,7 @@ CheckOptions SettingsFor(const ProjectSettings& settings, std::string_view relat
     }
   }
   if (!given.tabWidth) out.tabWidth = tabWidth;
-  if (!given.rules) out.rules = kEveryRule & ~disabled;
+  if (!given.rules) out.rules = selected & ~disabled;
   if (!given.includeV2 && settings.includeV2) out.includeV2 = *settings.includeV2;
   return out;
 }

@@ -13,6 +13,7 @@
 // language server (the window keeps its own INI file):
 //
 //   tab-width = 4
+//   select = [2, 3, 4]
 //   disable = [4]
 //   include-v2 = false
 //   exclude = ["lib/vendor/**", "old/*.ahk"]
@@ -33,6 +34,7 @@ struct ProjectSettings {
     std::optional<std::int32_t> tabWidth;
   };
   std::optional<std::int32_t> tabWidth;
+  std::optional<RuleSet> selected;  // the rules to check, all when not given
   std::optional<RuleSet> disabled;
   std::optional<bool> includeV2;
   std::vector<std::string> exclude;

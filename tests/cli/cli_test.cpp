@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -70,7 +72,7 @@ TEST_F(CliTest, AWalkDoesNotFollowLinksToDirectories) {
 #endif
   const ProgramRun run = Cli({"--format", "gcc", "lib"});
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.out, Walked("lib/B.AHK") + ":1: warning: \"LOOP\" shoud be followed by  \"%\", \"{\" or digit "
+  EXPECT_EQ(run.out, Walked("lib/B.AHK") + ":1:1: warning: \"LOOP\" shoud be followed by  \"%\", \"{\" or digit "
                                           "[pitfall-4] ==> Loop, 3\n");
   EXPECT_EQ(run.err, "");
 }
@@ -157,16 +159,16 @@ TEST_F(CliTest, GccFormatListsEveryFindingInPathOrder) {
   const ProgramRun run = Cli({"--format", "gcc", "."});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out,
-            Walked("./lib-x.ahk") + ":1: warning: \"=\" usage as assignment [pitfall-2] ==> y = 2\n" +
+            Walked("./lib-x.ahk") + ":1:1: warning: \"=\" usage as assignment [pitfall-2] ==> y = 2\n" +
                 Walked("./lib/B.AHK") +
-                ":1: warning: \"LOOP\" shoud be followed by  \"%\", \"{\" or digit "
+                ":1:1: warning: \"LOOP\" shoud be followed by  \"%\", \"{\" or digit "
                 "[pitfall-4] ==> Loop, 3\n" +
                 Walked("./lib/Z/z.ahk") +
-                ":1: warning: \"=\" usage as assignment [pitfall-2] ==> z = 3\n" +
+                ":1:1: warning: \"=\" usage as assignment [pitfall-2] ==> z = 3\n" +
                 Walked("./main.ahk") +
-                ":1: warning: \"=\" usage as assignment [pitfall-2] ==> x = 1\n" +
+                ":1:1: warning: \"=\" usage as assignment [pitfall-2] ==> x = 1\n" +
                 Walked("./main.ahk") +
-                ":2: warning: \"IF\" should be followed by \"(\" [pitfall-3] ==> if x\n");
+                ":2:1: warning: \"IF\" should be followed by \"(\" [pitfall-3] ==> if x\n");
   EXPECT_EQ(run.err, "");
 }
 
@@ -186,8 +188,8 @@ TEST_F(CliTest, ATerminalGetsNoControlCharacterRaw) {
   } cases[] = {
       {"report", "Line 1: \"=\" usage as assignment   ==> x = \x1b[2J\x7f\xe9\tz\n\nFound 1 error(s)\n",
        "Line 1: \"=\" usage as assignment   ==> x = \\x1b[2J\\x7f\xc3\xa9\tz\n\nFound 1 error(s)\n"},
-      {"gcc", safePath + ":1: warning: \"=\" usage as assignment [pitfall-2] ==> x = \x1b[2J\x7f\xc3\xa9\tz\n",
-       safePath + ":1: warning: \"=\" usage as assignment [pitfall-2] ==> x = \\x1b[2J\\x7f\xc3\xa9\tz\n"},
+      {"gcc", safePath + ":1:1: warning: \"=\" usage as assignment [pitfall-2] ==> x = \x1b[2J\x7f\xc3\xa9\tz\n",
+       safePath + ":1:1: warning: \"=\" usage as assignment [pitfall-2] ==> x = \\x1b[2J\\x7f\xc3\xa9\tz\n"},
       {"github", "::warning file=" + odd + ",line=1,title=pitfall-2::\"=\" usage as assignment ==> x = \x1b[2J\x7f\xc3\xa9\tz\n",
        "::warning file=" + safePath + ",line=1,title=pitfall-2::\"=\" usage as assignment ==> x = \\x1b[2J\\x7f\xc3\xa9\tz\n"},
       {"json", "\"snippet\":\"x = \\u001b[2J\x7f\xc3\xa9\\tz\"}", "\"snippet\":\"x = \\u001b[2J\\u007f\xc3\xa9\\tz\"}"},
@@ -293,8 +295,8 @@ TEST_F(CliTest, WalksLeaveScriptsThatDeclareV2Alone) {
   Write("mixed/d2.ahk", "#requires autohotkey >=2\nget => this.size\n");
   const std::string skipLine =
       "ahk-pitfalls-cli: skipped 2 scripts that declare AutoHotkey v2 (--include-v2 checks them)\n";
-  const std::string v1 = Walked("mixed/a1.ahk") + ":1: warning: \"=\" usage as assignment [pitfall-2] ==> x = 1\n" +
-                         Walked("mixed/c1.ahk") + ":2: warning: \"IF\" should be followed by \"(\" [pitfall-3] ==> if x\n";
+  const std::string v1 = Walked("mixed/a1.ahk") + ":1:1: warning: \"=\" usage as assignment [pitfall-2] ==> x = 1\n" +
+                         Walked("mixed/c1.ahk") + ":2:1: warning: \"IF\" should be followed by \"(\" [pitfall-3] ==> if x\n";
   for (const char* jobs : {"1", "3"}) {
     const ProgramRun run = Cli({"--jobs", jobs, "--format", "gcc", "mixed"});
     EXPECT_EQ(run.status, 1);
@@ -303,8 +305,8 @@ TEST_F(CliTest, WalksLeaveScriptsThatDeclareV2Alone) {
   }
   const ProgramRun all = Cli({"--format", "gcc", "--include-v2", "mixed"});
   EXPECT_EQ(all.err, "");
-  EXPECT_NE(all.out.find(Walked("mixed/b2.ahk") + ":3: warning: \"IF\" should be followed"), std::string::npos);
-  EXPECT_NE(all.out.find(Walked("mixed/d2.ahk") + ":2: warning: \"=\" usage"), std::string::npos);
+  EXPECT_NE(all.out.find(Walked("mixed/b2.ahk") + ":3:1: warning: \"IF\" should be followed"), std::string::npos);
+  EXPECT_NE(all.out.find(Walked("mixed/d2.ahk") + ":2:1: warning: \"=\" usage"), std::string::npos);
 
   const ProgramRun named = Cli({"--format", "gcc", "mixed/b2.ahk"});
   EXPECT_EQ(named.status, 1);
@@ -315,7 +317,7 @@ TEST_F(CliTest, WalksLeaveScriptsThatDeclareV2Alone) {
   Write("long/v1.ahk", block + "x = 1\n");
   Write("long/v2.ahk", block + "#Requires AutoHotkey v2\nx = 1\n");
   const ProgramRun longHeads = Cli({"--format", "gcc", "long"});
-  EXPECT_EQ(longHeads.out, Walked("long/v1.ahk") + ":4: warning: \"=\" usage as assignment [pitfall-2] ==> x = 1\n");
+  EXPECT_EQ(longHeads.out, Walked("long/v1.ahk") + ":4:1: warning: \"=\" usage as assignment [pitfall-2] ==> x = 1\n");
   EXPECT_EQ(longHeads.err, "ahk-pitfalls-cli: skipped 1 script that declares AutoHotkey v2 (--include-v2 checks it)\n");
 
   // Skipped scripts change no exit status.
@@ -340,8 +342,8 @@ TEST_F(CliTest, WalksLeaveFilesThatAreNoTextAlone) {
   const std::string warning = "\"=\" usage as assignment [pitfall-2] ==> ";
   const ProgramRun run = Cli({"--format", "gcc", "bin"});
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.out, Walked("bin/a.ahk") + ":1: warning: " + warning + "x = 1\n" + Walked("bin/c.ahk") +
-                         ":2: warning: " + warning + "x = 1\n" + Walked("bin/d.ahk") + ":2: warning: " + warning +
+  EXPECT_EQ(run.out, Walked("bin/a.ahk") + ":1:1: warning: " + warning + "x = 1\n" + Walked("bin/c.ahk") +
+                         ":2:1: warning: " + warning + "x = 1\n" + Walked("bin/d.ahk") + ":2:1: warning: " + warning +
                          "z = 1\n");
   EXPECT_EQ(run.err, "ahk-pitfalls-cli: " + Walked("bin/b.ahk") +
                          ": not checked: it is not text (a NUL byte in its first 8000 bytes)\n");
@@ -353,8 +355,8 @@ TEST_F(CliTest, StandardInputIsNamedDash) {
   const ProgramRun run = Cli({"--format", "gcc", "-"}, "x := 1\nLoop = 2\n");
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out,
-            "-:2: warning: \"=\" usage as assignment [pitfall-2] ==> Loop = 2\n"
-            "-:2: warning: \"LOOP\" shoud be followed by  \"%\", \"{\" or digit [pitfall-4] ==> "
+            "-:2:1: warning: \"=\" usage as assignment [pitfall-2] ==> Loop = 2\n"
+            "-:2:1: warning: \"LOOP\" shoud be followed by  \"%\", \"{\" or digit [pitfall-4] ==> "
             "Loop = 2\n");
 }
 
@@ -378,7 +380,7 @@ TEST_F(CliTest, Utf16ScriptsGiveTheFindingsOfTheirUtf8) {
   const std::string sample = SourceText("examples/sample.ahk") + "name = caf\xC3\xA9 \xF0\x9F\x98\x80\n";
   const ProgramRun utf8 = Cli({"--format", "gcc", "-"}, "\xEF\xBB\xBF" + sample);
   EXPECT_EQ(utf8.status, 1);
-  EXPECT_NE(utf8.out.find("-:16: warning: \"=\" usage as assignment [pitfall-2] ==> name = caf\xC3\xA9 \xF0\x9F\x98\x80\n"),
+  EXPECT_NE(utf8.out.find("-:16:1: warning: \"=\" usage as assignment [pitfall-2] ==> name = caf\xC3\xA9 \xF0\x9F\x98\x80\n"),
             std::string::npos) << utf8.out;
   std::size_t findings = 0;
   for (const char c : utf8.out) findings += c == '\n';
@@ -411,7 +413,7 @@ TEST_F(CliTest, IgnoreCommentsAcceptFindings) {
   EXPECT_EQ(run.err, "ignored.ahk:2: unknown rule 'pitfall-7' in an ahk-pitfalls comment\n");
   // Each format gives the one finding left, and nothing of those accepted.
   const std::pair<const char*, std::string> formats[] = {
-      {"gcc", "ignored.ahk:4: warning: \"=\" usage as assignment [pitfall-2] ==> y = 2\n"},
+      {"gcc", "ignored.ahk:4:1: warning: \"=\" usage as assignment [pitfall-2] ==> y = 2\n"},
       {"github", "::warning file=ignored.ahk,line=4,title=pitfall-2::\"=\" usage as assignment ==> y = 2\n"},
       {"json", "[\n{\"code\":\"pitfall-2\",\"file\":\"ignored.ahk\",\"keyword\":\"\",\"line\":4,"
                "\"message\":\"\\\"=\\\" usage as assignment\",\"rule\":2,\"snippet\":\"y = 2\"}\n]\n"},
@@ -424,8 +426,8 @@ TEST_F(CliTest, IgnoreCommentsAcceptFindings) {
 
   const ProgramRun all = Cli({"--no-ignore", "--format", "gcc", "ignored.ahk"});
   EXPECT_EQ(all.err, "");
-  EXPECT_EQ(all.out.substr(0, 15), "ignored.ahk:1: ");
-  EXPECT_NE(all.out.find("ignored.ahk:3: "), std::string::npos);
+  EXPECT_EQ(all.out.substr(0, 17), "ignored.ahk:1:1: ");
+  EXPECT_NE(all.out.find("ignored.ahk:3:1: "), std::string::npos);
 
   // All accepted: nothing found. From standard input as well.
   const std::string accepted = "; ahk-pitfalls: ignore-file pitfall-2\nx = 1\n";
@@ -450,9 +452,9 @@ TEST_F(CliTest, UnusedIgnoreCommentsAreReportedWhenAskedFor) {
   const ProgramRun run = Cli({"--report-unused-ignores", "--format", "gcc", "unused.ahk"});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out,
-            "unused.ahk:2: warning: ahk-pitfalls comment ignores nothing [unused-ignore] ==> y = 1 ; ahk-pitfalls: ignore pitfall-3\n"
-            "unused.ahk:3: warning: ahk-pitfalls comment ignores nothing [unused-ignore] ==> ; ahk-pitfalls: ignore-next-line\n"
-            "unused.ahk:6: warning: ahk-pitfalls comment ignores nothing [unused-ignore] ==> ; ahk-pitfalls: ignore-file pitfall-5\n");
+            "unused.ahk:2:1: warning: ahk-pitfalls comment ignores nothing [unused-ignore] ==> y = 1 ; ahk-pitfalls: ignore pitfall-3\n"
+            "unused.ahk:3:1: warning: ahk-pitfalls comment ignores nothing [unused-ignore] ==> ; ahk-pitfalls: ignore-next-line\n"
+            "unused.ahk:6:1: warning: ahk-pitfalls comment ignores nothing [unused-ignore] ==> ; ahk-pitfalls: ignore-file pitfall-5\n");
   EXPECT_EQ(Cli({"--format", "gcc", "unused.ahk"}).status, 0);
   const ProgramRun report = Cli({"--report-unused-ignores", "-"}, "; ahk-pitfalls: ignore\nif x\n");
   EXPECT_EQ(report.out,
@@ -480,11 +482,11 @@ TEST_F(CliTest, UnusedIgnoreCommentsAreReportedWhenAskedFor) {
   const ProgramRun disabled = Cli({"--report-unused-ignores", "--disable", "4", "--format", "gcc", "disabled.ahk"});
   EXPECT_EQ(disabled.status, 1);
   EXPECT_EQ(disabled.out,
-            "disabled.ahk:2: warning: \"=\" usage as assignment [pitfall-2] ==> w = 7\n"
-            "disabled.ahk:1: warning: ahk-pitfalls comment ignores nothing [unused-ignore] ==> Loop, 3 ; ahk-pitfalls: ignore pitfall-4\n"
-            "disabled.ahk:2: warning: ahk-pitfalls comment ignores nothing [unused-ignore] ==> w = 7 ; ahk-pitfalls: ignore-file pitfall-2\n");
+            "disabled.ahk:2:1: warning: \"=\" usage as assignment [pitfall-2] ==> w = 7\n"
+            "disabled.ahk:1:1: warning: ahk-pitfalls comment ignores nothing [unused-ignore] ==> Loop, 3 ; ahk-pitfalls: ignore pitfall-4\n"
+            "disabled.ahk:2:1: warning: ahk-pitfalls comment ignores nothing [unused-ignore] ==> w = 7 ; ahk-pitfalls: ignore-file pitfall-2\n");
   const ProgramRun off = Cli({"--report-unused-ignores", "--disable", "pitfall-4,unused-ignore", "--format", "gcc", "disabled.ahk"});
-  EXPECT_EQ(off.out, "disabled.ahk:2: warning: \"=\" usage as assignment [pitfall-2] ==> w = 7\n");
+  EXPECT_EQ(off.out, "disabled.ahk:2:1: warning: \"=\" usage as assignment [pitfall-2] ==> w = 7\n");
 }
 
 #ifndef _WIN32
@@ -520,8 +522,8 @@ TEST_F(CliTest, WhatCannotBeWrittenOrReadIsAFailure) {
   ::close(last);
   const ProgramRun walk = Cli({"--format", "gcc", "main.ahk", "deep"});
   EXPECT_EQ(walk.status, 2);
-  EXPECT_EQ(walk.out, "main.ahk:1: warning: \"=\" usage as assignment [pitfall-2] ==> x = 1\n"
-                      "main.ahk:2: warning: \"IF\" should be followed by \"(\" [pitfall-3] ==> if x\n");
+  EXPECT_EQ(walk.out, "main.ahk:1:1: warning: \"=\" usage as assignment [pitfall-2] ==> x = 1\n"
+                      "main.ahk:2:1: warning: \"IF\" should be followed by \"(\" [pitfall-3] ==> if x\n");
   EXPECT_NE(walk.err.find("File name too long"), std::string::npos) << walk.err;
   ::unlinkat(folders.back(), "x.ahk", 0);
   for (std::size_t i = folders.size() - 1; i > 0; --i) {
@@ -554,8 +556,8 @@ TEST_F(CliTest, ABaselineLeavesOutTodaysFindings) {
   Write("repo/a.ahk", "; moved\nx = 1\nif x\n    a()\n    b()\nx = 1\nx = 1\nLoop, 2\n");
   const ProgramRun run = Cli({"--baseline", "repo/ci/base.json", "--format", "gcc", "repo"});
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.out, Walked("repo/a.ahk") + ":7: warning: \"=\" usage as assignment [pitfall-2] ==> x = 1\n" +
-                         Walked("repo/a.ahk") + ":8: warning: \"LOOP\" shoud be followed by  \"%\", \"{\" or digit [pitfall-4] ==> Loop, 2\n");
+  EXPECT_EQ(run.out, Walked("repo/a.ahk") + ":7:1: warning: \"=\" usage as assignment [pitfall-2] ==> x = 1\n" +
+                         Walked("repo/a.ahk") + ":8:1: warning: \"LOOP\" shoud be followed by  \"%\", \"{\" or digit [pitfall-4] ==> Loop, 2\n");
   const ProgramRun sarif = Cli({"--baseline", "repo/ci/base.json", "--format", "sarif", "repo"});
   std::size_t external = 0;
   for (std::size_t at = 0; (at = sarif.out.find(R"("suppressions":[{"kind":"external"}])", at)) != std::string::npos; ++at)
@@ -638,7 +640,7 @@ TEST_F(CliTest, AProjectReportsOnlyItsNewFinding) {
   Write("repo/sample.ahk", sample);
   fs::create_directories(dir_ / "repo" / "ci");
   const ProgramRun written = Cli({"--write-baseline", "repo/ci/pitfalls-baseline.json", "--format", "gcc", "repo"});
-  EXPECT_EQ(written.out, Walked("repo/sample.ahk") + ":5: warning: \"LOOP\" shoud be followed by  \"%\", \"{\" or digit [pitfall-4] ==> Loop, 3\n");
+  EXPECT_EQ(written.out, Walked("repo/sample.ahk") + ":5:1: warning: \"LOOP\" shoud be followed by  \"%\", \"{\" or digit [pitfall-4] ==> Loop, 3\n");
   EXPECT_EQ(written.err, "");
 
   Write("repo/sample.ahk", sample + "total = 1\n");
@@ -646,7 +648,7 @@ TEST_F(CliTest, AProjectReportsOnlyItsNewFinding) {
     const ProgramRun run = RunProgram(AHK_CLI_PATH, {"--jobs", jobs, "--format", "gcc", "."}, {},
                                       ScratchDir::Utf8(dir_ / "repo"));
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.out, Walked("./sample.ahk") + ":8: warning: \"=\" usage as assignment [pitfall-2] ==> total = 1\n");
+    EXPECT_EQ(run.out, Walked("./sample.ahk") + ":8:1: warning: \"=\" usage as assignment [pitfall-2] ==> total = 1\n");
     EXPECT_EQ(run.err, "");
   }
   // The options over the file: --no-config reads none, --config names
@@ -658,10 +660,10 @@ TEST_F(CliTest, AProjectReportsOnlyItsNewFinding) {
   Write("other.toml", "disable = [2, 4]\n");
   EXPECT_EQ(Cli({"--config", "other.toml", "--format", "gcc", "repo"}).out, "");
   EXPECT_EQ(Cli({"--disable", "3", "--format", "gcc", "repo/lib"}).out,
-            "repo/lib" + Walked("/tools.ahk") + ":1: warning: \"LOOP\" shoud be followed by  \"%\", \"{\" or digit [pitfall-4] ==> Loop, 3\n" +
-            "repo/lib" + Walked("/tools.ahk") + ":2: warning: \"LOOP\" shoud be followed by  \"%\", \"{\" or digit [pitfall-4] ==> Loop, 4\n");
+            "repo/lib" + Walked("/tools.ahk") + ":1:1: warning: \"LOOP\" shoud be followed by  \"%\", \"{\" or digit [pitfall-4] ==> Loop, 3\n" +
+            "repo/lib" + Walked("/tools.ahk") + ":2:1: warning: \"LOOP\" shoud be followed by  \"%\", \"{\" or digit [pitfall-4] ==> Loop, 4\n");
   EXPECT_EQ(Cli({"--format", "gcc", "repo/vendor/json.ahk"}).out,
-            "repo/vendor/json.ahk:1: warning: \"=\" usage as assignment [pitfall-2] ==> x = 1\n");
+            "repo/vendor/json.ahk:1:1: warning: \"=\" usage as assignment [pitfall-2] ==> x = 1\n");
 
   // A wrong settings file stops the run before anything is written, with
   // where the mistake is; so does a baseline it names that cannot be read.
@@ -736,7 +738,7 @@ TEST_F(CliTest, UnicodeNamesGivenAndWalked) {
   const std::string name = "Pr\xc3\xbc" "fung \xc3\xa4\xe2\x82\xac \xe6\x97\xa5\xe6\x9c\xac.ahk";
   fs::create_directory(dir_ / "uni");
   Write("uni/" + name, "x = 1\n");
-  const std::string line = ":1: warning: \"=\" usage as assignment [pitfall-2] ==> x = 1\n";
+  const std::string line = ":1:1: warning: \"=\" usage as assignment [pitfall-2] ==> x = 1\n";
   const ProgramRun given = Cli({"--format", "gcc", "uni/" + name});
   EXPECT_EQ(given.status, 1);
   EXPECT_EQ(given.out, "uni/" + name + line);
@@ -788,7 +790,7 @@ TEST_F(CliTest, NamesThatAreNotUtf8KeepTheirBytes) {
   Write("odd/b\xff\n.ahk", "x = 1\n");
   // The name's bytes, but its newline, which would make a line of its own.
   EXPECT_EQ(Cli({"--format", "gcc", "odd"}).out,
-            "odd/b\xff\\x0a.ahk:1: warning: \"=\" usage as assignment [pitfall-2] ==> x = 1\n");
+            "odd/b\xff\\x0a.ahk:1:1: warning: \"=\" usage as assignment [pitfall-2] ==> x = 1\n");
   EXPECT_NE(Cli({"--format", "json", "odd"}).out.find("\"file\":\"odd/b\xc3\xbf\\n.ahk\""),
             std::string::npos);
   // The same bytes given on the command line.
@@ -799,7 +801,7 @@ TEST_F(CliTest, NamesThatAreNotUtf8KeepTheirBytes) {
 TEST_F(CliTest, DisableAndTabWidth) {
   const ProgramRun run = Cli({"--format", "gcc", "--disable", "2", "main.ahk"});
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.out, "main.ahk:2: warning: \"IF\" should be followed by \"(\" [pitfall-3] ==> if x\n");
+  EXPECT_EQ(run.out, "main.ahk:2:1: warning: \"IF\" should be followed by \"(\" [pitfall-3] ==> if x\n");
   EXPECT_EQ(Cli({"--disable=2,3", "main.ahk"}).out,
             "Well Done! No Errors Found.\nSuccessful check at #.# seconds\n");
   EXPECT_EQ(Cli({"--disable=2,3", "main.ahk"}).status, 0);
@@ -807,6 +809,45 @@ TEST_F(CliTest, DisableAndTabWidth) {
   Write("tabs.ahk", "while (a)\n\tx := 1\n    y := 2\n");
   EXPECT_EQ(Cli({"tabs.ahk"}).status, 1);
   EXPECT_EQ(Cli({"--tab-width", "2", "tabs.ahk"}).status, 0);
+}
+
+// --select names the rules to check and --disable takes from them, in any
+// order; --exit-zero keeps findings from the status but not failures;
+// --output-file takes what standard output would.
+TEST_F(CliTest, SelectExitZeroAndOutputFile) {
+  Write("three.ahk", "x = 1\nif x\nLoop, 3\n");
+  const std::string if3 = "three.ahk:2:1: warning: \"IF\" should be followed by \"(\" [pitfall-3] ==> if x\n";
+  const std::string loop4 =
+      "three.ahk:3:1: warning: \"LOOP\" shoud be followed by  \"%\", \"{\" or digit [pitfall-4] ==> Loop, 3\n";
+  EXPECT_EQ(Cli({"--format", "gcc", "--select", "3,pitfall-4", "three.ahk"}).out, if3 + loop4);
+  EXPECT_EQ(Cli({"--format", "gcc", "--disable", "4", "--select", "3,4", "three.ahk"}).out, if3);
+  // The settings file's disable leaves a --select alone, as a --disable.
+  Write("sel/ahk-pitfalls.toml", "select = [\"pitfall-2\", 4]\ndisable = [4]\n");
+  Write("sel/s.ahk", "x = 1\nif x\nLoop, 3\n");
+  EXPECT_EQ(Cli({"--format", "gcc", "sel/s.ahk"}).out, "sel/s.ahk:1:1: warning: \"=\" usage as assignment [pitfall-2] ==> x = 1\n");
+  EXPECT_EQ(Cli({"--format", "gcc", "--select", "3", "sel/s.ahk"}).out,
+            "sel/s.ahk:2:1: warning: \"IF\" should be followed by \"(\" [pitfall-3] ==> if x\n");
+
+  EXPECT_EQ(Cli({"--exit-zero", "three.ahk"}).status, 0);
+  EXPECT_EQ(Cli({"--exit-zero", "three.ahk", "missing.ahk"}).status, 2);
+  EXPECT_EQ(Cli({"--exit-zero", "--diff", "three.ahk"}).status, 0);
+
+  const ProgramRun toFile = Cli({"--format", "gcc", "--output-file", "out.txt", "three.ahk"});
+  EXPECT_EQ(toFile.status, 1);
+  EXPECT_EQ(toFile.out, "");
+  std::ifstream written(dir_ / "out.txt", std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(written), {}),
+            "three.ahk:1:1: warning: \"=\" usage as assignment [pitfall-2] ==> x = 1\n" + if3 + loop4);
+  EXPECT_EQ(Cli({"--output-file", "no-dir/out.txt", "three.ahk"}).status, 2);
+  EXPECT_EQ(Cli({"--output-file", "three.ahk", "main.ahk"}).status, 2);  // a script is never the output
+  EXPECT_EQ(Cli({"--format", "gcc", "three.ahk"}).out.substr(0, 13), "three.ahk:1:1");
+
+  // The column is the statement's first character's: after blanks, which
+  // count one each in bytes and in UTF-16 units alike.
+  Write("col.ahk", "\t  x = 1\ny = 2\n");
+  const ProgramRun columns = Cli({"--format", "gcc", "--select", "2", "col.ahk"});
+  EXPECT_EQ(columns.out, "col.ahk:1:4: warning: \"=\" usage as assignment [pitfall-2] ==> x = 1\n"
+                         "col.ahk:2:1: warning: \"=\" usage as assignment [pitfall-2] ==> y = 2\n");
 }
 
 TEST_F(CliTest, WrongArgumentsAreAUsageError) {
@@ -912,7 +953,7 @@ TEST_F(CliTest, AScriptNamedTwiceIsCheckedOnce) {
   check.insert(check.end(), names.begin(), names.end());
   const ProgramRun run = Cli(check);
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.out, "repo/a.ahk:1: warning: \"=\" usage as assignment [pitfall-2] ==> x = 1\n");
+  EXPECT_EQ(run.out, "repo/a.ahk:1:1: warning: \"=\" usage as assignment [pitfall-2] ==> x = 1\n");
   EXPECT_EQ(run.err, "");
   std::vector<std::string> fix = {"--fix"};
   fix.insert(fix.end(), names.begin(), names.end());
@@ -944,7 +985,7 @@ TEST_F(CliTest, FixRewritesTheSafeFixesAndReportsWhatIsLeft) {
 
   const ProgramRun fix = Cli({"--fix", "--format", "gcc", "repo"});
   EXPECT_EQ(fix.status, 1);
-  EXPECT_EQ(fix.out, Walked("repo/a.ahk") + ":2: warning: \"IF\" with command in the same line or it's missing a "
+  EXPECT_EQ(fix.out, Walked("repo/a.ahk") + ":2:1: warning: \"IF\" with command in the same line or it's missing a "
                                             "global \"(\" [pitfall-6] ==> if (x) MsgBox, hi\n");
   EXPECT_EQ(fix.err, "ahk-pitfalls-cli: fixed 2 findings in 2 scripts (pitfall-2: 1, pitfall-4: 1)\n");
   EXPECT_EQ(read("a.ahk"), "x := \"1\"\r\nif (x) MsgBox, hi\r\n");

@@ -77,7 +77,7 @@ def check(name, args, cwd, stdin=b"", expect_results=None, stderr_ok=False):
     expected = []
     for line in gcc.stdout.splitlines():
         head, _, rest = line.partition(b": warning: ")
-        number = int(head.rsplit(b":", 1)[1])
+        number = int(head.rsplit(b":", 2)[1])  # PATH:LINE:COLUMN
         rule = rest.split(b"[pitfall-")[1][0] - ord("0")
         expected.append((f"pitfall-{rule}", number))
     if found != expected:

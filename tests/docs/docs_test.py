@@ -111,9 +111,9 @@ def complete_settings_file(block):
         # pitfall-4 off everywhere, pitfall-2 off in lib/ and tests/, the
         # vendor folder and old/*.ahk left alone.
         expect(block, "findings", sorted(l.split(" [")[0] for l in out.splitlines()), sorted([
-            "./lib/a.ahk:2: warning: \"IF\" should be followed by \"(\"",
-            "./main.ahk:1: warning: \"=\" usage as assignment",
-            "./tests/t.ahk:4: warning: \"IF\" with at least 2 lines with same indent without \"{}\"",
+            "./lib/a.ahk:2:2: warning: \"IF\" should be followed by \"(\"",
+            "./main.ahk:1:1: warning: \"=\" usage as assignment",
+            "./tests/t.ahk:4:3: warning: \"IF\" with at least 2 lines with same indent without \"{}\"",
         ]))
         status, out, err = s.run("ahk-pitfalls-cli --format gcc .")
         expect(block, "status with the baseline", (status, out, err), (0, "", ""))
@@ -161,7 +161,7 @@ def misplaced_example(block):
         expect(block, "status", status, 1)
         expect(block, "rules reported", re.findall(r"\[(pitfall-\d)\]", out), ["pitfall-2", "pitfall-3"])
         status, out, err = s.run("ahk-pitfalls-cli --report-unused-ignores --format gcc scripts/old.ahk")
-        if "scripts/old.ahk:14: warning: ahk-pitfalls comment ignores nothing [unused-ignore]" not in out:
+        if "scripts/old.ahk:14:1: warning: ahk-pitfalls comment ignores nothing [unused-ignore]" not in out:
             fail(block, "--report-unused-ignores does not report it: " + out)
 
 
@@ -193,7 +193,7 @@ def baseline_check(block):
         expect(block, "only new findings fail", (status, out), (0, ""))
         s.write("main.ahk", "x = 1\nif x\n")
         status, out, err = s.run(block)
-        expect(block, "a new finding", (status, out), (1, "./main.ahk:2: warning: \"IF\" should be followed by \"(\" [pitfall-3] ==> if x\n"))
+        expect(block, "a new finding", (status, out), (1, "./main.ahk:2:1: warning: \"IF\" should be followed by \"(\" [pitfall-3] ==> if x\n"))
 
 
 def baseline_file(block):
@@ -303,7 +303,7 @@ KNOWN = {
         ("; ahk-pitfalls: ignore-file pitfall-4", accepts_all(lambda b: "Loop, 3\n" + b)),
         ("scripts/old.ahk:12: unknown rule", unknown_rule_example),
         ("scripts/old.ahk:14: ignore-file counts only", misplaced_example),
-        ("scripts/old.ahk:7: warning: ahk-pitfalls comment ignores nothing", unused_example),
+        ("scripts/old.ahk:7:1: warning: ahk-pitfalls comment ignores nothing", unused_example),
         ("ahk-pitfalls-cli --write-baseline pitfalls-baseline.json .", baseline_commands),
         ("ahk-pitfalls-cli --baseline pitfalls-baseline.json --format gcc .", baseline_check),
         ('{"findings": [', baseline_file),

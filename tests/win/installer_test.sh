@@ -124,7 +124,7 @@ status=0
 (cd "$work" && wine "${dir}ahk-pitfalls-cli.exe" --format gcc sample.ahk </dev/null >"$work/cli.out") || status=$?
 got=$(tr -d '\r' < "$work/cli.out")
 [ "$status" -eq 1 ] || fail "installed command line exited with $status, not 1"
-[ "$got" = 'sample.ahk:1: warning: "=" usage as assignment [pitfall-2] ==> x = 1' ] ||
+[ "$got" = 'sample.ahk:1:1: warning: "=" usage as assignment [pitfall-2] ==> x = 1' ] ||
   fail "installed command line gave '$got'"
 script=$(winepath -w "$work/sample.ahk")
 command=$(value "$verb\\command" "" | sed "s|%1|$(printf '%s' "$script" | sed 's/[\\&|]/\\&/g')|")

@@ -24,7 +24,7 @@ printf 'x = 1\r\n' > "$work/sample.ahk"
 status=0
 (cd "$work" && "$@" "$work/$top/ahk-pitfalls-cli.exe" --format gcc sample.ahk </dev/null >"$work/out") || status=$?
 got=$(tr -d '\r' < "$work/out")
-want='sample.ahk:1: warning: "=" usage as assignment [pitfall-2] ==> x = 1'
+want='sample.ahk:1:1: warning: "=" usage as assignment [pitfall-2] ==> x = 1'
 [ "$status" -eq 1 ] || { echo "FAIL: the unpacked command line exited with $status, not 1" >&2; exit 1; }
 [ "$got" = "$want" ] || { echo "FAIL: the unpacked command line gave '$got'" >&2; exit 1; }
 echo "zip: all checks passed"
