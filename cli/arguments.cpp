@@ -14,7 +14,7 @@
 namespace {
 
 constexpr std::string_view kValueOptions[] = {"format", "tab-width", "disable", "select", "jobs", "baseline",
-                                              "write-baseline", "config", "output-file"};
+                                              "write-baseline", "config", "output-file", "stdin-filename"};
 constexpr std::string_view kFlags[] = {"help", "version", "lsp", "include-v2", "no-ignore",
                                        "no-config", "report-unused-ignores", "fix",
                                        "unsafe-fixes", "diff", "exit-zero"};
@@ -131,6 +131,7 @@ std::string ParseArguments(const std::vector<std::string>& args, CliOptions& opt
   app.add_flag("--diff", options.diff);
   app.add_flag("--exit-zero", options.exitZero);
   app.add_option("--output-file", options.outputFile)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+  app.add_option("--stdin-filename", options.stdinFilename)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
   // An option's value is the argument after it, whatever it looks like; a
   // repeated --format or --tab-width counts with its last value, and every
   // --disable counts.
@@ -213,6 +214,13 @@ std::string ParseArguments(const std::vector<std::string>& args, CliOptions& opt
   if ((options.fix || options.diff) && !options.writeBaseline.empty())
     return "--write-baseline does not go with --fix or --diff";
   if (options.lsp && !options.outputFile.empty()) return "--lsp takes no --output-file";
+  if (!options.stdinFilename.empty()) {
+    // Standard input is the one script, named as PATH.
+    if (!options.paths.empty() && options.paths != std::vector<std::string>{"-"})
+      return "--stdin-filename takes no PATH but -";
+    if (options.lsp) return "--lsp takes no --stdin-filename";
+    options.paths = {options.stdinFilename};
+  }
   if (IsScriptName(options.outputFile)) return "--output-file names a script, which the output would take the place of";
   if (options.paths.empty() && !options.lsp) return "no PATH given";
   return {};
@@ -322,6 +330,11 @@ std::string HelpText(const std::string& program) {
          "  --output-file <FILE>\n"
          "                     Writes the format's output to FILE instead of standard\n"
          "                     output.\n"
+         "  --stdin-filename <PATH>\n"
+         "                     Checks the script on standard input as the file PATH:\n"
+         "                     its settings file, excludes, baseline and v2 rule,\n"
+         "                     and its name in every format. With --fix, the fixed\n"
+         "                     script goes to standard output.\n"
          "  --lsp              Serves the Language Server Protocol on standard input\n"
          "                     and output, for editors.\n"
          "\n"

@@ -26,6 +26,7 @@ struct CliOptions {
   bool diff = false;         // print what fix would do, change nothing
   bool exitZero = false;     // status 0 when something was found; 2 still for a failure
   std::string outputFile;    // the format's output goes there instead of standard output
+  std::string stdinFilename;  // standard input is the script, checked as this file is
   int jobs = 1;  // scripts checked side by side; the number of cores unless given
   std::vector<std::string> paths;  // the bytes as given
 };

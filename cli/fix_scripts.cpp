@@ -18,7 +18,7 @@ std::string Counted(std::int64_t n, const char* one, const char* many) {
 }  // namespace
 
 FixTotals FixScripts(const std::vector<ScriptToCheck>& scripts, bool unsafe, bool diff, int jobs,
-                     ScriptFiles& files, CheckMessages& messages, std::FILE* out) {
+                     ScriptFiles& files, CheckMessages& messages, std::FILE* out, const std::string& stdinPath) {
   FixTotals totals;
   const std::string workingDirectory = CurrentDirectory();
   // Scripts are fixed side by side a batch at a time, then written in
@@ -47,13 +47,13 @@ FixTotals FixScripts(const std::vector<ScriptToCheck>& scripts, bool unsafe, boo
       const ScriptFixes& fixes = fixed[k];
       if (!fixes.message.empty()) {
         // After --fix the check tells of a script it cannot read itself.
-        if (!diff && script.path != "-" && !files.IsRegularFile(script.path)) continue;
+        if (!diff && script.path != stdinPath && !files.IsRegularFile(script.path)) continue;
         messages.ShowMessage(fixes.message);
         totals.failed = true;
         continue;
       }
       if (!fixes.note.empty()) messages.ShowMessage(fixes.note);
-      if (script.path == "-" && !diff) {
+      if (script.path == stdinPath && !diff) {
         std::fwrite(fixes.after.data(), 1, fixes.after.size(), out);
         // The fixed script is only what reaches standard output.
         if (std::fflush(out) != 0 || std::ferror(out)) {

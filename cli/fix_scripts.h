@@ -18,12 +18,13 @@ struct FixTotals {
 };
 
 // Fixes the scripts, `jobs` side by side, and in their order writes each in
-// place, or, with `diff`,
-// writes to `out` the unified diff of what would change and changes
-// nothing. Standard input ("-") is written fixed to `out`. What cannot be
+// place, or, with `diff`, writes to `out` the unified diff of what would
+// change and changes nothing. The script read from standard input (`stdinPath`:
+// "-", or the name it stands for) is written fixed to `out`. What cannot be
 // done is told through `messages`.
 FixTotals FixScripts(const std::vector<ScriptToCheck>& scripts, bool unsafe, bool diff, int jobs,
-                     ScriptFiles& files, CheckMessages& messages, std::FILE* out);
+                     ScriptFiles& files, CheckMessages& messages, std::FILE* out,
+                     const std::string& stdinPath = "-");
 
 // "fixed 3 findings in 2 scripts (pitfall-2: 2, pitfall-4: 1)", or with
 // `diff` "would fix ...".

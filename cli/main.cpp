@@ -43,16 +43,27 @@ class StderrMessages : public CheckMessages {
   const bool terminal_ = IsTerminal(stderr);
 };
 
-// The file system, with "-" naming standard input.
+// The file system, with "-" naming standard input; with --stdin-filename,
+// its name stands for the bytes read from standard input instead.
 class FilesOrStdin : public ScriptFiles {
  public:
   bool IsRegularFile(const std::string& path) override {
-    return path == "-" || SystemFiles().IsRegularFile(path);
+    return path == "-" || (standsForStdin_ && path == stdinName_) || SystemFiles().IsRegularFile(path);
   }
   std::unique_ptr<ByteSource> Open(const std::string& path) override {
+    if (standsForStdin_ && path == stdinName_) return std::make_unique<MemorySource>(stdinBytes_);
     if (path == "-") return OpenStandardInput();
     return SystemFiles().Open(path);
   }
+  void StandForStdin(const std::string& name, std::string bytes) {
+    standsForStdin_ = true;
+    stdinName_ = name;
+    stdinBytes_ = std::move(bytes);
+  }
+
+ private:
+  bool standsForStdin_ = false;
+  std::string stdinName_, stdinBytes_;
 };
 
 int UsageError(const std::string& text) {
@@ -110,6 +121,14 @@ int RunCli(std::vector<std::string> args) {
   const std::unique_ptr<Output> output = FindOutputFormat(options.format)->make(out);
   StderrMessages messages;
   FilesOrStdin files;
+  if (!options.stdinFilename.empty()) {
+    try {
+      files.StandForStdin(options.stdinFilename, ReadAll(*OpenStandardInput()));
+    } catch (const std::exception& error) {
+      messages.ShowMessage(std::string("ahk-pitfalls-cli: cannot read standard input: ") + error.what());
+      return 2;
+    }
+  }
   // The baseline is read before anything is checked, and written after.
   std::unique_ptr<Baseline> baseline;
   if (!options.baseline.empty() || !options.writeBaseline.empty()) {
@@ -178,7 +197,9 @@ int RunCli(std::vector<std::string> args) {
     WalkScriptPaths(
         options.paths, walkErrors,
         [&](std::string path, bool walked) {
-          ScriptPlan plan = project.PlanFor(path, walked);
+          // A script on standard input that stands for a file is checked as
+          // a walk would check that file: its excludes and v2 rule apply.
+          ScriptPlan plan = project.PlanFor(path, walked || path == options.stdinFilename);
           if (plan.excluded) return false;
           add({std::move(path), plan});
           return true;
@@ -213,7 +234,8 @@ int RunCli(std::vector<std::string> args) {
     for (const ScriptToCheck& script : scripts) add(script);
   };
   if (options.fix || options.diff) {
-    const bool fromStdin = std::find(options.paths.begin(), options.paths.end(), "-") != options.paths.end();
+    const bool fromStdin = !options.stdinFilename.empty() ||
+                           std::find(options.paths.begin(), options.paths.end(), "-") != options.paths.end();
     if (fromStdin && options.fix && options.paths.size() > 1)
       return UsageError("--fix with - takes no other PATH: the fixed script goes to standard output");
     find([&](ScriptToCheck script) { scripts.push_back(std::move(script)); });
@@ -221,7 +243,8 @@ int RunCli(std::vector<std::string> args) {
     // A diff is the output; a script from standard input, fixed, goes back
     // to standard output.
     const FixTotals totals =
-        FixScripts(scripts, options.unsafeFixes, options.diff, options.jobs, files, messages, options.diff ? out : stdout);
+        FixScripts(scripts, options.unsafeFixes, options.diff, options.jobs, files, messages, options.diff ? out : stdout,
+                   options.stdinFilename.empty() ? "-" : options.stdinFilename);
     messages.ShowMessage("ahk-pitfalls-cli: " + FixSummary(totals, options.diff));
     fixFailed = totals.failed;
     if (options.diff || fromStdin) {

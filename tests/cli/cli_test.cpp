@@ -850,6 +850,30 @@ TEST_F(CliTest, SelectExitZeroAndOutputFile) {
                          "col.ahk:2:1: warning: \"=\" usage as assignment [pitfall-2] ==> y = 2\n");
 }
 
+// An editor that pipes its buffer names the file it stands for: the
+// settings file of that file's folder applies, with its excludes and its
+// v2 rule, findings are told under its name, --fix writes to standard
+// output and leaves the file alone.
+TEST_F(CliTest, StandardInputStandsForTheFileNamed) {
+  Write("piped/ahk-pitfalls.toml", "disable = [4]\nexclude = [\"vendor\"]\n");
+  Write("piped/sub/s.ahk", "on disk\n");
+  const std::string buffer = "x = 1\nLoop, 3\n";
+  const ProgramRun run = Cli({"--format", "gcc", "--stdin-filename", "piped/sub/s.ahk"}, buffer);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, "piped/sub/s.ahk:1:1: warning: \"=\" usage as assignment [pitfall-2] ==> x = 1\n");
+  EXPECT_NE(Cli({"--format", "json", "--stdin-filename", "piped/new.ahk", "-"}, buffer).out.find("\"file\":\"piped/new.ahk\""),
+            std::string::npos);
+  const ProgramRun fixed = Cli({"--fix", "--stdin-filename", "piped/sub/s.ahk"}, buffer);
+  EXPECT_EQ(fixed.out, "x := \"1\"\nLoop, 3\n");
+  EXPECT_EQ(fixed.status, 0);  // what is left is disabled
+  std::ifstream disk(dir_ / "piped/sub/s.ahk", std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(disk), {}), "on disk\n");
+  // Excluded, or declaring v2: nothing to tell, as in a walk.
+  EXPECT_EQ(Cli({"--format", "gcc", "--stdin-filename", "piped/vendor/v.ahk"}, buffer).out, "");
+  EXPECT_EQ(Cli({"--format", "gcc", "--stdin-filename", "piped/v2.ahk"}, "#Requires AutoHotkey v2\n" + buffer).status, 0);
+  EXPECT_EQ(Cli({"--stdin-filename", "piped/a.ahk", "main.ahk"}).status, 2);
+}
+
 TEST_F(CliTest, WrongArgumentsAreAUsageError) {
   const std::vector<std::string> cases[] = {
       {},
