@@ -189,16 +189,18 @@ TEST(CheckOneScript, FailuresAreMessages) {
   files.others["fifo.ahk"] = "a FIFO";
   files.files["locked.ahk"] = "x = 1\n";
   files.locked.insert("locked.ahk");
-  const std::pair<std::string, ScriptResult> told[] = {
-      {"fifo.ahk", {.message = "File fifo.ahk does not exist", .reason = "it is a FIFO"}},
-      {"gone.ahk", {.message = "File gone.ahk does not exist"}},
-      {"locked.ahk", {.message = "Could not open the file locked.ahk", .reason = "cannot open it: Permission denied"}},
+  const struct {
+    std::string path, message, reason;
+  } told[] = {
+      {"fifo.ahk", "File fifo.ahk does not exist", "it is a FIFO"},
+      {"gone.ahk", "File gone.ahk does not exist", ""},
+      {"locked.ahk", "Could not open the file locked.ahk", "cannot open it: Permission denied"},
   };
-  for (const auto& [path, expected] : told) {
+  for (const auto& c : told) {
     Record record;
-    const ScriptResult result = CheckOneScript({path}, Honouring(), record, files);
-    EXPECT_EQ(result.message, expected.message);
-    EXPECT_EQ(result.reason, expected.reason);
+    const ScriptResult result = CheckOneScript({c.path}, Honouring(), record, files);
+    EXPECT_EQ(result.message, c.message);
+    EXPECT_EQ(result.reason, c.reason);
   }
   files.failAt = 8;
   EXPECT_EQ(Checked({"s.ahk"}, ScriptPlan{}, files),
