@@ -79,6 +79,10 @@ FixTotals FixScripts(const std::vector<ScriptToCheck>& scripts, bool unsafe, boo
           messages.ShowMessage(error);
           totals.failed = true;
           continue;
+        } else {
+          // Each script changed is named, as a diff names it.
+          messages.ShowMessage("ahk-pitfalls-cli: fixed " + script.path + " (" +
+                               Counted(static_cast<std::int64_t>(fixes.applied.size()), "finding", "findings") + ")");
         }
       }
       if (!fixes.Changed()) continue;

@@ -983,7 +983,8 @@ TEST_F(CliTest, AScriptNamedTwiceIsCheckedOnce) {
   fix.insert(fix.end(), names.begin(), names.end());
   const ProgramRun fixed = Cli(fix);
   EXPECT_EQ(fixed.status, 0) << fixed.err;
-  EXPECT_EQ(fixed.err, "ahk-pitfalls-cli: fixed 1 finding in 1 script (pitfall-2: 1)\n");
+  EXPECT_EQ(fixed.err, "ahk-pitfalls-cli: fixed repo/a.ahk (1 finding)\n"
+                       "ahk-pitfalls-cli: fixed 1 finding in 1 script (pitfall-2: 1)\n");
   EXPECT_EQ(ScratchDir::Read(dir_ / "repo" / "a.ahk"), "x := \"1\"\n");
 }
 
@@ -1011,14 +1012,17 @@ TEST_F(CliTest, FixRewritesTheSafeFixesAndReportsWhatIsLeft) {
   EXPECT_EQ(fix.status, 1);
   EXPECT_EQ(fix.out, Walked("repo/a.ahk") + ":2:1: warning: \"IF\" with command in the same line or it's missing a "
                                             "global \"(\" [pitfall-6] ==> if (x) MsgBox, hi\n");
-  EXPECT_EQ(fix.err, "ahk-pitfalls-cli: fixed 2 findings in 2 scripts (pitfall-2: 1, pitfall-4: 1)\n");
+  EXPECT_EQ(fix.err, "ahk-pitfalls-cli: fixed " + Walked("repo/a.ahk") + " (1 finding)\nahk-pitfalls-cli: fixed " +
+                         Walked("repo/b.ahk") + " (1 finding)\n"
+                         "ahk-pitfalls-cli: fixed 2 findings in 2 scripts (pitfall-2: 1, pitfall-4: 1)\n");
   EXPECT_EQ(read("a.ahk"), "x := \"1\"\r\nif (x) MsgBox, hi\r\n");
   EXPECT_EQ(read("b.ahk"), "Loop 3\n  y()\n");
   EXPECT_EQ(read("c.ahk"), "x := 1\n");
 
   const ProgramRun unsafe = Cli({"--fix", "--unsafe-fixes", "repo"});
   EXPECT_EQ(unsafe.status, 0);
-  EXPECT_EQ(unsafe.err, "ahk-pitfalls-cli: fixed 1 finding in 1 script (pitfall-6: 1)\n");
+  EXPECT_EQ(unsafe.err, "ahk-pitfalls-cli: fixed " + Walked("repo/a.ahk") +
+                            " (1 finding)\nahk-pitfalls-cli: fixed 1 finding in 1 script (pitfall-6: 1)\n");
   EXPECT_EQ(read("a.ahk"), "x := \"1\"\r\nif (x)\r\n    MsgBox, hi\r\n");
 
   // Standard input goes to standard output, fixed; the status is what is left.
