@@ -379,6 +379,18 @@ std::vector<json> ServeSteps(std::vector<StepSource::Step> steps, std::string* s
   return Sent(output);
 }
 
+// Each diagnostics message as the URI after `folder` and the codes it holds.
+std::vector<std::string> Published(const std::vector<json>& messages, const std::string& folder) {
+  std::vector<std::string> told;
+  for (json m : messages) {
+    if (m.value("method", "") != "textDocument/publishDiagnostics") continue;
+    std::string line = m["params"]["uri"].get<std::string>().substr(folder.size());
+    for (json d : m["params"]["diagnostics"]) line += " " + d["code"].get<std::string>();
+    told.push_back(line);
+  }
+  return told;
+}
+
 const json* ResponseTo(const std::vector<json>& messages, int id) {
   for (const json& m : messages)
     if (m.contains("id") && m.at("id") == id && !m.contains("method")) return &m;
@@ -719,13 +731,7 @@ TEST(LspServer, TheWalkClearsWhatItNoLongerReports) {
       {[&] { dir.Write("copy/keep.ahk", "Loop, 3\n"); }, watched("copy", 1)},
       {nullptr, kEnd},
   });
-  std::vector<std::string> told;
-  for (json m : messages) {
-    if (m.value("method", "") != "textDocument/publishDiagnostics") continue;
-    std::string line = m["params"]["uri"].get<std::string>().substr(folder.size());
-    for (json d : m["params"]["diagnostics"]) line += " " + d["code"].get<std::string>();
-    told.push_back(line);
-  }
+  const std::vector<std::string> told = Published(messages, folder);
   EXPECT_EQ(told, (std::vector<std::string>{
                       "/a.ahk pitfall-2", "/keep.ahk pitfall-4 pitfall-2", "/lib/b.ahk pitfall-4", "/old.ah1 pitfall-4",
                       // rule 2 off: a.ahk has nothing left
@@ -756,13 +762,7 @@ TEST(LspServer, RunOnSaveNoWorkspaceNoQuickFix) {
       {nullptr, Framed(Notification("textDocument/didSave", {{"textDocument", {{"uri", uri}}}}))},
       {nullptr, Framed(actions) + kEnd},
   });
-  std::vector<std::string> told;
-  for (json m : messages) {
-    if (m.value("method", "") != "textDocument/publishDiagnostics") continue;
-    std::string line = m["params"]["uri"].get<std::string>().substr(folder.size());
-    for (json d : m["params"]["diagnostics"]) line += " " + d["code"].get<std::string>();
-    told.push_back(line);
-  }
+  const std::vector<std::string> told = Published(messages, folder);
   // Opened, then saved: the edit alone published nothing, and a.ahk was not walked.
   EXPECT_EQ(told, (std::vector<std::string>{"/open.ahk", "/open.ahk pitfall-2"}));
   EXPECT_EQ(IgnoreActions(Copy(ResponseTo(messages, 2))["result"]), json::array());
