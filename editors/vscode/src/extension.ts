@@ -74,6 +74,7 @@ async function start(): Promise<void> {
   };
   // The client restarts a server that stops at most four times in three
   // minutes, then tells so and leaves it stopped.
+  output.appendLine(`AHK Pitfalls: starting ${program} --lsp`);
   const started = new LanguageClient('ahkPitfalls', 'AHK Pitfalls', { command: program, args: ['--lsp'] }, clientOptions);
   started.onDidChangeState((event) => {
     if (event.newState === State.Running) {
