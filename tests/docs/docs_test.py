@@ -238,8 +238,41 @@ def pre_commit_config(block):
         if used not in ids:
             fail(block, f"hook {used} is not in .pre-commit-hooks.yaml")
     pattern = re.search(r"^\s*files: '(.*)'$", open(HOOKS, encoding="utf-8").read(), re.M).group(1)
-    for name, selected in [("bad.Ahk", True), ("good one.ahk", True), ("ü.AHK", True), ("notes.txt", False), ("a.ahk.bak", False)]:
+    for name, selected in [("bad.Ahk", True), ("good one.ahk", True), ("ü.AHK", True), ("old.ah1", True),
+                           ("notes.txt", False), ("a.ahk.bak", False)]:
         expect(block, "the hook selects " + name, bool(re.search(pattern, name)), selected)
+    # The recipe run by pre-commit itself, from a clone of this repository
+    # at its last commit, on scripts with awkward names.
+    root = os.path.dirname(os.path.abspath(HOOKS))
+    if not shutil.which("pre-commit"):
+        fail(block, "pre-commit is not installed (Debian's package pre-commit)")
+        return
+    if subprocess.run(["git", "-C", root, "rev-parse", "HEAD"], capture_output=True).returncode != 0:
+        return  # a source tree that is no clone has no commit to name
+    with Scratch() as s:
+        s.run(f"git clone -q '{root}' hooks")
+        status, rev, err = s.run("git -C hooks rev-parse HEAD")
+        config = block.replace("https://example.org/your/copy/of/ahk-pitfalls", os.path.join(s.dir, "hooks"))
+        config = config.replace("0000000000000000000000000000000000000000", rev.strip())
+        s.run("git init -q work")
+        s.write("work/.pre-commit-config.yaml", config)
+        names = ["good one.ahk", "ü.ahk", "-n.Ahk", "sub dir/old.ah1"]
+        for name in names:
+            s.write("work/" + name, "x = 1\n")
+        s.write("work/notes.txt", "x = 1\n")
+        s.run("cd work && git add -A")
+        status, out, err = s.run("cd work && pre-commit run")
+        expect(block, "pre-commit on findings: status", status, 1)
+        for name in names:
+            if f"{name}:1:1: warning:" not in out:
+                fail(block, f"pre-commit did not check {name}: {out}{err}")
+        if "notes.txt" in out:
+            fail(block, "pre-commit checked notes.txt")
+        for name in names:
+            s.write("work/" + name, "x := 1\n")
+        s.run("cd work && git add -A")
+        status, out, err = s.run("cd work && pre-commit run")
+        expect(block, "pre-commit on clean scripts: status", status, 0)
 
 
 def make_job(block):
@@ -289,6 +322,15 @@ def git_hook(block):
         s.run("git add -A")
         status, out, err = s.run(".git/hooks/pre-commit")
         expect(block, "the hook on clean scripts", (status, out, err), (0, "", ""))
+        # A script renamed, with a new finding, is checked; so is an .ah1.
+        s.run("git -c user.name=t -c user.email=t@t commit -q -m clean")
+        s.run("git mv 'good one.ahk' renamed.ahk")
+        s.write("renamed.ahk", "x = 2\n")
+        s.write("old.ah1", "Loop, 3\n")
+        s.run("git add -A")
+        status, out, err = s.run(".git/hooks/pre-commit")
+        checked = sorted(l.split(":")[0] for l in out.splitlines())
+        expect(block, "a rename and an .ah1", (status, checked), (1, ["old.ah1", "renamed.ahk"]))
         s.run("git rm -q --cached -r .")
         status, out, err = s.run(".git/hooks/pre-commit")
         expect(block, "the hook with nothing staged", (status, out, err), (0, "", ""))
