@@ -11,7 +11,7 @@ LINUX_PACKAGES = cmake make g++ qt6-base-dev qt6-qpa-plugins libgtest-dev fonts-
 # logs are validated with Python's JSON Schema validator and the SARIF
 # multitool, which comes from npm (with Debian's npm when there is none).
 # The window's label is tried with DejaVu alone as well.
-TEST_PACKAGES = neovim python3 python3-jsonschema git fonts-dejavu-core $(if $(shell command -v npm),,npm)
+TEST_PACKAGES = neovim python3 python3-jsonschema git pre-commit fonts-dejavu-core $(if $(shell command -v npm),,npm)
 SARIF_MULTITOOL = @microsoft/sarif-multitool@5.7.0
 SARIF_TOOLS = $(abspath $(BUILD))/sarif-tools
 # The Windows programs are cross-built with mingw-w64 and tested under Wine.

@@ -330,7 +330,7 @@ def git_hook(block):
         s.run("git add -A")
         status, out, err = s.run(".git/hooks/pre-commit")
         checked = sorted(l.split(":")[0] for l in out.splitlines())
-        expect(block, "a rename and an .ah1", (status, checked), (1, ["old.ah1", "renamed.ahk"]))
+        expect(block, "a rename and an .ah1", (status != 0, checked), (True, ["old.ah1", "renamed.ahk"]))
         s.run("git rm -q --cached -r .")
         status, out, err = s.run(".git/hooks/pre-commit")
         expect(block, "the hook with nothing staged", (status, out, err), (0, "", ""))
