@@ -37,13 +37,15 @@ windows-build:
 	  -DCMAKE_BUILD_TYPE=Release
 	cmake --build $(WINDOWS_BUILD) -j $(JOBS)
 
-# `make package` writes dist/ahk-pitfalls_VERSION_amd64.deb and checks it
-# with lintian: an error fails, warnings are shown.
+# `make package` writes dist/ahk-pitfalls-cli_VERSION_amd64.deb (the command
+# line alone, no Qt) and dist/ahk-pitfalls_VERSION_amd64.deb (the window,
+# which depends on it) and checks them with lintian: an error fails,
+# warnings are shown.
 PACKAGE_PACKAGES = dpkg-dev file lintian
 package: build
 	@sh scripts/setup-deps $(PACKAGE_PACKAGES)
 	cd $(BUILD) && cpack -G DEB
-	lintian --fail-on error dist/ahk-pitfalls_$(VERSION)_amd64.deb
+	lintian --fail-on error dist/ahk-pitfalls-cli_$(VERSION)_amd64.deb dist/ahk-pitfalls_$(VERSION)_amd64.deb
 
 # `make windows` writes dist/ahk-pitfalls-VERSION-windows-x64.zip and the
 # installer, dist/ahk-pitfalls-VERSION-windows-x64.msi.
@@ -95,7 +97,7 @@ test:
 	$(MAKE) build
 	QT_QPA_PLATFORM=offscreen ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 	$(MAKE) package
-	sh scripts/package-test $(BUILD) dist/ahk-pitfalls_$(VERSION)_amd64.deb
+	sh scripts/package-test $(BUILD) dist/ahk-pitfalls-cli_$(VERSION)_amd64.deb dist/ahk-pitfalls_$(VERSION)_amd64.deb
 	cmake -S . -B $(BUILD)-asan -DAHK_NO_WINDOW=ON -DAHK_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DAHK_SARIF_TOOLS=$(SARIF_TOOLS) -DAHK_REQUIRE_TEST_TOOLS=ON
 	cmake --build $(BUILD)-asan -j $(JOBS)

@@ -215,7 +215,9 @@ def a_repository_with_findings(s):
 
 def ci_job(block):
     # The job's lines that run the command line, run as a shell would.
-    commands = [re.sub(r"^\s*(- )?(run: )?", "", l) for l in block.split("\n") if "ahk-pitfalls-cli" in l]
+    # The lines that run the program (not those that install its package).
+    commands = [re.sub(r"^\s*(- )?(run: )?", "", l) for l in block.split("\n")
+                if re.search(r"(^|\s)ahk-pitfalls-cli(\s|$)", l)]
     if not commands and "ahk-pitfalls" not in block:
         fail(block, "runs no check")
     for command in commands:
