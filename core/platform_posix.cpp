@@ -1,7 +1,6 @@
 #include "platform.h"
 
 #include <dirent.h>
-#include <cerrno>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>

@@ -1,5 +1,6 @@
-#include <cerrno>
 #include "platform.h"
+
+#include <cerrno>
 
 #include <fcntl.h>
 #include <io.h>

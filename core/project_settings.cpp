@@ -108,7 +108,7 @@ std::string TabWidth(const toml::node& value, std::optional<std::int32_t>& out) 
   return {};
 }
 
-std::string Disabled(const toml::node& value, RuleSet& out, std::string_view key = "disable") {
+std::string RulesOf(const toml::node& value, RuleSet& out, std::string_view key) {
   const std::string wrong = std::string(key) + " takes a list of rules: " + RuleNamesHelp(true);
   const auto* list = value.as_array();
   if (!list) return At(value.source(), wrong);
@@ -153,7 +153,7 @@ std::string Override(const toml::node& node, ProjectSettings::Override& out) {
       hasFiles = true;
       error = Patterns(value, "files", out.files);
     } else if (key == "disable") {
-      error = Disabled(value, out.disabled);
+      error = RulesOf(value, out.disabled, "disable");
     } else if (key == "tab-width") {
       error = TabWidth(value, out.tabWidth);
     } else {
@@ -184,11 +184,11 @@ std::string ParseProjectSettings(std::string_view text, ProjectSettings& setting
       error = TabWidth(value, settings.tabWidth);
     } else if (key == "disable") {
       RuleSet disabled = 0;
-      error = Disabled(value, disabled);
+      error = RulesOf(value, disabled, "disable");
       settings.disabled = disabled;
     } else if (key == "select") {
       RuleSet selected = 0;
-      error = Disabled(value, selected, "select");
+      error = RulesOf(value, selected, "select");
       settings.selected = selected;
     } else if (key == "include-v2") {
       if (const auto* flag = value.as_boolean()) settings.includeV2 = flag->get();
