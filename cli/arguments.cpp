@@ -17,8 +17,8 @@ constexpr std::string_view kValueOptions[] = {"format", "tab-width", "disable", 
                                               "write-baseline", "config", "output-file", "stdin-filename"};
 constexpr std::string_view kFlags[] = {"help", "version", "lsp", "include-v2", "no-ignore",
                                        "no-config", "report-unused-ignores", "fix",
-                                       "unsafe-fixes", "diff", "exit-zero"};
-constexpr std::string_view kShortFlags = "hv";
+                                       "unsafe-fixes", "diff", "exit-zero", "quiet"};
+constexpr std::string_view kShortFlags = "hvq";
 
 template <std::size_t N>
 bool IsAmong(std::string_view name, const std::string_view (&names)[N]) {
@@ -130,6 +130,7 @@ std::string ParseArguments(const std::vector<std::string>& args, CliOptions& opt
   app.add_flag("--unsafe-fixes", options.unsafeFixes);
   app.add_flag("--diff", options.diff);
   app.add_flag("--exit-zero", options.exitZero);
+  app.add_flag("-q,--quiet", options.quiet);
   app.add_option("--output-file", options.outputFile)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
   app.add_option("--stdin-filename", options.stdinFilename)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
   // An option's value is the argument after it, whatever it looks like; a
@@ -325,6 +326,8 @@ std::string HelpText(const std::string& program) {
          "                     a script does.\n"
          "  --diff             Prints a unified diff of what --fix would do and changes\n"
          "                     nothing; the status is 1 when it would change a script.\n"
+         "  -q, --quiet        The report format leaves out clean scripts and the\n"
+         "                     summary and timing lines, for walks.\n"
          "  --exit-zero        Exits with 0 when something was found; 2 still tells\n"
          "                     that a script could not be checked.\n"
          "  --output-file <FILE>\n"

@@ -164,6 +164,7 @@ int RunCli(std::vector<std::string> args) {
 
   output->decimalSeparator = UserDecimalSeparator();
   output->terminal = IsTerminal(out);
+  output->quiet = options.quiet;
   bool anyFound = false;
   std::vector<std::string> walkErrors;
   std::vector<std::string> noScripts;  // directories that hold none

@@ -32,6 +32,7 @@ void ReportOutput::WriteHeader() {
 
 // The window's summary and timing lines.
 void ReportOutput::EndScript(std::int64_t reported, std::int64_t milliseconds) {
+  if (quiet) return;
   AddSummary(*this, reported);
   AddLine(TimingLine(milliseconds, decimalSeparator));
 }

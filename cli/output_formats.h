@@ -34,6 +34,7 @@ class Output : public ReportSink {
   // control character raw (AppendTerminalSafe), so that a script cannot
   // send escape sequences to whoever checks it. Set before BeginAll.
   bool terminal = false;
+  bool quiet = false;  // the report leaves out clean scripts and the summaries (--quiet)
 
  protected:
   // On a terminal, text formats have their paths and snippets decoded

@@ -14,7 +14,7 @@ TEST(ParseArguments, UsageErrors) {
       {{"-format", "gcc", "a.ahk"}, "Unknown options: f, o, r, m, a, t."},
       {{"-dash.ahk"}, "Unknown options: d, a, s, ., a, k. To name the script -dash.ahk, write ./-dash.ahk or put -- "
                       "before it."},
-      {{"--bogus", "-q", "a.ahk"}, "Unknown options: bogus, q."},
+      {{"--bogus", "-z", "a.ahk"}, "Unknown options: bogus, z."},
       {{"--form", "gcc", "a.ahk"}, "Unknown option 'form'."},
       {{"a.ahk", "--format"}, "Missing value after '--format'."},
       {{"--help=x"}, "Unexpected value after '--help'."},

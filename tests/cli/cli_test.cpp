@@ -874,6 +874,18 @@ TEST_F(CliTest, StandardInputStandsForTheFileNamed) {
   EXPECT_EQ(Cli({"--stdin-filename", "piped/a.ahk", "main.ahk"}).status, 2);
 }
 
+// --quiet leaves the report of a walk with the findings alone: no clean
+// script, no summary.
+TEST_F(CliTest, QuietReportsOnlyFindings) {
+  const ProgramRun run = Cli({"-q", "main.ahk", "lib/deep/clean.ahk", "lib/B.AHK"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, "==> main.ahk <==\nLine 1: \"=\" usage as assignment   ==> x = 1\n"
+                     "Line 2: \"IF\" should be followed by \"(\"   ==> if x\n"
+                     "\n==> lib/B.AHK <==\nLine 1: \"LOOP\" shoud be followed by  \"%\", \"{\" or digit   ==> Loop, 3\n");
+  EXPECT_EQ(Cli({"--quiet", "lib/deep/clean.ahk"}).out, "");
+  EXPECT_EQ(Cli({"--quiet", "--format", "gcc", "main.ahk"}).out, Cli({"--format", "gcc", "main.ahk"}).out);
+}
+
 TEST_F(CliTest, WrongArgumentsAreAUsageError) {
   const std::vector<std::string> cases[] = {
       {},
