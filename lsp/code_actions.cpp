@@ -76,3 +76,26 @@ std::optional<TextEdit> IgnoreNextLineEdit(std::string_view text, std::int64_t l
   const TextPosition at{line, 0};
   return TextEdit{at, at, std::string(blanks) + "; ahk-pitfalls: ignore-next-line " + code + lineEnd};
 }
+
+std::optional<TextEdit> IgnoreFileEdit(std::string_view text, int rule, PositionEncoding encoding) {
+  if (InContinuationSection(text, 0)) return std::nullopt;
+  const std::vector<LineSpan> lines = LinesUpTo(text, 0);
+  const std::string_view first = text.substr(lines[0].start, lines[0].end - lines[0].start);
+  const std::string code = RuleOf(rule).code;
+  IgnoreComments found;
+  ScanLine(found, 1, first);
+  for (const IgnoreComments::Comment& comment : found.comments) {
+    if (comment.applies != 0) continue;
+    if (HasRule(comment.rules, rule)) return std::nullopt;
+    std::size_t end = first.size();
+    while (end > 0 && (first[end - 1] == ' ' || first[end - 1] == '\t')) --end;
+    const TextPosition at{0, CharactersIn(first, end, encoding)};
+    return TextEdit{at, at, ", " + code};
+  }
+  // A line of its own above the first, with the first line's end.
+  const std::size_t after = lines[0].end;
+  const char* lineEnd = "\n";
+  if (after < text.size() && text[after] == '\r') lineEnd = after + 1 < text.size() && text[after + 1] == '\n' ? "\r\n" : "\r";
+  const TextPosition at{0, 0};
+  return TextEdit{at, at, "; ahk-pitfalls: ignore-file " + code + lineEnd};
+}

@@ -24,3 +24,9 @@ bool InContinuationSection(std::string_view text, std::int64_t line);
 // section, and none when the comment above accepts the rule already.
 std::optional<TextEdit> IgnoreNextLineEdit(std::string_view text, std::int64_t line, int rule,
                                            PositionEncoding encoding);
+
+// The quick fix that accepts a rule's findings in the whole script: an
+// ignore-file comment on a line of its own at the top, or the rule added to
+// one that is there already. None when that comment accepts the rule, or
+// when the first line opens a continuation section.
+std::optional<TextEdit> IgnoreFileEdit(std::string_view text, int rule, PositionEncoding encoding);

@@ -591,13 +591,16 @@ void LspServer::CodeActions(const json& id, const json& params) {
         }
       }
       if (!ignoreCommentAction_) continue;
-      const std::optional<TextEdit> edit = IgnoreNextLineEdit(text, d.line, d.rule, encoding_);
-      if (!edit) continue;
-      const json ignore = {{"range", RangeJson(edit->start, edit->end)}, {"newText", edit->newText}};
-      actions.push_back({{"title", "Ignore " + std::string(RuleOf(d.rule).code) + " on this line"},
-                         {"kind", "quickfix"},
-                         {"diagnostics", diagnostics},
-                         {"edit", EditOf(uri, *document, json::array({ignore}))}});
+      const auto ignore = [&](const std::optional<TextEdit>& edit, const char* where) {
+        if (!edit) return;
+        const json change = {{"range", RangeJson(edit->start, edit->end)}, {"newText", edit->newText}};
+        actions.push_back({{"title", "Ignore " + std::string(RuleOf(d.rule).code) + where},
+                           {"kind", "quickfix"},
+                           {"diagnostics", diagnostics},
+                           {"edit", EditOf(uri, *document, json::array({change}))}});
+      };
+      ignore(IgnoreNextLineEdit(text, d.line, d.rule, encoding_), " on this line");
+      ignore(IgnoreFileEdit(text, d.rule, encoding_), " in this file");
     }
   }
 

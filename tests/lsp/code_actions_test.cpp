@@ -39,6 +39,28 @@ TEST(IgnoreNextLineEdit, WritesTheCommentAboveTheLine) {
   for (const Case& c : cases) EXPECT_EQ(Fixed(c.text, c.line, c.rule), c.fixed) << c.text;
 }
 
+// The ignore-file comment goes on a line of its own at the top, or takes
+// the rule into the one there.
+TEST(IgnoreFileEdit, WritesTheCommentAtTheTop) {
+  const struct {
+    const char* text;
+    int rule;
+    const char* fixed;
+  } cases[] = {
+      {"x = 1\r\nLoop, 3\r\n", 2, "; ahk-pitfalls: ignore-file pitfall-2\r\nx = 1\r\nLoop, 3\r\n"},
+      {"x = 1", 2, "; ahk-pitfalls: ignore-file pitfall-2\nx = 1"},
+      {"; ahk-pitfalls: ignore-file pitfall-4 \nx = 1\n", 2, "; ahk-pitfalls: ignore-file pitfall-4, pitfall-2 \nx = 1\n"},
+      {"; ahk-pitfalls: ignore-file pitfall-2\nx = 1\n", 2, "; ahk-pitfalls: ignore-file pitfall-2\nx = 1\n"},
+      {"(\nx = 1\n)\n", 2, "(\nx = 1\n)\n"},  // a section's first line keeps its place
+  };
+  for (const auto& c : cases) {
+    std::string text = c.text;
+    if (const auto edit = IgnoreFileEdit(text, c.rule, PositionEncoding::Utf16))
+      ApplyEdit(text, edit->start, edit->end, edit->newText, PositionEncoding::Utf16);
+    EXPECT_EQ(text, c.fixed) << c.text;
+  }
+}
+
 // The column of the added name counts as the client counts.
 TEST(IgnoreNextLineEdit, CountsInTheClientsUnits) {
   const std::string text = "; ahk-pitfalls: ignore-next-line pitfall-3 \xf0\x9f\x98\x80\nx = 1\n";

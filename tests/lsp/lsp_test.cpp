@@ -108,11 +108,11 @@ json Edit(int line, int from, int toLine, int to, const std::string& text) {
           {"text", text}};
 }
 
-// The code actions that write an ignore comment, of those given.
+// The code actions that write an ignore-next-line comment, of those given.
 json IgnoreActions(const json& actions) {
   json ignores = json::array();
   for (const json& action : actions)
-    if (action["title"].get<std::string>().starts_with("Ignore ")) ignores.push_back(action);
+    if (action["title"].get<std::string>().ends_with(" on this line")) ignores.push_back(action);
   return ignores;
 }
 
@@ -306,9 +306,9 @@ TEST(LspServer, CommentWarningsAreDiagnosticsOnTheComment) {
   EXPECT_EQ(d[3]["range"]["end"], json::parse(R"({"character":35,"line":1})"));
   const json* actions = s.Response(2);
   ASSERT_NE(actions, nullptr);
-  std::size_t ignores = 0;  // one for each finding; the others are fixes
+  std::size_t ignores = 0;  // two for each finding (the line, the file); the others are fixes
   for (const json& action : actions->at("result")) ignores += action["title"].get<std::string>().starts_with("Ignore ");
-  EXPECT_EQ(ignores, 2u);
+  EXPECT_EQ(ignores, 4u);
 
   // Asked for, each comment that accepts nothing is an unused-ignore
   // finding too, shown faded, after the other findings.
@@ -469,16 +469,20 @@ TEST(LspServer, FixesAreQuickFixesAndFixAll) {
   EXPECT_EQ(titles, (std::vector<std::string>{
                         "quickfix preferred: Use an expression assignment: x := \"\xC3\xA9\"",
                         "quickfix: Ignore pitfall-2 on this line",
+                        "quickfix: Ignore pitfall-2 in this file",
                         "quickfix: Move the command to its own line under the IF (changes what runs: v1 reads it as "
                         "part of the condition)",
                         "quickfix: Ignore pitfall-6 on this line",
+                        "quickfix: Ignore pitfall-6 in this file",
                         "quickfix preferred: Drop the comma after LOOP: Loop 3",
                         "quickfix: Ignore pitfall-4 on this line",
+                        "quickfix: Ignore pitfall-4 in this file",
                     }));
+  EXPECT_EQ(all[2]["edit"]["changes"][uri][0]["newText"], "; ahk-pitfalls: ignore-file pitfall-2\r\n");
   // Ranges in UTF-16 units: the edit of line 0 after "x".
   EXPECT_EQ(all[0]["edit"]["changes"][uri][0],
             json::parse(R"({"newText":" := \"\u00e9\"","range":{"end":{"character":5,"line":0},"start":{"character":1,"line":0}}})"));
-  EXPECT_EQ(all[2]["edit"]["changes"][uri][0]["newText"], "\r\n    ");
+  EXPECT_EQ(all[3]["edit"]["changes"][uri][0]["newText"], "\r\n    ");
 
   // Only what is asked for; fixAll's edit makes what --fix makes.
   // Source actions only when asked for by name.
