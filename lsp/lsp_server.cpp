@@ -555,11 +555,35 @@ void LspServer::CodeActions(const json& id, const json& params) {
                 {"newText", std::move(newText)}};
   };
 
+  // Every safe fix of the document, as --fix makes them, with the settings
+  // of the text's check, found once for the text: one edit over the lines
+  // that changed, of the text without the mark. Null when nothing changes.
+  const auto fixAllEdit = [&]() -> json {
+    DocumentFixes& cache = FixesOf(*document);
+    if (!cache.fixAll)
+      cache.fixAll = FixScriptText(document->Checked(), PathOfFileUri(uri).value_or(uri), document->plan, false);
+    const ScriptFixes& fixes = *cache.fixAll;
+    if (!fixes.Changed()) return nullptr;
+    std::string_view after = fixes.TextAfter();
+    if (document->marked) after.remove_prefix(3);
+    std::size_t head = 0;
+    while (head < text.size() && head < after.size() && text[head] == after[head]) ++head;
+    while (head > 0 && text[head - 1] != '\n' && text[head - 1] != '\r') --head;
+    std::size_t tail = 0;
+    while (tail < text.size() - head && tail < after.size() - head &&
+           text[text.size() - 1 - tail] == after[after.size() - 1 - tail])
+      ++tail;
+    return EditOf(uri, *document,
+                  json::array({change(head, text.size() - tail,
+                                      std::string(after.substr(head, after.size() - tail - head)))}));
+  };
+
   if (Wanted(params, "quickfix")) {
     // The fixes of every diagnostic, found once for the document's text
     // with the tab width its check took; each checked on its own when it
     // is first offered.
     const std::int32_t tabWidth = document->plan.options.tabWidth;
+    bool offeredSafe = false;  // then fix all is offered after them, as in the light bulb
     DocumentFixes& cache = FixesOf(*document);
     const std::vector<Fix>& fixes = cache.fixes;
     for (const Diagnostic& d : document->diagnostics) {
@@ -587,6 +611,7 @@ void LspServer::CodeActions(const json& id, const json& params) {
                          {"diagnostics", diagnostics},
                          {"edit", EditOf(uri, *document, std::move(changes))}};
           if (fix.safe && !preferred) action["isPreferred"] = preferred = true;
+          offeredSafe = offeredSafe || fix.safe;
           actions.push_back(std::move(action));
         }
       }
@@ -602,31 +627,13 @@ void LspServer::CodeActions(const json& id, const json& params) {
       ignore(IgnoreNextLineEdit(text, d.line, d.rule, encoding_), " on this line");
       ignore(IgnoreFileEdit(text, d.rule, encoding_), " in this file");
     }
+    if (offeredSafe)
+      if (json edit = fixAllEdit(); !edit.is_null())
+        actions.push_back({{"title", "Fix all safely fixable pitfalls"}, {"kind", "quickfix"}, {"edit", std::move(edit)}});
   }
 
-  if (Wanted(params, kFixAllKind)) {
-    // As --fix, with the settings of the text's check, once for the text.
-    DocumentFixes& cache = FixesOf(*document);
-    if (!cache.fixAll)
-      cache.fixAll = FixScriptText(document->Checked(), PathOfFileUri(uri).value_or(uri), document->plan, false);
-    const ScriptFixes& fixes = *cache.fixAll;
-    if (fixes.Changed()) {
-      // One edit over the lines that changed, of the text without the mark.
-      std::string_view after = fixes.TextAfter();
-      if (document->marked) after.remove_prefix(3);
-      std::size_t head = 0;
-      while (head < text.size() && head < after.size() && text[head] == after[head]) ++head;
-      while (head > 0 && text[head - 1] != '\n' && text[head - 1] != '\r') --head;
-      std::size_t tail = 0;
-      while (tail < text.size() - head && tail < after.size() - head &&
-             text[text.size() - 1 - tail] == after[after.size() - 1 - tail])
-        ++tail;
-      actions.push_back({{"title", "Fix all safely fixable pitfalls"},
-                         {"kind", kFixAllKind},
-                         {"edit", EditOf(uri, *document,
-                                         json::array({change(head, text.size() - tail,
-                                                             std::string(after.substr(head, after.size() - tail - head)))}))}});
-    }
-  }
+  if (Wanted(params, kFixAllKind))
+    if (json edit = fixAllEdit(); !edit.is_null())
+      actions.push_back({{"title", "Fix all safely fixable pitfalls"}, {"kind", kFixAllKind}, {"edit", std::move(edit)}});
   Respond(id, actions);
 }

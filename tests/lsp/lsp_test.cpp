@@ -477,7 +477,10 @@ TEST(LspServer, FixesAreQuickFixesAndFixAll) {
                         "quickfix preferred: Drop the comma after LOOP: Loop 3",
                         "quickfix: Ignore pitfall-4 on this line",
                         "quickfix: Ignore pitfall-4 in this file",
+                        // after a safe fix, as the light bulb shows it
+                        "quickfix: Fix all safely fixable pitfalls",
                     }));
+  EXPECT_EQ(all.back()["edit"], s.Response(3)->at("result")[0]["edit"]);
   EXPECT_EQ(all[2]["edit"]["changes"][uri][0]["newText"], "; ahk-pitfalls: ignore-file pitfall-2\r\n");
   // Ranges in UTF-16 units: the edit of line 0 after "x".
   EXPECT_EQ(all[0]["edit"]["changes"][uri][0],

@@ -144,6 +144,9 @@ export async function activate(extensionContext: vscode.ExtensionContext): Promi
     status,
     vscode.commands.registerCommand('ahkPitfalls.restartServer', restart),
     vscode.commands.registerCommand('ahkPitfalls.showOutput', () => output.show()),
+    // Every safe fix of the script in the editor, as fix all on save makes them.
+    vscode.commands.registerCommand('ahkPitfalls.fixAll', () =>
+      vscode.commands.executeCommand('editor.action.sourceAction', { kind: 'source.fixAll.ahkPitfalls', apply: 'first' })),
     vscode.workspace.onDidChangeConfiguration((event) => {
       if (restartingSettings.some((name) => event.affectsConfiguration(name))) {
         status.selector = selector();
