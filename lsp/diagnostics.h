@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -45,7 +46,10 @@ class FindingList : public ReportSink {
       if (!items.empty()) ++items.back().more;
       return;
     }
-    const auto from = static_cast<std::size_t>(finding.snippet.data() - finding.statement.data());
+    auto from = static_cast<std::size_t>(finding.snippet.data() - finding.statement.data());
+    // An unused comment's range is the comment alone, which the editor
+    // fades as code that does nothing: not the statement before it.
+    if (finding.rule == kUnusedIgnore) from = std::min(finding.statement.find(';'), from + finding.snippet.size());
     items.push_back({finding.line - 1, finding.rule, std::string(finding.keyword), Units(finding.statement, from),
                      Units(finding.statement, finding.statement.size())});
   }

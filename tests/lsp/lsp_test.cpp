@@ -324,6 +324,10 @@ TEST(LspServer, CommentWarningsAreDiagnosticsOnTheComment) {
     EXPECT_EQ(u[i]["tags"], json::array({1}));
     EXPECT_EQ(u[i]["range"]["start"]["line"], i - 2);
   }
+  // Faded is the comment alone, not the statement before it.
+  EXPECT_EQ(u[2]["range"]["start"]["character"], 6);
+  EXPECT_EQ(u[3]["range"]["start"]["character"], 8);
+  EXPECT_EQ(u[3]["range"]["end"]["character"], 35);
 }
 
 // Input in steps, each with what is done before the server reads it: the
