@@ -4,7 +4,7 @@
 import * as fs from 'fs';
 import * as vscode from 'vscode';
 import { DocumentSelector, LanguageClient, LanguageClientOptions, RevealOutputChannelOn, State } from 'vscode-languageclient/node';
-import { serverPath } from './server_path';
+import { onPath, serverPath } from './server_path';
 
 let client: LanguageClient | undefined;
 let output: vscode.OutputChannel;
@@ -52,7 +52,8 @@ async function start(): Promise<void> {
     showStatus('ahk-pitfalls', 'turned off (ahkPitfalls.enable)');
     return;
   }
-  const program = serverPath(context.extensionPath, process.platform, settings.get<string>('path', ''), vscode.workspace.isTrusted);
+  const program = onPath(serverPath(context.extensionPath, process.platform, settings.get<string>('path', ''),
+    vscode.workspace.isTrusted), process.platform, process.env, fs.existsSync);
   if (!fs.existsSync(program)) {
     failed(program, 'was not found');
     return;

@@ -14,3 +14,22 @@ export function serverPath(extensionPath: string, platform: string, configured: 
   const join = platform === 'win32' ? path.win32.join : path.posix.join;
   return join(extensionPath, 'server', bundledServerName(platform));
 }
+
+// A configured program named without a folder ("ahk-pitfalls-cli") is looked
+// for on PATH, as a shell would, with Windows' extensions (PATHEXT) there;
+// one with a folder, or not found, is given back as it is.
+export function onPath(program: string, platform: string, env: NodeJS.ProcessEnv,
+                       exists: (file: string) => boolean): string {
+  const p = platform === 'win32' ? path.win32 : path.posix;
+  if (program.includes('/') || (platform === 'win32' && program.includes('\\'))) return program;
+  const dirs = (env.PATH ?? env.Path ?? '').split(platform === 'win32' ? ';' : ':').filter((d) => d !== '');
+  const extensions = platform === 'win32' && p.extname(program) === ''
+    ? (env.PATHEXT ?? '.COM;.EXE;.BAT;.CMD').split(';').filter((e) => e !== '')
+    : [''];
+  for (const dir of dirs)
+    for (const extension of extensions) {
+      const candidate = p.join(dir, program + extension);
+      if (exists(candidate)) return candidate;
+    }
+  return program;
+}

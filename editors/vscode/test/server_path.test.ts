@@ -1,6 +1,6 @@
 import { test } from 'node:test';
 import * as assert from 'node:assert';
-import { bundledServerName, serverPath } from '../src/server_path';
+import { bundledServerName, onPath, serverPath } from '../src/server_path';
 
 test('the bundled server is picked by platform', () => {
   assert.strictEqual(bundledServerName('win32'), 'ahk-pitfalls-cli.exe');
@@ -13,4 +13,15 @@ test("the user's own server runs only in a trusted workspace", () => {
   assert.strictEqual(serverPath('/ext', 'linux', '/opt/own-cli', true), '/opt/own-cli');
   assert.strictEqual(serverPath('/ext', 'linux', '/opt/own-cli', false), '/ext/server/ahk-pitfalls-cli');
   assert.strictEqual(serverPath('/ext', 'linux', '   ', true), '/ext/server/ahk-pitfalls-cli');
+});
+
+test('a program named without a folder is looked for on PATH', () => {
+  const files = new Set(['/usr/local/bin/ahk-pitfalls-cli', 'C:\\tools\\ahk-pitfalls-cli.EXE']);
+  const exists = (f: string) => files.has(f);
+  assert.strictEqual(onPath('ahk-pitfalls-cli', 'linux', { PATH: '/usr/bin:/usr/local/bin' }, exists),
+    '/usr/local/bin/ahk-pitfalls-cli');
+  assert.strictEqual(onPath('ahk-pitfalls-cli', 'win32', { Path: 'C:\\bin;C:\\tools', PATHEXT: '.COM;.EXE' }, exists),
+    'C:\\tools\\ahk-pitfalls-cli.EXE');
+  assert.strictEqual(onPath('./ahk-pitfalls-cli', 'linux', { PATH: '/usr/local/bin' }, exists), './ahk-pitfalls-cli');
+  assert.strictEqual(onPath('missing', 'linux', { PATH: '/usr/local/bin' }, exists), 'missing');
 });
