@@ -54,13 +54,14 @@ void ReportOutput::AddFinding(const Finding& finding) {
 
 void GccOutput::AddFinding(const Finding& finding) {
   // The column of the snippet's first character, as the language server
-  // and SARIF count it: UTF-16 units from 1.
+  // and SARIF count it, in UTF-16 units from 1: only bytes below 33 come
+  // before it, one unit each.
   const std::size_t from = static_cast<std::size_t>(finding.snippet.data() - finding.statement.data());
   line_ = path_;
   line_ += ':';
   line_ += std::to_string(finding.line);
   line_ += ':';
-  line_ += std::to_string(DisplayUnits(finding.statement, from) + 1);
+  line_ += std::to_string(from + 1);
   line_ += ": warning: ";
   AppendRuleText(line_, finding.rule, finding.keyword);
   line_ += " [";
