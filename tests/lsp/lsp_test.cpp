@@ -108,6 +108,16 @@ json Edit(int line, int from, int toLine, int to, const std::string& text) {
           {"text", text}};
 }
 
+// `text` with the edits of a workspace edit's document applied, in UTF-16
+// units, as VS Code applies them.
+std::string Edited(std::string text, const json& edits) {
+  for (const json& edit : edits)
+    ApplyEdit(text, {edit["range"]["start"]["line"], edit["range"]["start"]["character"]},
+              {edit["range"]["end"]["line"], edit["range"]["end"]["character"]}, edit["newText"].get<std::string>(),
+              PositionEncoding::Utf16);
+  return text;
+}
+
 // The code actions that write an ignore-next-line comment, of those given.
 json IgnoreActions(const json& actions) {
   json ignores = json::array();
@@ -495,11 +505,7 @@ TEST(LspServer, FixesAreQuickFixesAndFixAll) {
   // Source actions only when asked for by name.
   const json fixAll = s.Response(3)->at("result");
   ASSERT_EQ(fixAll.size(), 1u);
-  std::string fixed = text;
-  for (const json& edit : fixAll[0]["edit"]["changes"][uri])
-    ApplyEdit(fixed, {edit["range"]["start"]["line"], edit["range"]["start"]["character"]},
-              {edit["range"]["end"]["line"], edit["range"]["end"]["character"]}, edit["newText"].get<std::string>(),
-              PositionEncoding::Utf16);
+  const std::string fixed = Edited(text, fixAll[0]["edit"]["changes"][uri]);
   EXPECT_EQ(fixed, "x := \"\xC3\xA9\"\r\nif (x) MsgBox, hi\r\nLoop 3\r\n  y()\r\n");
   EXPECT_EQ(fixed, FixScriptText(text, "/f.ahk", ScriptPlan{}, false).TextAfter());
   for (const json& action : s.Response(4)->at("result")) EXPECT_EQ(action["kind"], "quickfix");
@@ -572,11 +578,7 @@ TEST(LspServer, AMarkOnDiskCountsAsTheCommandLineCountsIt) {
   EXPECT_EQ(last[0]["range"]["start"]["line"], 1);
   const json fixAll = s.Response(2)->at("result");
   ASSERT_EQ(fixAll.size(), 1u);
-  std::string fixed = text;
-  for (const json& edit : fixAll[0]["edit"]["changes"][uri])
-    ApplyEdit(fixed, {edit["range"]["start"]["line"], edit["range"]["start"]["character"]},
-              {edit["range"]["end"]["line"], edit["range"]["end"]["character"]}, edit["newText"].get<std::string>(),
-              PositionEncoding::Utf16);
+  const std::string fixed = Edited(text, fixAll[0]["edit"]["changes"][uri]);
   EXPECT_EQ("\xEF\xBB\xBF" + fixed, FixScript({path}, ScriptPlan{}, false).after);
   EXPECT_EQ(fixed, "x = 1\ny := \"2\"\n");
 }
