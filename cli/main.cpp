@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "project_checks.h"
 #include "script_check.h"
 #include "script_paths.h"
+#include "v2_includes.h"
 
 #ifdef _WIN32
 #include "win32_text.h"
@@ -169,7 +171,7 @@ int RunCli(std::vector<std::string> args) {
   std::vector<std::string> walkErrors;
   std::vector<std::string> noScripts;  // directories that hold none
 
-  std::atomic<long> skipped{0};
+  std::atomic<long> skipped{0}, skippedIncluded{0};
   const CheckOne check = [&](const ScriptToCheck& script, ScriptSink& sink) {
     const auto start = std::chrono::steady_clock::now();
     const ScriptResult result = CheckOneScript({script.path}, script.plan, sink, files);
@@ -179,9 +181,10 @@ int RunCli(std::vector<std::string> args) {
       sink.ShowMessage("ahk-pitfalls-cli: " + script.path + ": not checked: " + result.reason);
     else if (!result.message.empty())
       sink.ShowMessage(result.message);
-    if (result.skipped == ScriptResult::Skipped::DeclaresV2) {
-      sink.Skipped();
-      ++skipped;
+    if (result.skipped == ScriptResult::Skipped::DeclaresV2 || result.skipped == ScriptResult::Skipped::IncludedByV2) {
+      const bool included = result.skipped == ScriptResult::Skipped::IncludedByV2;
+      sink.Skipped(included);
+      ++(included ? skippedIncluded : skipped);
     } else if (result.skipped == ScriptResult::Skipped::No &&
                (result.outcome == CheckOutcome::Clean || result.outcome == CheckOutcome::Findings)) {
       const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -193,8 +196,15 @@ int RunCli(std::vector<std::string> args) {
   // A script's plan is made as the walk finds it, so that its settings
   // file and the baseline that names are read before anything is checked.
   // A walked script that declares AutoHotkey v2 is left alone: the pitfalls
-  // are those of v1. One named on the command line is checked.
+  // are those of v1. So is one that such a script includes, which is v2
+  // code too: when v2 scripts may be left alone, the walk is held until
+  // every script's head told whether it is one. One named on the command
+  // line is checked.
+  const bool followV2 = !options.check.includeV2;
   const FindScripts find = [&](const std::function<void(ScriptToCheck)>& add) {
+    std::vector<ScriptToCheck> walkedScripts;
+    std::optional<V2Scan> v2Scan;
+    if (followV2) v2Scan.emplace(files, options.jobs);
     WalkScriptPaths(
         options.paths, walkErrors,
         [&](std::string path, bool walked) {
@@ -202,11 +212,22 @@ int RunCli(std::vector<std::string> args) {
           // a walk would check that file: its excludes and v2 rule apply.
           ScriptPlan plan = project.PlanFor(path, walked || path == options.stdinFilename);
           if (plan.excluded) return false;
-          add({std::move(path), plan});
+          if (followV2 && walked) {
+            v2Scan->Add(path);
+            walkedScripts.push_back({std::move(path), plan});
+          } else {
+            add({std::move(path), plan});
+          }
           return true;
         },
         &noScripts, [&](const std::string& dir) { return project.ExcludesFolder(dir); },
         [&](const std::string& dir, const std::vector<DirEntry>& entries) { project.Listed(dir, entries); });
+    if (walkedScripts.empty()) return;
+    const std::vector<bool> included = v2Scan->Finish();
+    for (std::size_t i = 0; i < walkedScripts.size(); ++i) {
+      walkedScripts[i].plan.includedByV2 = included[i];
+      add(std::move(walkedScripts[i]));
+    }
   };
   // A wrong settings file or baseline stops all before anything is written;
   // what the walk could not read is told first.
@@ -284,6 +305,12 @@ int RunCli(std::vector<std::string> args) {
     messages.ShowMessage("ahk-pitfalls-cli: skipped " + std::to_string(skipped.load()) +
                          (one ? " script that declares" : " scripts that declare") +
                          " AutoHotkey v2 (--include-v2 checks " + (one ? "it)" : "them)"));
+  }
+  if (skippedIncluded > 0) {
+    const bool one = skippedIncluded == 1;
+    messages.ShowMessage("ahk-pitfalls-cli: skipped " + std::to_string(skippedIncluded.load()) +
+                         (one ? " script that a v2 script includes" : " scripts that v2 scripts include") +
+                         " (--include-v2 checks " + (one ? "it)" : "them)"));
   }
   // Writing the baseline was the job: its findings are no failure.
   const bool recording = baseline && baseline->recording;

@@ -140,10 +140,10 @@ void JsonOutput::AddFinding(const Finding& finding) {
 }
 
 // An entry of its own among the findings, in the script's place.
-void JsonOutput::SkipScript(const std::string& path) {
+void JsonOutput::SkipScript(const std::string& path, bool includedByV2) {
   line_.assign(any_ ? ",\n" : "\n");
-  line_ += "{\"file\":" + nlohmann::json(DisplayText(path)).dump() +
-           ",\"skipped\":\"declares AutoHotkey v2\"}";
+  line_ += "{\"file\":" + nlohmann::json(DisplayText(path)).dump() + ",\"skipped\":\"";
+  line_ += includedByV2 ? "included by a script that declares AutoHotkey v2\"}" : "declares AutoHotkey v2\"}";
   Write(line_);
   any_ = true;
 }

@@ -20,8 +20,8 @@ class Output : public ReportSink {
   }
   virtual void EndAll() {}
   // In place of a script's findings: the script was left alone, as it
-  // declares AutoHotkey v2.
-  virtual void SkipScript(const std::string& path) { (void)path; }
+  // declares AutoHotkey v2, or as a script that does includes it.
+  virtual void SkipScript(const std::string& path, bool includedByV2) { (void)path, (void)includedByV2; }
   // After a script's findings, once it was checked: how many were
   // reported, and how long its check took.
   virtual void EndScript(std::int64_t reported, std::int64_t milliseconds) {
@@ -115,7 +115,7 @@ class JsonOutput : public Output {
   void BeginScript(const std::string& path, bool) override;
   void AddLine(const std::string&) override {}
   void AddFinding(const Finding& finding) override;
-  void SkipScript(const std::string& path) override;
+  void SkipScript(const std::string& path, bool includedByV2) override;
   void EndAll() override { Write(any_ ? "\n]\n" : "]\n"); }
 
  private:

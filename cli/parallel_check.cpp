@@ -23,7 +23,7 @@ struct Held {
                          // message, or the finding's statement
   Finding finding;       // its views are remade over the text when written
   std::size_t snippetAt = 0;
-  std::int64_t reported = 0, milliseconds = 0;  // kEnd
+  std::int64_t reported = 0, milliseconds = 0;  // kEnd; for kSkipped, reported is 1 for v2's included code
 };
 
 // One script: its check writes through here, which holds what comes before
@@ -55,11 +55,11 @@ class Job : public ScriptSink {
     if (PassOn(lock)) messages_.ShowMessage(text);
     else Hold(Held::kMessage, text);
   }
-  void Skipped() override {
-    if (Current()) return output_.SkipScript(path_);
+  void Skipped(bool includedByV2) override {
+    if (Current()) return output_.SkipScript(path_, includedByV2);
     std::unique_lock<std::mutex> lock(mutex_);
-    if (PassOn(lock)) output_.SkipScript(path_);
-    else Hold(Held::kSkipped, {});
+    if (PassOn(lock)) return output_.SkipScript(path_, includedByV2);
+    Hold(Held::kSkipped, {}).reported = includedByV2;
   }
   void EndScript(std::int64_t reported, std::int64_t milliseconds) override {
     if (Current()) return output_.EndScript(reported, milliseconds);
@@ -81,7 +81,7 @@ class Job : public ScriptSink {
       switch (held.kind) {
         case Held::kLine: output_.AddLine(std::string(text)); break;
         case Held::kMessage: messages_.ShowMessage(std::string(text)); break;
-        case Held::kSkipped: output_.SkipScript(path_); break;
+        case Held::kSkipped: output_.SkipScript(path_, held.reported != 0); break;
         case Held::kEnd: output_.EndScript(held.reported, held.milliseconds); break;
         case Held::kFinding: {
           Finding finding = held.finding;
@@ -166,7 +166,7 @@ class Direct : public ScriptSink {
   void AddLine(const std::string& line) override { output_.AddLine(line); }
   void AddFinding(const Finding& finding) override { output_.AddFinding(finding); }
   void ShowMessage(const std::string& text) override { messages_.ShowMessage(text); }
-  void Skipped() override { output_.SkipScript(*path); }
+  void Skipped(bool includedByV2) override { output_.SkipScript(*path, includedByV2); }
   void EndScript(std::int64_t reported, std::int64_t milliseconds) override {
     output_.EndScript(reported, milliseconds);
   }

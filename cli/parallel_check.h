@@ -12,7 +12,8 @@
 // it left the script alone, or the end of its report.
 class ScriptSink : public ReportSink, public CheckMessages {
  public:
-  virtual void Skipped() = 0;
+  // Left alone as v2 code: it declares v2, or a v2 script includes it.
+  virtual void Skipped(bool includedByV2) = 0;
   virtual void EndScript(std::int64_t reported, std::int64_t milliseconds) = 0;
 };
 

@@ -63,7 +63,7 @@ void SarifOutput::BeginScript(const std::string& path, bool) {
 }
 
 // Told in the run's invocation, as a note for each script.
-void SarifOutput::SkipScript(const std::string&) { skipped_.push_back(artifact_); }
+void SarifOutput::SkipScript(const std::string&, bool includedByV2) { skipped_.push_back({artifact_, includedByV2}); }
 
 void SarifOutput::AddFinding(const Finding& finding) {
   std::string& message = messages_[finding.rule - 1];
@@ -112,10 +112,10 @@ void SarifOutput::EndAll() {
     tail += ", \"toolExecutionNotifications\": [";
     for (std::size_t i = 0; i < skipped_.size(); ++i) {
       tail += i ? ",\n          " : "\n          ";
-      tail += "{\"descriptor\":{\"id\":\"skipped-v2\"},\"level\":\"note\",\"message\":{\"text\":"
-              "\"Not checked: the script declares AutoHotkey v2 (--include-v2 checks it)\"},"
-              "\"locations\":[{\"physicalLocation\":{\"artifactLocation\":" +
-              skipped_[i] + "}}]}";
+      tail += "{\"descriptor\":{\"id\":\"skipped-v2\"},\"level\":\"note\",\"message\":{\"text\":";
+      tail += skipped_[i].second ? "\"Not checked: a script that declares AutoHotkey v2 includes it (--include-v2 checks it)\"},"
+                                 : "\"Not checked: the script declares AutoHotkey v2 (--include-v2 checks it)\"},";
+      tail += "\"locations\":[{\"physicalLocation\":{\"artifactLocation\":" + skipped_[i].first + "}}]}";
     }
     tail += "\n        ]";
   }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "output_formats.h"
@@ -21,14 +22,16 @@ class SarifOutput : public Output {
   void AddFinding(const Finding& finding) override;
   // SARIF keeps accepted findings as suppressed results.
   bool TakesAccepted() const override { return true; }
-  void SkipScript(const std::string& path) override;
+  void SkipScript(const std::string& path, bool includedByV2) override;
   void EndAll() override;
 
  private:
   std::string workingDirectory_;
   std::string location_;
   std::string artifact_;  // the script's artifactLocation
-  std::vector<std::string> skipped_;  // their artifactLocations  // ,"locations":[{"physicalLocation":{"artifactLocation":{...}
+  // Scripts left alone: their artifactLocations, and whether a v2 script
+  // includes them (else they declare v2).
+  std::vector<std::pair<std::string, bool>> skipped_;
   // Each rule's message, as JSON, by rule; a rule that names the block's
   // keyword has it for the keyword in keywords_.
   std::string messages_[kRuleTableSize];

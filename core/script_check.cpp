@@ -104,6 +104,10 @@ ScriptResult CheckOneScript(const ScriptInput& input, const ScriptPlan& plan, Re
     result.message = std::move(message);
     return result;
   };
+  if (plan.includedByV2 && plan.skipIfV2 && !plan.options.includeV2) {
+    result.skipped = ScriptResult::Skipped::IncludedByV2;
+    return result;
+  }
   std::unique_ptr<ByteSource> file;
   if (!input.text) {
     std::string message;

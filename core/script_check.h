@@ -26,6 +26,7 @@ struct ScriptPlan {
   CheckOptions options;
   bool excluded = false;       // its project leaves it alone
   bool skipIfV2 = false;       // left alone when it declares AutoHotkey v2, unless options.includeV2
+  bool includedByV2 = false;   // a v2 script includes it: with skipIfV2, left alone as v2 code too
   bool skipIfNotText = false;  // left alone when it is plainly no text (IsPlainlyNotText)
   bool honourIgnores = false;  // its ignore comments accept findings
   bool reportUnusedIgnores = false;  // each comment that accepts nothing is a finding (kUnusedIgnore)
@@ -60,7 +61,7 @@ struct CommentWarning {
 
 struct ScriptResult {
   CheckOutcome outcome = CheckOutcome::Clean;
-  enum class Skipped { No, Excluded, DeclaresV2, NotText } skipped = Skipped::No;
+  enum class Skipped { No, Excluded, DeclaresV2, IncludedByV2, NotText } skipped = Skipped::No;
   std::int64_t reported = 0;  // the findings not accepted, unused comments included
   std::vector<CommentWarning> warnings;  // in line order
   std::string message;  // why it could not be checked (Message, ReadError)

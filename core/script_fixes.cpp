@@ -127,6 +127,10 @@ std::string LeftAlone(const std::string& path, const ScriptPlan& plan) {
 ScriptFixes FixScriptText(std::string_view text, const std::string& path, const ScriptPlan& plan, bool unsafe) {
   ScriptFixes out;
   out.before = text;
+  if (plan.includedByV2 && plan.skipIfV2 && !plan.options.includeV2) {
+    out.after = out.before;
+    return out;
+  }
   if (DeclaresV2(text)) {
     out.note = LeftAlone(path, plan);
     out.after = out.before;
@@ -140,7 +144,8 @@ ScriptFixes FixScriptText(std::string_view text, const std::string& path, const 
 ScriptFixes FixScript(const ScriptInput& input, const ScriptPlan& plan, bool unsafe, ScriptFiles& files) {
   if (input.text) return FixScriptText(*input.text, input.path, plan, unsafe);
   ScriptFixes out;
-  if (plan.excluded) return out;
+  // Code that a v2 script includes is v2's; the walk says it left it alone.
+  if (plan.excluded || (plan.includedByV2 && plan.skipIfV2 && !plan.options.includeV2)) return out;
   // Opened and read as the check opens and reads it, with its messages.
   const std::unique_ptr<ByteSource> file = OpenScript(input.path, files, out.message);
   if (!file) return out;

@@ -368,7 +368,8 @@ void LspServer::CheckPending() {
     // A document stands for its file, which its project may leave out; the
     // pitfalls are those of v1, so one that declares v2 has none.
     const std::optional<std::string> path = PathOfFileUri(uri);
-    const ScriptPlan plan = path ? project->PlanFor(*path, true) : project->PlanWithoutFile(true);
+    ScriptPlan plan = path ? project->PlanFor(*path, true) : project->PlanWithoutFile(true);
+    plan.includedByV2 = path && v2Includes_ && v2Includes_->Includes(*path);
     FindingList findings(encoding_, maxDiagnostics_);
     // With the mark its file starts with, if any: no finding is on line 1
     // then (the mark is no blank nor a name), nor are positions on other

@@ -20,6 +20,7 @@
 #include "script_fixes.h"
 #include "lsp_reader.h"
 #include "text_document.h"
+#include "v2_includes.h"
 
 // The language server: the checks of the command line as
 // diagnostics, live, in any editor that speaks the Language Server
@@ -96,6 +97,7 @@ class LspServer {
   std::optional<std::string> WalkedUri(const std::string& path) const;
   struct Walked;
   void PublishWalked(const Walked& script);
+  void FollowV2(const std::string& path);
   void Hover(const nlohmann::json& id, const nlohmann::json& params);
   void CodeActions(const nlohmann::json& id, const nlohmann::json& params);
   const Document* DocumentOf(const nlohmann::json& params) const;
@@ -136,6 +138,9 @@ class LspServer {
   bool checkWorkspace_ = true;
   std::deque<Walked> walk_;                 // scripts still to check
   std::optional<ProjectChecks> walkProject_;  // the settings files of this walk
+  // What this walk's v2 scripts include, as far as it went: such a script
+  // is left alone as v2 code, on disk and open.
+  std::optional<V2Includes> v2Includes_;
   std::set<std::string> walkPublished_;     // URIs the walk gave findings
   std::size_t walkTotal_ = 0, walkDone_ = 0;
   // The walk sends at most kWalkUnanswered bytes of findings before the

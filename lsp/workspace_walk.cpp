@@ -11,6 +11,7 @@
 #include "lsp_server.h"
 #include "platform.h"
 #include "script_check.h"
+#include "script_file.h"
 #include "script_paths.h"
 
 using nlohmann::json;
@@ -83,6 +84,7 @@ void LspServer::StartWalk() {
   StopWalk();
   if (checkWorkspace_ && !folders_.empty()) {
     walkProject_.emplace(EditorSetup());
+    v2Includes_.emplace(SystemFiles());
     for (const Folder& folder : folders_) WalkFolder(folder.path);
   }
   // What was published stays known: a script this walk checks again is
@@ -143,6 +145,7 @@ void LspServer::WalkStep() {
   walk_.pop_front();
   ++walkDone_;
   if (!IsOpen(script.path)) PublishWalked(script);
+  else if (FileDeclaresV2(script.path, SystemFiles())) FollowV2(script.path);
   if (progressBegun_) {
     const int percent = walkTotal_ ? static_cast<int>(std::min(walkDone_, walkTotal_) * 100 / walkTotal_) : 100;
     if (walk_.empty()) {
@@ -162,7 +165,10 @@ void LspServer::WalkStep() {
 // none now: most scripts of a workspace have nothing to tell.
 void LspServer::PublishWalked(const Walked& script) {
   FindingList findings(encoding_, maxDiagnostics_);
-  CheckOneScript({script.path}, script.plan, findings);
+  ScriptPlan plan = script.plan;
+  plan.includedByV2 = v2Includes_ && v2Includes_->Includes(script.path);
+  const ScriptResult result = CheckOneScript({script.path}, plan, findings);
+  if (result.skipped == ScriptResult::Skipped::DeclaresV2) FollowV2(script.path);
   if (findings.items.empty()) {
     if (walkPublished_.erase(script.uri)) Publish(script.uri, "[]");
     return;
@@ -180,6 +186,18 @@ void LspServer::PublishWalked(const Walked& script) {
           {"id", "ahk-pitfalls-sync-" + std::to_string(++walkSyncSerial_)},
           {"method", "workspace/configuration"},
           {"params", {{"items", json::array({{{"section", "ahkPitfalls"}}})}}}});
+  }
+}
+
+// What the v2 script at `path` includes is v2 code: what the walk gave it
+// goes, and an open document of it is checked again, to nothing.
+void LspServer::FollowV2(const std::string& path) {
+  if (!v2Includes_) return;
+  for (const std::string& included : v2Includes_->Follow(path)) {
+    const std::optional<std::string> uri = WalkedUri(included);
+    if (!uri) continue;
+    if (const auto open = documents_.find(*uri); open != documents_.end()) open->second.checked = false;
+    else if (walkPublished_.erase(*uri)) Publish(*uri, "[]");
   }
 }
 
@@ -214,7 +232,9 @@ void LspServer::FilesChanged(const json& params) {
       continue;
     }
     const ScriptPlan plan = walkProject_->PlanFor(*path, true);
-    if (!plan.excluded) walk_.push_front({*path, *walked, plan});
+    if (plan.excluded) continue;
+    if (v2Includes_) v2Includes_->Known(*path);
+    walk_.push_front({*path, *walked, plan});
   }
   if (settings) {
     for (auto& [uri, document] : documents_) document.checked = false;
@@ -242,6 +262,7 @@ void LspServer::WalkFolder(const std::string& folder) {
         const std::optional<std::string> walked = WalkedUri(path);
         const ScriptPlan plan = walkProject_->PlanFor(path, true);
         if (!walked || plan.excluded) return false;
+        if (v2Includes_) v2Includes_->Known(path);
         walk_.push_back({std::move(path), *walked, plan});
         return true;
       },

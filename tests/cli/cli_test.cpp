@@ -1,4 +1,5 @@
 // Runs the command line as editors and CI do, on a small set of scripts.
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -329,6 +330,38 @@ TEST_F(CliTest, WalksLeaveScriptsThatDeclareV2Alone) {
   EXPECT_NE(sarif.out.find(R"("toolExecutionNotifications": [)"), std::string::npos);
   EXPECT_NE(sarif.out.find(R"("artifactLocation":{"uri":"mixed/d2.ahk","uriBaseId":"%SRCROOT%"})"),
             std::string::npos);
+}
+
+// What a walked v2 script includes is v2 code, left alone as the v2 script
+// is, in every format and by --fix; named, or with --include-v2, it is
+// checked.
+TEST_F(CliTest, WhatAV2ScriptIncludesIsLeftAlone) {
+  Write("proj/main.ahk", "#Requires AutoHotkey v2.0\n#Include src\\util.ahk\n#Include <Json>\n");
+  Write("proj/src/util.ahk", "x = 1\n");
+  Write("proj/Lib/Json.ahk", "y = 2\n");
+  Write("proj/v1.ahk", "z = 3\n");
+  const std::string v1Line = Walked("proj/v1.ahk") + ":1:1: warning: \"=\" usage as assignment [pitfall-2] ==> z = 3\n";
+  for (const char* jobs : {"1", "3"}) {
+    const ProgramRun run = Cli({"--jobs", jobs, "--format", "gcc", "proj"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, v1Line);
+    EXPECT_EQ(run.err,
+              "ahk-pitfalls-cli: skipped 1 script that declares AutoHotkey v2 (--include-v2 checks it)\n"
+              "ahk-pitfalls-cli: skipped 2 scripts that v2 scripts include (--include-v2 checks them)\n");
+  }
+  const ProgramRun json = Cli({"--format", "json", "proj"});
+  EXPECT_NE(json.out.find("Json.ahk\",\"skipped\":\"included by a script that declares AutoHotkey v2\"}"),
+            std::string::npos)
+      << json.out;
+  const ProgramRun sarif = Cli({"--format", "sarif", "proj"});
+  EXPECT_NE(sarif.out.find("Not checked: a script that declares AutoHotkey v2 includes it (--include-v2 checks it)"),
+            std::string::npos);
+  EXPECT_EQ(Cli({"--format", "gcc", "proj/src/util.ahk"}).status, 1);
+  const std::string all = Cli({"--format", "gcc", "--include-v2", "proj"}).out;
+  EXPECT_EQ(std::count(all.begin(), all.end(), '\n'), 3) << all;
+  EXPECT_EQ(Cli({"--fix", "proj"}).status, 0);
+  EXPECT_EQ(ScratchDir::Read(dir_ / "proj" / "src" / "util.ahk"), "x = 1\n");
+  EXPECT_EQ(ScratchDir::Read(dir_ / "proj" / "v1.ahk"), "z := \"3\"\n");
 }
 
 // A file of a walk that is plainly no text is left alone with the reason;

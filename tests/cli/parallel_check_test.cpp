@@ -28,7 +28,7 @@ CheckOutcome FakeCheck(const ScriptToCheck& script, ScriptSink& sink) {
   CheckMessages& messages = sink;
   const int n = std::stoi(path);
   if (n % 7 == 0) {
-    sink.Skipped();
+    sink.Skipped(n % 14 == 0);
     return CheckOutcome::Clean;
   }
   std::this_thread::sleep_for(std::chrono::microseconds((n * 7919) % 13 * 300));

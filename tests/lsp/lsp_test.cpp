@@ -754,6 +754,30 @@ TEST(LspServer, TheWalkClearsWhatItNoLongerReports) {
                   }));
 }
 
+// What a v2 script includes is v2 code: the walk clears what it gave such
+// a script before it met the v2 script, and an open document of it is
+// checked again to nothing.
+TEST(LspServer, WhatAV2ScriptIncludesIsQuiet) {
+  ScratchDir dir;
+  dir.Write("Lib/early.ahk", "x = 1\n");  // walked before main.ahk
+  dir.Write("open.ahk", "Loop, 3\n");
+  dir.Write("main.ahk", "#Requires AutoHotkey v2\n#Include <early>\n#Include open.ahk\n#Include sub\\late.ahk\n");
+  dir.Write("sub/late.ahk", "y = 2\n");
+  dir.Write("v1.ahk", "z = 3\n");
+  std::string folder = DirectoryUri(ScratchDir::Utf8(dir.path()));
+  folder.pop_back();
+  json init = Request(1, "initialize", {{"capabilities", json::object()},
+                                        {"workspaceFolders", {{{"uri", folder}, {"name", "ws"}}}},
+                                        {"initializationOptions", {{"ahkPitfalls", json::object()}}}});
+  std::vector<json> messages = ServeSteps({
+      {nullptr, Framed(init) + Framed(Notification("initialized")) + Framed(Open(folder + "/open.ahk", "Loop, 4\n"))},
+      {nullptr, kEnd},
+  });
+  EXPECT_EQ(Published(messages, folder),
+            (std::vector<std::string>{"/open.ahk pitfall-4", "/Lib/early.ahk pitfall-2", "/Lib/early.ahk", "/open.ahk",
+                                      "/v1.ahk pitfall-2"}));
+}
+
 // The editor's settings for how checks run: on save rather than as typed,
 // no walk of the workspace, no quick fix.
 TEST(LspServer, RunOnSaveNoWorkspaceNoQuickFix) {

@@ -1,0 +1,241 @@
+#include "v2_includes.h"
+
+#include <algorithm>
+
+#include "line_scan.h"
+#include "platform.h"
+#include "script_model.h"
+#include "script_reader.h"
+#include "text_source.h"
+#include "v2_declaration.h"
+
+namespace {
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+// The folder of `path`, "." for a bare name.
+std::string FolderOf(const std::string& path) {
+  std::size_t at = path.size();
+  while (at > 0 && !IsPathSeparator(path[at - 1])) --at;
+  if (at == 0) return ".";
+  return at == 1 ? path.substr(0, 1) : path.substr(0, at - 1);
+}
+
+bool IsAbsolute(std::string_view path) {
+  return (!path.empty() && path[0] == '/') || (path.size() > 1 && path[1] == ':');
+}
+
+// A variable's name: the bytes v2 takes in one (letters, digits, '_', and
+// those above 127).
+bool IsNameByte(char c) {
+  const auto b = static_cast<unsigned char>(c);
+  return b == '_' || b >= 128 || (b >= '0' && b <= '9') || ((b | 0x20) >= 'a' && (b | 0x20) <= 'z');
+}
+
+// The text of a file as the rules read it (UTF-16 decoded); false when it
+// cannot be read.
+bool ReadText(const std::string& path, ScriptFiles& files, std::string& text) {
+  const std::unique_ptr<ByteSource> file = files.Open(path);
+  if (!file) return false;
+  try {
+    TextSource decoded(*file);
+    text = ReadAll(decoded);
+  } catch (const std::exception&) {
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string IncludeKey(const std::string& path) {
+  std::string slashed = path;
+  for (char& c : slashed)
+    if (c == '\\') c = '/';
+  std::string key = FullPath(slashed);
+  if (key.empty()) key = slashed;
+  for (char& c : key)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return key;
+}
+
+bool FileDeclaresV2(const std::string& path, ScriptFiles& files) {
+  const std::unique_ptr<ByteSource> file = files.Open(path);
+  if (!file) return false;
+  try {
+    // A head is mostly a few lines: a small buffer reads little more.
+    ScriptReader reader(*file, 4096);
+    return DeclaresV2(reader);
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+IncludeLine ReadIncludeLine(std::string_view statement, const std::string& scriptDir,
+                            const std::string& lineFile) {
+  IncludeLine out;
+  std::string_view s = TrimBlanks(statement);
+  if (!TakeWord(s, "#INCLUDEAGAIN") && !TakeWord(s, "#INCLUDE")) return out;
+  // The name ends at a blank, or at the comma that v1's directives allow.
+  if (s.empty() || (!IsBlank(s[0]) && s[0] != ',')) return out;
+  out.isInclude = true;
+  s = TrimBlanks(s);
+  if (!s.empty() && s[0] == ',') s = TrimBlanks(s.substr(1));
+  // A comment starts at a ';' after a blank; "`;" is a semicolon of the path.
+  std::string param;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '`' && i + 1 < s.size() && s[i + 1] == ';') {
+      param += ';';
+      ++i;
+    } else if (s[i] == ';' && i > 0 && IsBlank(s[i - 1])) {
+      break;
+    } else {
+      param += s[i];
+    }
+  }
+  std::string_view p = TrimBlanks(param);
+  if (p.size() > 2 && p[0] == '*' && (p[1] | 0x20) == 'i' && IsBlank(p[2])) p = TrimBlanks(p.substr(3));
+  if (p.size() >= 2 && (p[0] == '"' || p[0] == '\'') && p.back() == p[0]) p = p.substr(1, p.size() - 2);
+  if (p.size() >= 2 && p[0] == '<' && p.back() == '>') {
+    // A library's name takes no variable.
+    out.lib = true;
+    p = p.substr(1, p.size() - 2);
+  }
+  for (std::size_t i = 0; i < p.size(); ++i) {
+    const char c = p[i];
+    if (c == '%' && !out.lib) {
+      std::size_t end = i + 1;
+      while (end < p.size() && IsNameByte(p[end])) ++end;
+      if (end < p.size() && p[end] == '%' && end > i + 1) {
+        const std::string name = UpperAscii(p.substr(i + 1, end - i - 1));
+        if (name == "A_SCRIPTDIR") out.target += scriptDir;
+        else if (name == "A_LINEFILE") out.target += lineFile;
+        else if (name == "A_SPACE") out.target += ' ';
+        else if (name == "A_TAB") out.target += '\t';
+        else out.resolvable = false;
+        i = end;
+        continue;
+      }
+    }
+    // Percent signs that make no variable's reference are the path's own.
+    out.target += c == '\\' ? '/' : c;
+  }
+  if (out.target.empty()) out.resolvable = false;
+  return out;
+}
+
+void V2Includes::Known(const std::string& path) { known_.emplace(IncludeKey(path), path); }
+
+std::string V2Includes::Existing(const std::string& path) const {
+  if (const auto it = known_.find(IncludeKey(path)); it != known_.end()) return it->second;
+  return files_.IsRegularFile(path) ? path : std::string();
+}
+
+std::vector<std::string> V2Includes::Follow(const std::string& script) {
+  const std::string scriptDir = FullPath(FolderOf(script));
+  std::vector<std::string> found;
+  std::unordered_set<std::string> seen{IncludeKey(script)};
+  std::vector<std::string> todo{script};
+  std::string text;
+  while (!todo.empty()) {
+    const std::string file = std::move(todo.back());
+    todo.pop_back();
+    if (!ReadText(file, files_, text)) continue;
+    const ScriptModel model = ReadScriptModel(text);
+    std::string folder = FolderOf(file);  // what a relative path starts from
+    const std::string lineFile = FullPath(file);
+    for (std::size_t i = 0; i < model.lines.size(); ++i) {
+      const LineKind kind = model.model[i].kind;
+      // A directive in a comment block or a section is text.
+      if (kind != LineKind::Statement && kind != LineKind::Label && kind != LineKind::Class) continue;
+      const IncludeLine line = ReadIncludeLine(LineBytes(text, model.lines[i]), scriptDir, lineFile);
+      if (!line.isInclude || !line.resolvable) continue;
+      std::string named;
+      if (line.lib) {
+        // <Name>, or for <Prefix_Name> the prefix's file when there is no
+        // file of the whole name.
+        const std::string lib = JoinPath(scriptDir, "Lib");
+        named = Existing(FullPath(JoinPath(lib, line.target + ".ahk")));
+        if (const std::size_t underscore = line.target.find('_');
+            named.empty() && underscore != std::string::npos && underscore > 0)
+          named = Existing(FullPath(JoinPath(lib, line.target.substr(0, underscore) + ".ahk")));
+      } else {
+        const std::string full = FullPath(IsAbsolute(line.target) ? line.target : JoinPath(folder, line.target));
+        if (full.empty()) continue;
+        // A folder is where the file's later relative paths start.
+        if (IsDirectory(full)) {
+          folder = full;
+          continue;
+        }
+        named = Existing(full);
+      }
+      if (named.empty()) continue;
+      std::string key = IncludeKey(named);
+      if (!seen.insert(key).second) continue;
+      included_.insert(std::move(key));
+      found.push_back(named);
+      todo.push_back(std::move(named));
+    }
+  }
+  return found;
+}
+
+V2Scan::V2Scan(ScriptFiles& files, int jobs) : files_(files) {
+  for (int j = 0; j < std::max(jobs, 1); ++j) threads_.emplace_back(&V2Scan::Work, this);
+}
+
+V2Scan::~V2Scan() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    done_ = true;
+  }
+  added_.notify_all();
+  for (std::thread& thread : threads_)
+    if (thread.joinable()) thread.join();
+}
+
+// A thread is woken for every so many scripts, not for each: a wake costs
+// more than the walk takes to find a script.
+constexpr std::size_t kWakeEvery = 32;
+
+void V2Scan::Add(std::string path) {
+  std::size_t count;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    paths_.push_back(std::move(path));
+    declares_.push_back(0);
+    count = paths_.size();
+  }
+  if (count % kWakeEvery == 0) added_.notify_one();
+}
+
+void V2Scan::Work() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  for (;;) {
+    added_.wait(lock, [&] { return done_ || next_ < paths_.size(); });
+    if (next_ == paths_.size()) return;
+    const std::size_t i = next_++;
+    const std::string path = paths_[i];
+    lock.unlock();
+    const bool declares = FileDeclaresV2(path, files_);
+    lock.lock();
+    declares_[i] = declares;
+  }
+}
+
+std::vector<bool> V2Scan::Finish() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    done_ = true;
+  }
+  added_.notify_all();
+  for (std::thread& thread : threads_) thread.join();
+  std::vector<bool> included(paths_.size(), false);
+  if (std::find(declares_.begin(), declares_.end(), 1) == declares_.end()) return included;
+  V2Includes includes(files_);
+  for (const std::string& script : paths_) includes.Known(script);
+  for (std::size_t i = 0; i < paths_.size(); ++i)
+    if (declares_[i]) includes.Follow(paths_[i]);
+  for (std::size_t i = 0; i < paths_.size(); ++i) included[i] = !declares_[i] && includes.Includes(paths_[i]);
+  return included;
+}

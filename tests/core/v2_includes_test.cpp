@@ -1,0 +1,95 @@
+#include "v2_includes.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "../scratch_dir.h"
+
+namespace {
+
+// What an #Include line names, as v2's #Include page reads it.
+TEST(V2Includes, IncludeLinesAreReadAsV2ReadsThem) {
+  struct Case {
+    const char* line;
+    bool isInclude, lib, resolvable;
+    const char* target;
+  } cases[] = {
+      {"#Include lib\\a.ahk", true, false, true, "lib/a.ahk"},
+      {"  #include  lib/a.ahk  ; a comment", true, false, true, "lib/a.ahk"},
+      {"#IncludeAgain a.ahk", true, false, true, "a.ahk"},
+      {"#Include, a.ahk", true, false, true, "a.ahk"},
+      {"#Include *i optional.ahk", true, false, true, "optional.ahk"},
+      {"#Include \"with space.ahk\"", true, false, true, "with space.ahk"},
+      {"#Include 'quoted.ahk'", true, false, true, "quoted.ahk"},
+      {"#Include a`;b.ahk", true, false, true, "a;b.ahk"},
+      {"#Include a;b.ahk", true, false, true, "a;b.ahk"},  // no blank before the ';'
+      {"#Include <JSON>", true, true, true, "JSON"},
+      {"#Include %A_ScriptDir%\\x.ahk", true, false, true, "/s/x.ahk"},
+      {"#Include %a_linefile%\\..\\x.ahk", true, false, true, "/s/sub/f.ahk/../x.ahk"},
+      {"#Include 100%.ahk", true, false, true, "100%.ahk"},  // no variable's reference
+      {"#Include %A_AppData%\\x.ahk", true, false, false, ""},
+      {"#Include %UserVar%\\x.ahk", true, false, false, ""},
+      {"#Include", false, false, true, ""},
+      {"#Includes a.ahk", false, false, true, ""},
+      {"; #Include a.ahk", false, false, true, ""},
+      {"x := 1", false, false, true, ""},
+  };
+  for (const Case& c : cases) {
+    const IncludeLine line = ReadIncludeLine(c.line, "/s", "/s/sub/f.ahk");
+    EXPECT_EQ(line.isInclude, c.isInclude) << c.line;
+    if (!c.isInclude) continue;
+    EXPECT_EQ(line.lib, c.lib) << c.line;
+    EXPECT_EQ(line.resolvable, c.resolvable) << c.line;
+    if (c.resolvable) {
+      EXPECT_EQ(line.target, c.target) << c.line;
+    }
+  }
+}
+
+// A small project: which of its scripts v2 code includes, each way a path
+// may be written, and what is not followed.
+TEST(V2Includes, WhatV2ScriptsIncludeIsFound) {
+  ScratchDir dir;
+  const std::vector<std::pair<const char*, const char*>> files = {
+      {"main.ahk",
+       "#Requires AutoHotkey v2.0\n"
+       "#Include src\\Helper.AHK\n"         // another case, other separators
+       "#Include <JSON_Parse>\n"            // the prefix's file: Lib/JSON.ahk
+       "#Include \"%A_LineFile%\\..\\other\\quoted.ahk\" ; why\n"
+       "#Include parts\n"                   // a folder: later paths start there
+       "#Include part.ahk\n"
+       "#Include %A_Desktop%\\unknown.ahk\n"
+       "/*\n#Include commented.ahk\n*/\n"
+       "#Include missing.ahk\n"},
+      {"src/helper.ahk", "x = 1\n#Include %A_ScriptDir%\\src\\deep.ahk\n"},
+      {"src/deep.ahk", "#Include ..\\main.ahk\ny = 2\n"},  // back to the start: followed once
+      {"Lib/JSON.ahk", "z = 3\n"},
+      {"other/quoted.ahk", "w = 4\n"},
+      {"parts/part.ahk", "p = 5\n"},
+      {"part.ahk", "q = 6\n"},
+      {"commented.ahk", "c = 7\n"},
+      {"v1.ahk", "#Include free.ahk\n"},  // a v1 script's includes are its own
+      {"free.ahk", "v = 8\n"},
+  };
+  const auto scan = [](const std::vector<std::string>& paths, int jobs) {
+    V2Scan v2(SystemFiles(), jobs);
+    for (const std::string& path : paths) v2.Add(path);
+    return v2.Finish();
+  };
+  std::vector<std::string> paths;
+  for (const auto& [name, text] : files) paths.push_back(dir.Write(name, text));
+  const std::vector<bool> included = scan(paths, 2);
+  std::vector<std::string> found;
+  for (std::size_t i = 0; i < paths.size(); ++i)
+    if (included[i]) found.push_back(files[i].first);
+  EXPECT_EQ(found, (std::vector<std::string>{"src/helper.ahk", "src/deep.ahk", "Lib/JSON.ahk", "other/quoted.ahk",
+                                             "parts/part.ahk"}));
+
+  // Without a v2 script, nothing is read past the heads.
+  paths.erase(paths.begin());
+  for (const bool one : scan(paths, 1)) EXPECT_FALSE(one);
+}
+
+}  // namespace
