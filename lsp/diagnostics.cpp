@@ -2,6 +2,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "file_uri.h"
+#include "platform.h"
+#include "rule_docs.h"
 #include "rules.h"
 
 using nlohmann::json;
@@ -39,10 +42,18 @@ void AppendWarning(std::string& out, const CommentDiagnostic& item) {
 
 }  // namespace
 
-void AppendDiagnostic(std::string& out, const Diagnostic& item) {
+void AppendDiagnostic(std::string& out, const Diagnostic& item, const std::string& rulesDocument) {
   out += "{\"code\":\"";
   out += RuleOf(item.rule).code;
-  out += "\",\"message\":";
+  out += '"';
+  if (!rulesDocument.empty()) {
+    out += ",\"codeDescription\":{\"href\":\"";
+    out += rulesDocument;  // a URI: nothing in it needs escaping in JSON
+    out += '#';
+    out += kRuleAnchors[item.rule - 1];
+    out += "\"}";
+  }
+  out += ",\"message\":";
   if (item.more > 0)
     out += json(RuleText(item.rule, item.keyword) + " (and " + std::to_string(item.more) +
                 " more findings in this file, not shown)")
@@ -62,11 +73,12 @@ void AppendDiagnostic(std::string& out, const Diagnostic& item) {
 // Written as text rather than built as a document: a large script can have
 // tens of thousands of findings. The keys stand in alphabetical order, as
 // the JSON library writes them.
-std::string DiagnosticsJson(const std::vector<Diagnostic>& items, const std::vector<CommentDiagnostic>& warnings) {
+std::string DiagnosticsJson(const std::vector<Diagnostic>& items, const std::vector<CommentDiagnostic>& warnings,
+                            const std::string& rulesDocument) {
   std::string out = "[";
   for (const Diagnostic& item : items) {
     if (out.size() > 1) out += ',';
-    AppendDiagnostic(out, item);
+    AppendDiagnostic(out, item, rulesDocument);
   }
   for (const CommentDiagnostic& item : warnings) {
     if (out.size() > 1) out += ',';
@@ -74,4 +86,18 @@ std::string DiagnosticsJson(const std::vector<Diagnostic>& items, const std::vec
   }
   out += ']';
   return out;
+}
+
+std::string InstalledRulesDocument(const std::string& executable) {
+  std::size_t name = executable.size();
+  while (name > 0 && !IsPathSeparator(executable[name - 1])) --name;
+  if (name == 0) return {};
+  const std::string folder = executable.substr(0, name - 1);
+  for (const std::string& doc : {JoinPath(JoinPath(folder, "docs"), "rules.md"),
+                                 JoinPath(folder, "../share/doc/ahk-pitfalls-cli/rules.md")}) {
+    if (!IsRegularDiskFile(doc)) continue;
+    bool relative = false;
+    return ArtifactUri(FullPath(doc), {}, relative);
+  }
+  return {};
 }

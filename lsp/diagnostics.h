@@ -65,6 +65,13 @@ class FindingList : public ReportSink {
 };
 
 // The diagnostics as publishDiagnostics carries them: a JSON array, the
-// findings first.
-std::string DiagnosticsJson(const std::vector<Diagnostic>& items, const std::vector<CommentDiagnostic>& warnings);
-void AppendDiagnostic(std::string& out, const Diagnostic& item);
+// findings first. `rulesDocument`, when not empty, is the URI of
+// docs/rules.md, to which each finding's code links (codeDescription).
+std::string DiagnosticsJson(const std::vector<Diagnostic>& items, const std::vector<CommentDiagnostic>& warnings,
+                            const std::string& rulesDocument);
+void AppendDiagnostic(std::string& out, const Diagnostic& item, const std::string& rulesDocument);
+
+// The URI of docs/rules.md as installed with the server at `executable`: in
+// a docs folder beside it (the Windows zip and installer) or in the
+// package's share/doc; empty when there is none, as in a build tree.
+std::string InstalledRulesDocument(const std::string& executable);

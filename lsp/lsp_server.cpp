@@ -389,7 +389,7 @@ void LspServer::CheckPending() {
       document.warnings.push_back({warning.line - 1, warning.text, CharactersIn(line, from, encoding_),
                                    CharactersIn(line, end, encoding_)});
     }
-    Publish(uri, DiagnosticsJson(document.diagnostics, document.warnings));
+    Publish(uri, DiagnosticsJson(document.diagnostics, document.warnings, rulesDocument_));
   }
   if (project) ReportMistakes(project->lookup());
 }
@@ -590,7 +590,7 @@ void LspServer::CodeActions(const json& id, const json& params) {
     for (const Diagnostic& d : document->diagnostics) {
       if (d.line < start->line || d.line > end->line) continue;
       std::string diagnostic;
-      AppendDiagnostic(diagnostic, d);
+      AppendDiagnostic(diagnostic, d, rulesDocument_);
       const json diagnostics = json::array({json::parse(diagnostic)});
       if (IsRuleNumber(d.rule)) {
         bool preferred = false;

@@ -14,6 +14,7 @@
 
 #include "check_options.h"
 #include "diagnostics.h"
+#include "platform.h"
 #include "project_checks.h"
 #include "finding.h"
 #include "fixes.h"
@@ -141,6 +142,7 @@ class LspServer {
   // What this walk's v2 scripts include, as far as it went: such a script
   // is left alone as v2 code, on disk and open.
   std::optional<V2Includes> v2Includes_;
+  const std::string rulesDocument_ = InstalledRulesDocument(ExecutablePath());  // what a finding's code links to
   std::set<std::string> walkPublished_;     // URIs the walk gave findings
   std::size_t walkTotal_ = 0, walkDone_ = 0;
   // The walk sends at most kWalkUnanswered bytes of findings before the

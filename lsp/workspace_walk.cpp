@@ -174,7 +174,7 @@ void LspServer::PublishWalked(const Walked& script) {
     return;
   }
   walkPublished_.insert(script.uri);
-  const std::string diagnostics = DiagnosticsJson(findings.items, {});
+  const std::string diagnostics = DiagnosticsJson(findings.items, {}, rulesDocument_);
   Publish(script.uri, diagnostics);
   // Enough unanswered: the walk goes on once the client has taken it in.
   walkSentBytes_ += diagnostics.size();

@@ -1,4 +1,5 @@
 // The language server in process, its streams replaced by strings.
+#include "diagnostics.h"
 #include "lsp_server.h"
 #include "script_fixes.h"
 #include "text_document.h"
@@ -752,6 +753,29 @@ TEST(LspServer, TheWalkClearsWhatItNoLongerReports) {
                       "/lib/b.ahk",  // lib removed
                       "/copy/keep.ahk pitfall-4",
                   }));
+}
+
+// A finding's code links to its rule's section of docs/rules.md where the
+// document is installed beside the server, as the packages lay it out.
+TEST(LspServer, CodesLinkToTheInstalledRulesDocument) {
+  ScratchDir dir;
+  dir.Write("usr/bin/ahk-pitfalls-cli", "");
+  dir.Write("usr/share/doc/ahk-pitfalls-cli/rules.md", "# The six rules\n");
+  dir.Write("zip/ahk-pitfalls-cli.exe", "");
+  dir.Write("zip/docs/rules.md", "# The six rules\n");
+  dir.Write("build/cli/ahk-pitfalls-cli", "");
+  const std::string root = DirectoryUri(FullPath(ScratchDir::Utf8(dir.path())));
+  EXPECT_EQ(InstalledRulesDocument(ScratchDir::Utf8(dir.path() / "usr" / "bin" / "ahk-pitfalls-cli")),
+            root + "usr/share/doc/ahk-pitfalls-cli/rules.md");
+  EXPECT_EQ(InstalledRulesDocument(ScratchDir::Utf8(dir.path() / "zip" / "ahk-pitfalls-cli.exe")),
+            root + "zip/docs/rules.md");
+  EXPECT_EQ(InstalledRulesDocument(ScratchDir::Utf8(dir.path() / "build" / "cli" / "ahk-pitfalls-cli")), "");
+
+  const std::vector<Diagnostic> items = {{0, 2, "", 0, 5}, {1, kUnusedIgnore, "", 2, 9}};
+  const json linked = json::parse(DiagnosticsJson(items, {}, "file:///doc/rules.md"));
+  EXPECT_EQ(linked[0]["codeDescription"]["href"], "file:///doc/rules.md#rule-2--used-as-assignment");
+  EXPECT_EQ(linked[1]["codeDescription"]["href"], "file:///doc/rules.md#unused-ignore-unused-ignore-comment");
+  EXPECT_FALSE(json::parse(DiagnosticsJson(items, {}, ""))[0].contains("codeDescription"));
 }
 
 // What a v2 script includes is v2 code: the walk clears what it gave such
