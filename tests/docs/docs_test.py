@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 """Runs every code block of docs/configuration.md and docs/ci.md, and checks
-that the command line does what the text around it says.
+that the command line does what the text around it says; and that the
+editor extension's manifest names the rules of the rule table.
 
 Each block is known by its first line; a block the test does not know fails
 it, so that a new example gets its check. Usage:
@@ -376,6 +377,22 @@ for doc, known in KNOWN.items():
     for start, _ in known:
         if not any(block.startswith(start) for _, block in blocks(os.path.join(DOCS, doc))):
             fail(start, f"{doc} no longer holds this block; take its check away")
+
+# The extension's settings name the rules of the rule table, and as many.
+ROOT = os.path.dirname(os.path.abspath(DOCS))
+with open(os.path.join(ROOT, "checker", "rules.cpp"), encoding="utf-8") as f:
+    codes = re.findall(r'\n    \{k[A-Za-z0-9]+, "([a-z0-9-]+)"', f.read())
+pitfalls = [c for c in codes if c.startswith("pitfall-")]
+with open(os.path.join(ROOT, "editors", "vscode", "package.json"), encoding="utf-8") as f:
+    manifest = f.read()
+disable = re.search(r'"ahkPitfalls\.disable": \{.*', manifest).group(0)
+words = {6: "six", 7: "seven", 8: "eight"}
+if re.search(r'"enum": \[([^]]*)\]', disable).group(1) != ", ".join(f'"{c}"' for c in codes):
+    fail("ahkPitfalls.disable", "package.json's rule codes are not the rule table's")
+if f'"maximum": {len(pitfalls)} ' not in disable or f"pitfall-1 to pitfall-{len(pitfalls)}" not in disable:
+    fail("ahkPitfalls.disable", f"package.json does not name the {len(pitfalls)} pitfalls")
+if f"Finds {words.get(len(pitfalls), len(pitfalls))} pitfalls" not in manifest:
+    fail("description", f"package.json's description does not count {len(pitfalls)} pitfalls")
 
 for f in failures:
     print("FAIL", f)
