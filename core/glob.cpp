@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "utf8.h"
+
 namespace {
 
 std::vector<std::string_view> Names(std::string_view path) {
@@ -34,23 +36,10 @@ char32_t Fold(char32_t c, bool ignoreCase) {
 // The character at `at` in UTF-8, moving past it; a byte that starts none
 // stands for itself.
 char32_t NextChar(std::string_view s, std::size_t& at) {
-  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
-  const unsigned char b = byte(at);
-  const int length = b >= 0xF0 && b < 0xF8 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
-  if (length == 1 || b >= 0xF8 || at + length > s.size()) {
-    ++at;
-    return b;
-  }
-  char32_t c = b & (0x3F >> (length - 1));
-  for (int i = 1; i < length; ++i) {
-    if ((byte(at + i) & 0xC0) != 0x80) {
-      ++at;
-      return b;
-    }
-    c = (c << 6) | (byte(at + i) & 0x3F);
-  }
-  at += length;
-  return c;
+  const Utf8Char c = DecodeUtf8(s, at);
+  if (!c.valid) return static_cast<unsigned char>(s[at++]);
+  at += c.length;
+  return c.cp;
 }
 
 // Where the class that opens at `open` ('[') closes, npos when it does not.

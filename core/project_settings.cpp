@@ -12,6 +12,7 @@
 #include "display_text.h"
 #include "glob.h"
 #include "text_source.h"
+#include "utf8.h"
 
 namespace {
 
@@ -37,21 +38,13 @@ void ForEachCharacter(std::string_view text, Each each, Other other) {
   std::int64_t line = 1, column = 1;
   for (std::size_t i = 0; i < text.size();) {
     const auto b = static_cast<unsigned char>(text[i]);
-    const std::size_t length = b >= 0xF0 && b < 0xF5 ? 4 : b >= 0xE0 && b < 0xF0 ? 3 : b >= 0xC2 && b < 0xE0 ? 2 : 1;
-    char32_t c = length == 1 ? b : b & (0x7F >> length);
-    bool whole = length > 1 && i + length <= text.size();
-    for (std::size_t k = 1; whole && k < length; ++k) {
-      const auto next = static_cast<unsigned char>(text[i + k]);
-      whole = (next & 0xC0) == 0x80;
-      c = (c << 6) | (next & 0x3F);
-    }
     // Overlong forms, surrogates and what lies past U+10FFFF are no
     // characters: they go on as bytes, for the library to refuse.
-    constexpr char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (whole && (c < kLeast[length] || (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF)) whole = false;
+    const Utf8Char c = DecodeUtf8(text, i);
+    const bool whole = c.valid && c.length > 1;
     if (whole) {
-      each(c, text.substr(i, length), line, column);
-      i += length;
+      each(c.cp, text.substr(i, c.length), line, column);
+      i += c.length;
     } else {
       other(text[i]);
       ++i;

@@ -4,19 +4,7 @@
 #include <cstring>
 
 #include "display_text.h"
-
-namespace {
-
-// The length of the UTF-8 sequence that starts with byte `b`; a stray
-// continuation byte or a bad lead byte counts as one character.
-std::size_t SequenceLength(unsigned char b) {
-  if (b >= 0xF0 && b <= 0xF4) return 4;
-  if (b >= 0xE0) return b <= 0xEF ? 3 : 1;
-  if (b >= 0xC2) return 2;
-  return 1;
-}
-
-}  // namespace
+#include "utf8.h"
 
 // memchr for each of the two, so that a large document is walked fast.
 std::size_t FindLineEnd(std::string_view text, std::size_t from) {
@@ -51,7 +39,8 @@ std::size_t OffsetOf(std::string_view text, TextPosition position, PositionEncod
   std::int64_t units = 0;
   std::size_t i = start;
   while (i < end && units < position.character) {
-    const std::size_t n = SequenceLength(static_cast<unsigned char>(text[i]));
+    // A byte that starts no character counts as one.
+    const std::size_t n = DecodeUtf8(text, i).length;
     // A position inside a surrogate pair falls before its character.
     if (n == 4 && units + 1 == position.character) break;
     units += n == 4 ? 2 : 1;
