@@ -69,7 +69,7 @@ FixTotals FixScripts(const std::vector<ScriptToCheck>& scripts, bool unsafe, boo
           void AddLine(const std::string&) override {}
         } ignore;
         const std::string_view text = fixes.TextAfter();
-        totals.left += CheckOneScript({script.path, &text}, script.plan, ignore).reported;
+        totals.left += CheckOneScript({script.path, text}, script.plan, ignore).reported;
       } else if (fixes.Changed()) {
         if (diff) {
           const std::string text =

@@ -93,6 +93,11 @@ std::string ReadFailure(const std::string& path, const std::exception& error) {
 
 ScriptResult CheckOneScript(const ScriptInput& input, const ScriptPlan& plan, ReportSink& report,
                             ScriptFiles& files) {
+  return CheckOneScriptHolding(input, plan, report, files, kHeldScript);
+}
+
+ScriptResult CheckOneScriptHolding(const ScriptInput& input, const ScriptPlan& plan, ReportSink& report,
+                                   ScriptFiles& files, std::size_t holdUpTo) {
   ScriptResult result;
   const std::string& path = input.path;
   if (plan.excluded) {
@@ -139,7 +144,7 @@ ScriptResult CheckOneScript(const ScriptInput& input, const ScriptPlan& plan, Re
     } else if (plan.honourIgnores || skipV2 || plan.skipIfNotText) {
       // Standard input cannot be read twice: it is held whole.
       // At least what the look for a file that is no text reads.
-      const std::size_t hold = plan.skipIfNotText ? std::max(input.holdUpTo, kNotTextLook) : input.holdUpTo;
+      const std::size_t hold = plan.skipIfNotText ? std::max(holdUpTo, kNotTextLook) : holdUpTo;
       whole = heldText.ReadFrom(*text, path == "-" && plan.honourIgnores ? std::string::npos : hold);
       held = heldText.bytes();
     } else {

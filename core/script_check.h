@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -49,8 +50,7 @@ inline constexpr std::size_t kHeldScript = 256 << 10;
 // standard input, when `files` opens it.
 struct ScriptInput {
   std::string path;
-  const std::string_view* text = nullptr;
-  std::size_t holdUpTo = kHeldScript;  // smaller in tests, to take the way of large scripts
+  std::optional<std::string_view> text = std::nullopt;
 };
 
 // What a comment of the script that could not be read says, at its line.
@@ -87,6 +87,11 @@ std::string ReadFailure(const std::string& path, const std::exception& error);
 // open, after a first look for the comments' mark.
 ScriptResult CheckOneScript(const ScriptInput& input, const ScriptPlan& plan, ReportSink& report,
                             ScriptFiles& files = SystemFiles());
+// The same, holding at most `holdUpTo` bytes of the file first, where the
+// check above holds kHeldScript: a test takes the way of large scripts
+// with small ones.
+ScriptResult CheckOneScriptHolding(const ScriptInput& input, const ScriptPlan& plan, ReportSink& report,
+                                   ScriptFiles& files, std::size_t holdUpTo);
 
 // The report's summary after a check that reported `count` findings:
 // "Well Done! No Errors Found.", or an empty line and "Found N error(s)".

@@ -82,7 +82,7 @@ std::vector<Fix> FixInPasses(std::string_view text, const std::string& path, con
     // baseline accepts.
     const std::shared_ptr<AcceptedFindings> baseline = plan.baseline ? plan.baseline->ForAnotherCheck() : nullptr;
     everyRule.baseline = baseline.get();
-    const ScriptResult result = CheckOneScript({path, &current}, everyRule, found);
+    const ScriptResult result = CheckOneScript({path, current}, everyRule, found);
     if (result.skipped != ScriptResult::Skipped::No || found.reported.empty()) break;
     std::vector<HeldLine> lines;
     std::vector<Fix> fixes = FixesFor(current, found.reported, plan.options.tabWidth, &lines);

@@ -47,9 +47,10 @@ struct Record : ReportSink {
   std::string text;
 };
 
-std::string Checked(const ScriptInput& input, const ScriptPlan& plan, MemoryFiles& files) {
+std::string Checked(const ScriptInput& input, const ScriptPlan& plan, MemoryFiles& files,
+                    std::size_t holdUpTo = kHeldScript) {
   Record record;
-  const ScriptResult result = CheckOneScript(input, plan, record, files);
+  const ScriptResult result = CheckOneScriptHolding(input, plan, record, files, holdUpTo);
   std::string text = record.text;
   text += "outcome " + std::to_string(static_cast<int>(result.outcome)) + " skipped " +
           std::to_string(static_cast<int>(result.skipped)) + " reported " + std::to_string(result.reported) + "\n";
@@ -87,14 +88,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const std::size_t hold : {1, 7, 64}) {
       for (const bool rewinds : {true, false}) {
         files.rewinds = rewinds;
-        if (Checked({"/p/s.ahk", nullptr, hold}, plan, files) != held) std::abort();
+        if (Checked({"/p/s.ahk"}, plan, files, hold) != held) std::abort();
       }
     }
     files.rewinds = true;
     const bool utf16 = script.size() >= 2 && ((script[0] == '\xFF' && script[1] == '\xFE') ||
                                               (script[0] == '\xFE' && script[1] == '\xFF'));
     const std::string_view text = script;
-    if (!utf16 && Checked({"/p/s.ahk", &text}, plan, files) != held) std::abort();
+    if (!utf16 && Checked({"/p/s.ahk", text}, plan, files) != held) std::abort();
   }
   return 0;
 }

@@ -376,7 +376,7 @@ void LspServer::CheckPending() {
     // lines moved.
     const std::string checked = document.Checked();
     const std::string_view text = checked;
-    const ScriptResult result = CheckOneScript({path.value_or(uri), &text}, plan, findings);
+    const ScriptResult result = CheckOneScript({path.value_or(uri), text}, plan, findings);
     document.diagnostics = std::move(findings.items);
     document.plan = plan;
     document.fixes.reset();

@@ -73,9 +73,10 @@ struct Record : ReportSink {
   std::string text;
 };
 
-std::string Checked(const ScriptInput& input, const ScriptPlan& plan, MemoryFiles& files) {
+std::string Checked(const ScriptInput& input, const ScriptPlan& plan, MemoryFiles& files,
+                    std::size_t holdUpTo = kHeldScript) {
   Record record;
-  const ScriptResult result = CheckOneScript(input, plan, record, files);
+  const ScriptResult result = CheckOneScriptHolding(input, plan, record, files, holdUpTo);
   std::string text = record.text + "reported " + std::to_string(result.reported) + "\n";
   for (const CommentWarning& w : result.warnings) text += std::to_string(w.line) + ": " + w.text + "\n";
   if (result.skipped != ScriptResult::Skipped::No) text += "skipped\n";
@@ -131,13 +132,13 @@ TEST(CheckOneScript, EveryWayOfReadingGivesTheSameCheck) {
       files.files["s.ahk"] = utf16 ? Utf16File(c.script, true) : c.script;
       const std::string_view text = c.script;
       if (!utf16) {
-        EXPECT_EQ(Checked({"s.ahk", &text}, Honouring(), files), c.want) << c.script;
+        EXPECT_EQ(Checked({"s.ahk", text}, Honouring(), files), c.want) << c.script;
       }
       for (const std::size_t hold : {kHeldScript, std::size_t{1}, std::size_t{9}}) {
         for (const bool rewinds : {true, false}) {
           files.rewinds = rewinds;
           files.opens = 0;
-          EXPECT_EQ(Checked({"s.ahk", nullptr, hold}, Honouring(), files), want)
+          EXPECT_EQ(Checked({"s.ahk"}, Honouring(), files, hold), want)
               << c.script << " holding " << hold << (utf16 ? " in UTF-16" : "");
           // Opened once, unless it has to be read again and cannot start over.
           const bool twice = hold < files.files["s.ahk"].size() && !rewinds;
@@ -171,8 +172,8 @@ TEST(CheckOneScript, TheV2SkipReadsTheHeadOnly) {
   ScriptPlan plan;
   plan.skipIfV2 = true;
   for (const std::size_t hold : {kHeldScript, std::size_t{5}}) {
-    EXPECT_EQ(Checked({"v2.ahk", nullptr, hold}, plan, files), "reported 0\nskipped\n");
-    EXPECT_EQ(Checked({"v1.ahk", nullptr, hold}, plan, files), "5 pitfall-2\nreported 1\n");
+    EXPECT_EQ(Checked({"v2.ahk"}, plan, files, hold), "reported 0\nskipped\n");
+    EXPECT_EQ(Checked({"v1.ahk"}, plan, files, hold), "5 pitfall-2\nreported 1\n");
   }
   plan.options.includeV2 = true;
   EXPECT_EQ(Checked({"v2.ahk"}, plan, files), "5 pitfall-2\nreported 1\n");
