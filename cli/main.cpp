@@ -210,7 +210,9 @@ int RunCli(std::vector<std::string> args) {
         [&](std::string path, bool walked) {
           // A script on standard input that stands for a file is checked as
           // a walk would check that file: its excludes and v2 rule apply.
-          ScriptPlan plan = project.PlanFor(path, walked || path == options.stdinFilename);
+          ScriptPlan plan = project.PlanFor(path, walked || path == options.stdinFilename
+                                                      ? ProjectChecks::Origin::Walked
+                                                      : ProjectChecks::Origin::Named);
           if (plan.excluded) return false;
           if (followV2 && walked) {
             v2Scan->Add(path);

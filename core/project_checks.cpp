@@ -20,7 +20,8 @@ AcceptedFindings* ProjectChecks::BaselineOf(const ProjectLookup::Found& found) {
   return known.get();
 }
 
-ScriptPlan ProjectChecks::PlanWithoutFile(bool walked) const {
+ScriptPlan ProjectChecks::PlanWithoutFile(Origin origin) const {
+  const bool walked = origin == Origin::Walked;
   ScriptPlan plan;
   plan.options = setup_.options;
   plan.skipIfV2 = walked;
@@ -31,8 +32,9 @@ ScriptPlan ProjectChecks::PlanWithoutFile(bool walked) const {
   return plan;
 }
 
-ScriptPlan ProjectChecks::PlanFor(const std::string& path, bool walked) {
-  ScriptPlan plan = PlanWithoutFile(walked);
+ScriptPlan ProjectChecks::PlanFor(const std::string& path, Origin origin) {
+  const bool walked = origin == Origin::Walked;
+  ScriptPlan plan = PlanWithoutFile(origin);
   if (!setup_.settingsFiles) return plan;
   const ProjectLookup::Found found = lookup_.For(path);
   if (!found.settings) return plan;

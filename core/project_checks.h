@@ -31,13 +31,19 @@ class ProjectChecks {
   };
   explicit ProjectChecks(Setup setup, ScriptFiles& files = SystemFiles());
 
+  // How a script came to be checked, which tells what of its project
+  // applies to it.
+  enum class Origin {
+    Named,   // named by the user: checked, whatever its project leaves out
+    Walked,  // found by a walk, or an editor's document that stands for its
+             // file: its project's excludes apply, and a script of v2 is left alone
+  };
   // The plan for the script at `path`, its settings file found and read,
-  // and the baseline that names, the first time. `walked`: a walk found it,
-  // so a script that declares AutoHotkey v2 is left alone.
-  ScriptPlan PlanFor(const std::string& path, bool walked);
+  // and the baseline that names, the first time.
+  ScriptPlan PlanFor(const std::string& path, Origin origin);
   // The plan with no settings file: the caller's own, for a script that
   // has no file (an editor's untitled document).
-  ScriptPlan PlanWithoutFile(bool walked) const;
+  ScriptPlan PlanWithoutFile(Origin origin) const;
   // Whether the folder at `path` is one its settings file leaves out, so
   // that a walk does not go below it.
   bool ExcludesFolder(const std::string& path);

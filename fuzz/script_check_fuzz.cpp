@@ -83,7 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ProjectChecks::Setup setup;
     setup.reportUnusedIgnores = walked;
     ProjectChecks project(setup, files);
-    const ScriptPlan plan = project.PlanFor("/p/s.ahk", walked);
+    const ScriptPlan plan = project.PlanFor("/p/s.ahk", walked ? ProjectChecks::Origin::Walked : ProjectChecks::Origin::Named);
     const std::string held = Checked({"/p/s.ahk"}, plan, files);
     for (const std::size_t hold : {1, 7, 64}) {
       for (const bool rewinds : {true, false}) {

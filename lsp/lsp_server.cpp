@@ -334,7 +334,7 @@ void LspServer::CloseDocument(const json& params) {
   // A script of the workspace gets the findings of its file on disk.
   if (const std::optional<std::string> path = PathOfFileUri(*uri); path && walkProject_) {
     const std::optional<std::string> walked = WalkedUri(*path);
-    const ScriptPlan plan = walked ? walkProject_->PlanFor(*path, true) : ScriptPlan{};
+    const ScriptPlan plan = walked ? walkProject_->PlanFor(*path, ProjectChecks::Origin::Walked) : ScriptPlan{};
     if (walked && !plan.excluded) {
       walk_.push_front({*path, *walked, plan});
       if (*walked == *uri) {
@@ -368,7 +368,7 @@ void LspServer::CheckPending() {
     // A document stands for its file, which its project may leave out; the
     // pitfalls are those of v1, so one that declares v2 has none.
     const std::optional<std::string> path = PathOfFileUri(uri);
-    ScriptPlan plan = path ? project->PlanFor(*path, true) : project->PlanWithoutFile(true);
+    ScriptPlan plan = path ? project->PlanFor(*path, ProjectChecks::Origin::Walked) : project->PlanWithoutFile(ProjectChecks::Origin::Walked);
     plan.includedByV2 = path && v2Includes_ && v2Includes_->Includes(*path);
     FindingList findings(encoding_, maxDiagnostics_);
     // With the mark its file starts with, if any: no finding is on line 1

@@ -231,7 +231,7 @@ void LspServer::FilesChanged(const json& params) {
       if (walkPublished_.erase(*walked)) Publish(*walked, "[]");
       continue;
     }
-    const ScriptPlan plan = walkProject_->PlanFor(*path, true);
+    const ScriptPlan plan = walkProject_->PlanFor(*path, ProjectChecks::Origin::Walked);
     if (plan.excluded) continue;
     if (v2Includes_) v2Includes_->Known(*path);
     walk_.push_front({*path, *walked, plan});
@@ -260,7 +260,7 @@ void LspServer::WalkFolder(const std::string& folder) {
       {folder}, errors,
       [&](std::string path, bool) {
         const std::optional<std::string> walked = WalkedUri(path);
-        const ScriptPlan plan = walkProject_->PlanFor(path, true);
+        const ScriptPlan plan = walkProject_->PlanFor(path, ProjectChecks::Origin::Walked);
         if (!walked || plan.excluded) return false;
         if (v2Includes_) v2Includes_->Known(path);
         walk_.push_back({std::move(path), *walked, plan});

@@ -220,15 +220,15 @@ TEST(CheckOneScript, PlansFollowTheSettingsFile) {
   files.files[at("ahk-pitfalls.toml")] =
       "exclude = [\"old/**\"]\nbaseline = \"base.json\"\n[[override]]\nfiles = [\"lib/**\"]\ndisable = [2]\n";
   ProjectChecks project({}, files);
-  const ScriptPlan old = project.PlanFor(at("old/x.ahk"), true);
+  const ScriptPlan old = project.PlanFor(at("old/x.ahk"), ProjectChecks::Origin::Walked);
   EXPECT_TRUE(old.excluded);
-  EXPECT_FALSE(project.PlanFor(at("old/x.ahk"), false).excluded);
+  EXPECT_FALSE(project.PlanFor(at("old/x.ahk"), ProjectChecks::Origin::Named).excluded);
   EXPECT_TRUE(project.ExcludesFolder(at("old")));
-  EXPECT_FALSE(HasRule(project.PlanFor(at("lib/y.ahk"), true).options.rules, 2));
+  EXPECT_FALSE(HasRule(project.PlanFor(at("lib/y.ahk"), ProjectChecks::Origin::Walked).options.rules, 2));
   EXPECT_EQ(Checked({at("old/x.ahk")}, old, files), "reported 0\nskipped\n");
   EXPECT_TRUE(project.SettingsErrors().empty());
   // The baseline it names is read once, and that it is missing is told once.
-  EXPECT_NE(project.PlanFor(at("a.ahk"), true).baseline, nullptr);
+  EXPECT_NE(project.PlanFor(at("a.ahk"), ProjectChecks::Origin::Walked).baseline, nullptr);
   ASSERT_EQ(project.BaselineErrors().size(), 1u);
   EXPECT_EQ(project.BaselineErrors()[0].file, at("base.json"));
   EXPECT_EQ(project.BaselineErrors()[0].namedIn, at("ahk-pitfalls.toml"));
