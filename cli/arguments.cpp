@@ -136,7 +136,8 @@ std::string ParseArguments(const std::vector<std::string>& args, CliOptions& opt
   // An option's value is the argument after it, whatever it looks like; a
   // repeated --format or --tab-width counts with its last value, and every
   // --disable counts.
-  app.add_option("--format", options.format)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+  CLI::Option* formatOption =
+      app.add_option("--format", options.format)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
   CLI::Option* tabWidthOption =
       app.add_option("--tab-width", tabWidth)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
   app.add_option("--config", options.config)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
@@ -211,6 +212,9 @@ std::string ParseArguments(const std::vector<std::string>& args, CliOptions& opt
   if (!options.config.empty() && options.noConfig) return "--config and --no-config do not go together";
   if (options.lsp && !options.paths.empty()) return "--lsp takes no PATH";
   if (options.fix && options.diff) return "--fix and --diff do not go together";
+  // A diff is the output: no format of findings applies to it.
+  if (options.diff && formatOption->count() > 0) return "--diff prints a unified diff, and takes no --format";
+  if (options.lsp && (options.fix || options.diff)) return "--lsp takes no --fix or --diff";
   if (options.unsafeFixes && !options.fix && !options.diff) return "--unsafe-fixes goes with --fix or --diff";
   if ((options.fix || options.diff) && !options.writeBaseline.empty())
     return "--write-baseline does not go with --fix or --diff";
@@ -326,6 +330,7 @@ std::string HelpText(const std::string& program) {
          "                     a script does.\n"
          "  --diff             Prints a unified diff of what --fix would do and changes\n"
          "                     nothing; the status is 1 when it would change a script.\n"
+         "                     The diff is the output: it takes no --format.\n"
          "  -q, --quiet        The report format leaves out clean scripts and the\n"
          "                     summary and timing lines, for walks.\n"
          "  --exit-zero        Exits with 0 when something was found; 2 still tells\n"

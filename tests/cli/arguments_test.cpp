@@ -34,6 +34,13 @@ TEST(ParseArguments, UsageErrors) {
       {{"--jobs=", "a.ahk"}, "--jobs takes a whole number from 1 up"},
       {{"--jobs", "two", "a.ahk"}, "--jobs takes a whole number from 1 up"},
       {{"--format", "gcc"}, "no PATH given"},
+      // Options that do not go together.
+      {{"--fix", "--diff", "a.ahk"}, "--fix and --diff do not go together"},
+      {{"--diff", "--format", "sarif", "a.ahk"}, "--diff prints a unified diff, and takes no --format"},
+      {{"--lsp", "--fix"}, "--lsp takes no --fix or --diff"},
+      {{"--unsafe-fixes", "a.ahk"}, "--unsafe-fixes goes with --fix or --diff"},
+      {{"--fix", "--write-baseline", "b.json", "a.ahk"}, "--write-baseline does not go with --fix or --diff"},
+      {{"--baseline", "b.json", "--write-baseline", "c.json", "a.ahk"}, "--baseline and --write-baseline do not go together"},
   };
   for (const auto& [args, error] : cases) {
     CliOptions options;
