@@ -55,15 +55,17 @@ char CharAt(std::string_view line, Cursor pos) { return line[pos - 1]; }
 // What the rules read of a line: where its first word starts, the word, and
 // the first byte after the blanks that follow it.
 struct LineStart {
-  std::string_view line;     // normalised and not blank
+  std::string_view line;     // normalised and not blank; the head of a line with a LineTail
   std::int64_t indentCount;  // the blanks before the first word
   char firstChar;
   std::uint64_t firstWord;   // its key
   Cursor follower;           // 0 when the line ends with the first word and its blanks
+  char last;                 // the statement's last byte
+  const LineTail* tail;      // what was counted of the statement past `line`, if it was not held
 };
 
-LineStart ParseStart(std::string_view line) {
-  LineStart s{line, 0, 0, 0, 0};
+LineStart ParseStart(std::string_view line, const LineTail* tail) {
+  LineStart s{line, 0, 0, 0, 0, tail ? tail->last : line.back(), tail};
   Cursor cursor = 1;
   TakeBlanks(cursor, line);
   if (cursor == 0) return s;
@@ -95,7 +97,7 @@ class BlockWatch {
         keyword_ = {};
       }
     }
-    if (keyword_.empty() && s.line.back() != '{') keyword_ = BlockOpener(s.firstWord);
+    if (keyword_.empty() && s.last != '{') keyword_ = BlockOpener(s.firstWord);
     return found;
   }
 
@@ -146,11 +148,29 @@ bool IfWithCommand(const LineStart& s) {
     else if (c == ')') --depth;
     ++cursor;
   }
+  if (s.tail) {
+    // Past the head, the reader's count of the rest tells.
+    if (depth > 0) return static_cast<std::size_t>(depth) < s.tail->closes.size() && s.tail->closes[depth];
+    TakeBlanks(cursor, s.line);
+    return cursor != 0 ? CharAt(s.line, cursor) != '{' : s.tail->closes[0] != 0;
+  }
   TakeBlanks(cursor, s.line);
   return cursor != 0 && CharAt(s.line, cursor) != '{';
 }
 
 }  // namespace
+
+bool LineStartFits(std::string_view head) {
+  // Room for the words the rules read after the follower, and more.
+  constexpr Cursor kRoom = 256;
+  Cursor c = 1;
+  TakeBlanks(c, head);
+  if (c != 0) TakeIdent(c, head);
+  if (c != 0) TakeBlanks(c, head);
+  if (c != 0) TakeIdent(c, head);
+  if (c != 0) TakeBlanks(c, head);
+  return c != 0 && c + kRoom <= static_cast<Cursor>(head.size());
+}
 
 std::int64_t CheckScript(ScriptReader& script, ReportSink& report, std::int32_t tabWidth,
                          RuleSet rules) {
@@ -162,9 +182,11 @@ std::int64_t CheckScript(ScriptReader& script, ReportSink& report, std::int32_t 
   while (!script.AtEnd()) {
     const std::string_view raw = script.ReadLine();
     ++lineNo;
+    // A statement too long to hold: its head, the rest counted.
+    const LineTail* tail = script.Tail();
     if (report.wantsCommentLines && script.Semicolon() != std::string_view::npos)
-      report.CommentLine(lineNo, raw);
-    const std::string_view line = NormaliseLineAt(raw, script.Semicolon());
+      report.CommentLine(lineNo, raw, script.CommentGap());
+    const std::string_view line = tail ? raw.substr(0, tail->head) : NormaliseLineAt(raw, script.Semicolon());
     if (line.empty()) continue;
 
     auto reportRule = [&](int rule, std::string_view keyword = {}) {
@@ -173,12 +195,14 @@ std::int64_t CheckScript(ScriptReader& script, ReportSink& report, std::int32_t 
       const std::size_t after = snippet.data() + snippet.size() - line.data();
       const bool cutInCharacter =
           after < line.size() && (static_cast<unsigned char>(line[after]) & 0xC0) == 0x80;
-      report.AddFinding(Finding{lineNo, rule, keyword, snippet, cutInCharacter, line});
+      Finding finding{lineNo, rule, keyword, snippet, cutInCharacter, line};
+      finding.gap = StatementGap(tail);
+      report.AddFinding(finding);
       ++count;
     };
 
     // A normalised line ends in a byte above 32, so it is never all blanks.
-    const LineStart start = ParseStart(line);
+    const LineStart start = ParseStart(line, tail);
     // In the order of the report: a new rule goes at the end.
     if (const std::string_view keyword = blocks.Step(start, tabWidth); !keyword.empty())
       reportRule(kUnbracedBlock, keyword);

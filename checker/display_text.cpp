@@ -80,6 +80,22 @@ std::int64_t DisplayUnits(std::string_view line, std::size_t bytes) {
   return units;
 }
 
+std::int64_t DisplayUnits(std::string_view view, std::size_t bytes, const LineGap& gap) {
+  if (gap.at == std::string_view::npos) return DisplayUnits(view, bytes);
+  if (bytes > view.size()) bytes = view.size();
+  const bool past = bytes >= gap.at;
+  // The view's parts end on whole characters, so the line is valid when
+  // they and the gap are.
+  if (!gap.valid || ScanUtf8(view).validLength != view.size())
+    return static_cast<std::int64_t>(gap.InLine(bytes));
+  std::int64_t units = past ? gap.units : 0;
+  for (std::size_t i = 0; i < bytes; ++i) {
+    const auto b = static_cast<unsigned char>(view[i]);
+    if ((b & 0xC0) != 0x80) units += b >= 0xF0 ? 2 : 1;
+  }
+  return units;
+}
+
 void AppendTerminalSafe(std::string& out, std::string_view utf8, ControlEscape escape, bool keepNewlines) {
   constexpr char kHex[] = "0123456789abcdef";
   const auto escaped = [&](unsigned char b) {

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "finding.h"
+
 // Scripts come in UTF-8 or in Windows-1252. Returns the bytes as UTF-8: as
 // they are when they are valid UTF-8, otherwise decoded from Windows-1252.
 // `cutAtEnd` tells that the text was cut inside a character (a snippet cut at
@@ -22,6 +24,9 @@ void AppendUtf8(std::string& out, std::uint32_t cp);
 // line is decoded for display: a character outside the Basic Multilingual
 // Plane counts two, a line in Windows-1252 one per byte.
 std::int64_t DisplayUnits(std::string_view line, std::size_t bytes);
+// The same for a view of a line that skips `gap`: the line's units up to
+// what `bytes` of the view stand for.
+std::int64_t DisplayUnits(std::string_view view, std::size_t bytes, const LineGap& gap);
 
 // How AppendTerminalSafe writes a control character.
 enum class ControlEscape {

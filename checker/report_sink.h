@@ -22,9 +22,12 @@ class ReportSink {
 
   // When set, CheckScript hands over each line that holds a ';' before it
   // reports that line's findings, so that the ignore comments can be read
-  // in the same pass as the rules.
+  // in the same pass as the rules. `gap` is what the line leaves out
+  // before its ';' when its statement was too long to hold (LineTail).
   bool wantsCommentLines = false;
-  virtual void CommentLine(std::int64_t lineNo, std::string_view line) { (void)lineNo, (void)line; }
+  virtual void CommentLine(std::int64_t lineNo, std::string_view line, const LineGap& gap) {
+    (void)lineNo, (void)line, (void)gap;
+  }
 };
 
 // A report kept as a list of lines.

@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstring>
 
+#include "check_script.h"
 #include "simd.h"
 
 namespace {
@@ -115,6 +116,8 @@ std::string_view ScriptReader::ReadLineSlowly() {
   carry_.clear();
   dropped_.clear();
   past_ = Past::Head;
+  tailed_ = false;
+  commentGap_ = {};
   semicolon_ = std::string_view::npos;
   for (;;) {
     if (textEnded_ || (pos_ == end_ && !Fill())) return Carried();
@@ -179,15 +182,26 @@ void ScriptReader::Carry(std::size_t from, std::size_t stop) {
     const char c = bytes[from];
     if (c == ';') {
       // The runs were blanks at the statement's end: the comment follows.
+      std::size_t skipped = 0;
+      for (const auto& run : dropped_) skipped += run.second;
+      commentGap_ = {carry_.size(), skipped, static_cast<std::int64_t>(skipped), true};
       dropped_.clear();
       semicolon_ = carry_.size();
       past_ = Past::Comment;
       commentRoom_ = kHeldLine;
     } else if (static_cast<unsigned char>(c) >= 33) {
-      // The statement goes on: it is held whole from here.
-      HoldDropped();
-      past_ = Past::All;
-      return Carry(from, stop);
+      // The statement goes on: its rest is counted when the rules' reading
+      // of the line's start lies in the head, and held whole otherwise.
+      carry_.append(kLinePadding, '\0');
+      const bool fits = LineStartFits(std::string_view(carry_).substr(0, carry_.size() - kLinePadding));
+      carry_.resize(carry_.size() - kLinePadding);
+      if (!fits) {
+        HoldDropped();
+        past_ = Past::All;
+        return Carry(from, stop);
+      }
+      StartTail();
+      break;
     } else {
       std::size_t n = 1;
       while (from + n < stop && bytes[from + n] == c) ++n;
@@ -200,6 +214,18 @@ void ScriptReader::Carry(std::size_t from, std::size_t stop) {
         past_ = Past::All;
       }
     }
+  }
+  if (past_ == Past::Tail) {
+    from += TailBytes(bytes + from, stop - from);
+    if (from == stop) return;
+    // Its ';': the comment follows the head.
+    EndStatement();
+    commentGap_ = StatementGap(&tail_);
+    commentGap_.bytes += tail_.trailing;
+    commentGap_.units += static_cast<std::int64_t>(tail_.trailing);
+    semicolon_ = carry_.size();
+    past_ = Past::Comment;
+    commentRoom_ = kHeldLine;
   }
   if (past_ == Past::All) return Carry(from, stop);
   if (past_ == Past::Comment) {
@@ -214,8 +240,122 @@ void ScriptReader::HoldDropped() {
   dropped_.clear();
 }
 
+// From here the statement's rest is counted. The head ends on a whole
+// character, so that it reads as UTF-8 alone: a character it cuts goes to
+// the rest, and so do the runs held back.
+void ScriptReader::StartTail() {
+  past_ = Past::Tail;
+  tailed_ = true;
+  tail_.bytes = tail_.trailing = 0;
+  tail_.units = 0;
+  tail_.valid = true;
+  tail_.last = 0;
+  depth_ = 0;
+  run_ = 0;
+  runHasNonBlank_ = false;
+  need_ = 0;
+  std::size_t cut = carry_.size();
+  for (std::size_t back = 1; back <= 3 && back <= carry_.size(); ++back) {
+    const auto b = static_cast<unsigned char>(carry_[carry_.size() - back]);
+    if ((b & 0xC0) == 0x80) continue;
+    const std::size_t length = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
+    if (length > back) cut = carry_.size() - back;
+    break;
+  }
+  const std::string cutOff = carry_.substr(cut);
+  carry_.resize(cut);
+  tail_.head = cut;
+  tail_.closes.assign(1, 0);
+  waiting_ = 0;  // depth 0 waits from the head's end on
+  TailBytes(cutOff.data(), cutOff.size());
+  for (const auto& [c, n] : dropped_) {
+    run_ += n;
+    runHasNonBlank_ = runHasNonBlank_ || (c != ' ' && c != '\t');
+  }
+  dropped_.clear();
+}
+
+// Counts bytes of the statement's rest up to its ';', and returns how many
+// it took.
+std::size_t ScriptReader::TailBytes(const char* bytes, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i) {
+    const auto b = static_cast<unsigned char>(bytes[i]);
+    if (b < 33) {
+      // Inside the statement only if a byte above 32 follows.
+      ++run_;
+      runHasNonBlank_ = runHasNonBlank_ || (b != ' ' && b != '\t');
+      continue;
+    }
+    if (b == ';') return i;
+    FlushRun();
+    Resolve(b != '{');
+    if (tail_.valid) {
+      if (need_ > 0) {
+        if (b < lo_ || b > hi_) tail_.valid = false;
+        --need_;
+        lo_ = 0x80, hi_ = 0xBF;
+      } else if (b < 0x80) {
+        ++tail_.units;
+      } else if (b >= 0xC2 && b <= 0xDF) {
+        need_ = 1, ++tail_.units;
+      } else if (b >= 0xE0 && b <= 0xEF) {
+        need_ = 2, ++tail_.units;
+        if (b == 0xE0) lo_ = 0xA0;
+        if (b == 0xED) hi_ = 0x9F;
+      } else if (b >= 0xF0 && b <= 0xF4) {
+        need_ = 3, tail_.units += 2;
+        if (b == 0xF0) lo_ = 0x90;
+        if (b == 0xF4) hi_ = 0x8F;
+      } else {
+        tail_.valid = false;
+      }
+    }
+    ++tail_.bytes;
+    tail_.last = static_cast<char>(b);
+    if (b == '(') {
+      ++depth_;
+    } else if (b == ')' && --depth_ < 0 && static_cast<std::size_t>(-depth_) == tail_.closes.size() &&
+               tail_.closes.size() <= tail_.head) {
+      // A depth the head may leave open is closed here for the first time.
+      tail_.closes.push_back(0);
+      if (waiting_ == std::string_view::npos) waiting_ = tail_.closes.size() - 1;
+    }
+  }
+  return n;
+}
+
+// The bytes below 33 held back lie inside the statement.
+void ScriptReader::FlushRun() {
+  if (run_ == 0) return;
+  tail_.bytes += run_;
+  tail_.units += static_cast<std::int64_t>(run_);
+  if (need_ > 0) tail_.valid = false;
+  need_ = 0;
+  if (runHasNonBlank_) Resolve(1);
+  run_ = 0;
+  runHasNonBlank_ = false;
+}
+
+// The depths waiting for a byte after their ')' get what that byte tells.
+void ScriptReader::Resolve(char closes) {
+  if (waiting_ == std::string_view::npos) return;
+  for (std::size_t d = waiting_; d < tail_.closes.size(); ++d) tail_.closes[d] = closes;
+  waiting_ = std::string_view::npos;
+}
+
+// The statement ends: what was held back of bytes below 33 trails it, and
+// a depth still waiting finds nothing after it.
+void ScriptReader::EndStatement() {
+  tail_.trailing = run_;
+  run_ = 0;
+  if (need_ > 0) tail_.valid = false;
+  need_ = 0;
+  waiting_ = std::string_view::npos;
+}
+
 // The carried line, with its padding after it.
 std::string_view ScriptReader::Carried() {
+  if (past_ == Past::Tail) EndStatement();
   const std::size_t size = carry_.size();
   carry_.append(kLinePadding, '\0');
   return std::string_view(carry_).substr(0, size);

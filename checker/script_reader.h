@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "byte_source.h"
+#include "finding.h"
 #include "text_source.h"
 
 // A line of a text held whole: its bytes [start, end) and where the next
@@ -32,6 +33,31 @@ inline constexpr std::size_t kScriptBufferSize = 50000;
 // carried over refills comes near it, and more than any rule or snippet
 // reads of a line's start.
 inline constexpr std::size_t kHeldLine = std::size_t{1} << 16;
+
+// What the reader keeps of a line whose statement goes on past kHeldLine
+// bytes, when the rules' reading of the line's start lies within them
+// (LineStartFits): the counts that the rules and the formats take of the
+// rest, which is not held.
+struct LineTail {
+  std::size_t head = 0;      // the line's bytes held before the rest
+  std::size_t bytes = 0;     // the rest of the statement, to its last byte above 32
+  std::int64_t units = 0;    // those bytes in UTF-16 units
+  bool valid = true;         // those bytes are well-formed UTF-8
+  std::size_t trailing = 0;  // bytes below 33 after the statement, before its ';' or the line's end
+  char last = 0;             // the statement's last byte
+  // Rule 6's walk of the parentheses: for the depth d still open at the
+  // head's end, closes[d] is 1 when the first byte other than a blank after
+  // the ')' that closes it (for d = 0, from the head's end on) lies in the
+  // statement and is no '{'. A depth the rest does not close is past the end.
+  std::vector<char> closes;
+};
+
+// What a view of such a line leaves out before the end of its statement:
+// the statement's rest.
+inline LineGap StatementGap(const LineTail* tail) {
+  if (!tail) return {};
+  return {tail->head, tail->bytes, tail->units, tail->valid};
+}
 
 // Every line ReadLine gives is followed in memory by at least this many
 // readable bytes, so that the checker may load 16 bytes at a time.
@@ -61,6 +87,8 @@ class ScriptReader {
       const char brk = buffer_[stop];
       if (stop < end_ && brk != '\x1a' && (brk == '\n' || stop + 1 < end_)) {
         const std::string_view line(buffer_.get() + pos_, stop - pos_);
+        tailed_ = false;
+        commentGap_.at = std::string_view::npos;
         semicolon_ = SemicolonIn(pos_, stop);
         pos_ = stop + 1;
         if (brk == '\r' && buffer_[pos_] == '\n') ++pos_;
@@ -74,6 +102,15 @@ class ScriptReader {
   // in the same pass that finds the line ends.
   std::size_t Semicolon() const { return semicolon_; }
 
+  // For the line ReadLine gave last, when its statement was not held
+  // whole: what was kept of the rest. The line is then its head, then
+  // from its ';' on its comment (cut as any), the rest of the statement and
+  // the blanks after it left out.
+  const LineTail* Tail() const { return tailed_ ? &tail_ : nullptr; }
+  // What that line leaves out before its ';': the rest of a statement not
+  // held and the bytes below 33 after a statement that ended at the head.
+  const LineGap& CommentGap() const { return commentGap_; }
+
   // The next byte, or -1 at the end of the text; Advance steps over it.
   int Peek() { return AtEnd() ? -1 : static_cast<unsigned char>(buffer_[pos_]); }
   void Advance() { ++pos_; }
@@ -84,6 +121,11 @@ class ScriptReader {
   std::string_view Carried();
   void Carry(std::size_t from, std::size_t stop);
   void HoldDropped();
+  void StartTail();
+  std::size_t TailBytes(const char* bytes, std::size_t n);
+  void FlushRun();
+  void EndStatement();
+  void Resolve(char closes);
   // The 64 bits of `masks` from bit `from` on.
   static std::uint64_t Window(const std::uint64_t* masks, std::size_t from) {
     const std::size_t word = from >> 6;
@@ -119,11 +161,26 @@ class ScriptReader {
   bool textEnded_ = false;
   std::string carry_;  // a line that runs across refills of the buffer
   // What carry_ takes: everything while it holds less than kHeldLine bytes
-  // (Head) and once the line's statement is seen to go on past them (All);
-  // past them otherwise the runs of bytes below 33 that may turn out to end
-  // the statement (`dropped_`, byte and count), or the comment up to its
-  // limit.
-  enum class Past : char { Head, All, Runs, Comment } past_ = Past::Head;
+  // (Head); past them the runs of bytes below 33 that may turn out to end
+  // the statement (Runs: `dropped_`, byte and count), or the comment up to
+  // its limit (Comment). Once the statement is seen to go on past the
+  // head, its rest is counted (Tail) when the line's start lies in the
+  // head, and held whole (All) when it does not.
+  enum class Past : char { Head, All, Runs, Tail, Comment } past_ = Past::Head;
+  bool tailed_ = false;  // the line being read, or given last, has a LineTail
+  LineGap commentGap_;
+  LineTail tail_;
+  // The rest's reading as it goes: the parentheses' depth and the first
+  // depth that waits for a byte other than a blank (npos: none waits), the
+  // bytes below 33 not yet known to lie inside the statement and whether one
+  // is no blank, and the continuation bytes the UTF-8 character being read
+  // still needs, with the range its next byte must lie in.
+  std::int64_t depth_ = 0;
+  std::size_t waiting_ = std::string_view::npos;
+  std::size_t run_ = 0;
+  bool runHasNonBlank_ = false;
+  int need_ = 0;
+  unsigned char lo_ = 0x80, hi_ = 0xBF;
   std::vector<std::pair<char, std::size_t>> dropped_;
   std::size_t commentRoom_ = 0;
   std::size_t semicolon_ = std::string_view::npos;

@@ -83,11 +83,11 @@ void SarifOutput::AddFinding(const Finding& finding) {
   line_ += location_;
   line_ += std::to_string(finding.line);
   line_ += ",\"startColumn\":";
-  line_ += std::to_string(DisplayUnits(finding.statement, from) + 1);
+  line_ += std::to_string(DisplayUnits(finding.statement, from, finding.gap) + 1);
   line_ += ",\"endColumn\":";
-  line_ += std::to_string(DisplayUnits(finding.statement, finding.statement.size()) + 1);
+  line_ += std::to_string(DisplayUnits(finding.statement, finding.statement.size(), finding.gap) + 1);
   // The snippet is the region's text only when the statement was not cut.
-  if (from + finding.snippet.size() == finding.statement.size()) {
+  if (from + finding.snippet.size() == finding.statement.size() && finding.gap.bytes == 0) {
     line_ += ",\"snippet\":{\"text\":";
     AppendSnippetJson(line_, finding);
     line_ += '}';

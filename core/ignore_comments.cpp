@@ -16,10 +16,14 @@ bool IgnoreComments::Accepts(std::int64_t line, int rule) const {
   return false;
 }
 
-void ScanLine(IgnoreComments& found, std::int64_t lineNo, std::string_view line) {
+void ScanLine(IgnoreComments& found, std::int64_t lineNo, std::string_view line, const LineGap& lineGap) {
   // A byte order mark opens line 1 of a file Notepad saved; the comment
   // line is still one of its own.
-  if (lineNo == 1 && line.substr(0, 3) == "\xEF\xBB\xBF") line.remove_prefix(3);
+  LineGap gap = lineGap;
+  if (lineNo == 1 && line.substr(0, 3) == "\xEF\xBB\xBF") {
+    line.remove_prefix(3);
+    if (gap.at != std::string_view::npos) gap.at -= 3;
+  }
   const std::size_t semicolon = line.find(';');
   if (semicolon == std::string_view::npos) return;
   std::string_view text = TrimBlanks(line.substr(semicolon + 1));
@@ -32,7 +36,7 @@ void ScanLine(IgnoreComments& found, std::int64_t lineNo, std::string_view line)
   // accepts nothing, so that it is reported as unused when that is asked.
   const auto acceptsNothing = [&](std::string why) {
     found.warnings.push_back({lineNo, std::move(why)});
-    found.comments.push_back({lineNo, lineNo, 0, std::string(own)});
+    found.comments.push_back({lineNo, lineNo, 0, std::string(own), gap});
   };
   std::int64_t applies = lineNo;
   std::string_view kind = "IGNORE";
@@ -73,10 +77,10 @@ void ScanLine(IgnoreComments& found, std::int64_t lineNo, std::string_view line)
   if (!any) rules = kAllRules;
   if (!rules && unknown) {
     found.warnings.back().second += "; it accepts nothing";
-    found.comments.push_back({lineNo, lineNo, 0, std::string(own)});
+    found.comments.push_back({lineNo, lineNo, 0, std::string(own), gap});
     return;
   }
-  found.comments.push_back({lineNo, applies, rules, std::string(own)});
+  found.comments.push_back({lineNo, applies, rules, std::string(own), gap});
   // A comment applies to its own line or the next, so these stay in order.
   if (applies == 0) found.fileRules |= rules;
   else found.lineRules.push_back({applies, rules});
@@ -88,7 +92,8 @@ IgnoreComments ScanIgnoreComments(ScriptReader& script) {
   while (!script.AtEnd()) {
     const std::string_view line = script.ReadLine();
     ++lineNo;
-    if (script.Semicolon() != std::string_view::npos) ScanLine(found, lineNo, line);
+    if (script.Semicolon() == std::string_view::npos) continue;
+    ScanLine(found, lineNo, line, script.CommentGap());
   }
   return found;
 }
@@ -207,8 +212,8 @@ bool MayHoldIgnoreComments(ByteSource& source) {
   return FindCommentMarks({}, &text).any;
 }
 
-void IgnoringSink::CommentLine(std::int64_t lineNo, std::string_view line) {
-  ScanLine(comments, lineNo, line);
+void IgnoringSink::CommentLine(std::int64_t lineNo, std::string_view line, const LineGap& gap) {
+  ScanLine(comments, lineNo, line, gap);
   // What accepts findings of the whole script was found before the check.
   comments.fileRules = fileRules_;
 }
@@ -270,6 +275,7 @@ void IgnoringSink::ReportUnusedComments() {
     const std::size_t after = snippet.data() + snippet.size() - statement.data();
     const bool cut = after < statement.size() && (static_cast<unsigned char>(statement[after]) & 0xC0) == 0x80;
     Finding finding{all[i].line, kUnusedIgnore, {}, snippet, cut, statement};
+    finding.gap = all[i].gap;
     if (accepted[i]) {
       finding.accepted = Finding::Accepted::ByComment;
     } else {

@@ -25,6 +25,7 @@ struct IgnoreComments {
     std::int64_t applies;  // the line it accepts findings on, 0 for the whole script
     RuleSet rules;  // 0: it accepts nothing (misplaced, or naming no rule)
     std::string text;  // its line, without the blanks at its end
+    LineGap gap;       // what `text` leaves out of the line before its ';' (LineTail)
   };
   std::vector<Comment> comments;
   // What could not be read: "LINE: text", one for each name that is no rule
@@ -63,7 +64,7 @@ bool MayHoldIgnoreComments(std::string_view bytes);
 
 // The ignore comments of one line (its bytes as read, comment included),
 // added to `found`.
-void ScanLine(IgnoreComments& found, std::int64_t lineNo, std::string_view line);
+void ScanLine(IgnoreComments& found, std::int64_t lineNo, std::string_view line, const LineGap& gap = {});
 
 // Findings accepted beyond a script's comments, such as a baseline's.
 class AcceptedFindings {
@@ -101,7 +102,7 @@ class IgnoringSink : public ReportSink {
   void Clear() override { report_.Clear(); }
   void AddLine(const std::string& line) override { report_.AddLine(line); }
   void AddFinding(const Finding& finding) override;
-  void CommentLine(std::int64_t lineNo, std::string_view line) override;
+  void CommentLine(std::int64_t lineNo, std::string_view line, const LineGap& gap) override;
   std::int64_t reported = 0;
   IgnoreComments comments;  // those read so far
 

@@ -50,15 +50,15 @@ class FindingList : public ReportSink {
     // An unused comment's range is the comment alone, which the editor
     // fades as code that does nothing: not the statement before it.
     if (finding.rule == kUnusedIgnore) from = std::min(finding.statement.find(';'), from + finding.snippet.size());
-    items.push_back({finding.line - 1, finding.rule, std::string(finding.keyword), Units(finding.statement, from),
-                     Units(finding.statement, finding.statement.size())});
+    items.push_back({finding.line - 1, finding.rule, std::string(finding.keyword), Units(finding, from),
+                     Units(finding, finding.statement.size())});
   }
   std::vector<Diagnostic> items;
 
  private:
   // The statement starts at the line's first byte.
-  std::int64_t Units(std::string_view statement, std::size_t bytes) const {
-    return CharactersIn(statement, bytes, encoding_);
+  std::int64_t Units(const Finding& finding, std::size_t bytes) const {
+    return CharactersIn(finding.statement, bytes, finding.gap, encoding_);
   }
   PositionEncoding encoding_;
   std::size_t limit_;

@@ -24,6 +24,12 @@ std::int64_t CharactersIn(std::string_view line, std::size_t bytes, PositionEnco
   return DisplayUnits(line, bytes);
 }
 
+std::int64_t CharactersIn(std::string_view view, std::size_t bytes, const LineGap& gap, PositionEncoding encoding) {
+  bytes = std::min(bytes, view.size());
+  if (encoding == PositionEncoding::Utf8) return static_cast<std::int64_t>(gap.InLine(bytes));
+  return DisplayUnits(view, bytes, gap);
+}
+
 std::size_t OffsetOf(std::string_view text, TextPosition position, PositionEncoding encoding) {
   if (position.line < 0) return 0;
   std::size_t start = 0;

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "finding.h"
+
 // How an editor counts the characters of a line: in UTF-16 code units (the
 // protocol's default; a character outside the Basic Multilingual Plane
 // counts two) or in UTF-8 bytes.
@@ -41,3 +43,5 @@ inline std::size_t NextLine(std::string_view text, std::size_t end) {
 
 // How many characters of `encoding` the bytes `line[0, bytes)` make.
 std::int64_t CharactersIn(std::string_view line, std::size_t bytes, PositionEncoding encoding);
+// The same for a view of a line that skips `gap` (LineGap).
+std::int64_t CharactersIn(std::string_view view, std::size_t bytes, const LineGap& gap, PositionEncoding encoding);

@@ -1,6 +1,7 @@
 #include "script_reader.h"
 
 #include "check_script.h"
+#include "display_text.h"
 #include "line_scan.h"
 
 #include <gtest/gtest.h>
@@ -52,7 +53,9 @@ TEST(ScriptReader, LongLinesAndManyLoneCrs) {
   EXPECT_EQ(Lines(crs, 50000).size(), 100000u);
 }
 
-// What the rules read of each line, and its comment lines with the ';' first.
+// What the rules read of each line, with the columns the formats take of
+// each finding's statement, and its comment lines with the ';' first and
+// where that stands in the line.
 struct Read {
   std::vector<std::string> report, comments;
   std::size_t longest = 0;  // of the lines the reader gave
@@ -60,8 +63,18 @@ struct Read {
 class CommentsKept : public LineList {
  public:
   CommentsKept() { wantsCommentLines = true; }
-  void CommentLine(std::int64_t, std::string_view line) override {
-    comments.emplace_back(line.substr(line.find(';')));
+  void AddFinding(const Finding& f) override {
+    const auto from = static_cast<std::size_t>(f.snippet.data() - f.statement.data());
+    lines.push_back(FormatFinding(f) + " | " + std::to_string(f.gap.InLine(from)) + " " +
+                    std::to_string(DisplayUnits(f.statement, from, f.gap)) + " to " +
+                    std::to_string(f.gap.InLine(f.statement.size())) + " " +
+                    std::to_string(DisplayUnits(f.statement, f.statement.size(), f.gap)));
+  }
+  void CommentLine(std::int64_t, std::string_view line, const LineGap& gap) override {
+    const std::size_t semicolon = line.find(';');
+    comments.emplace_back(std::to_string(gap.InLine(semicolon)) + " " +
+                          std::to_string(DisplayUnits(line, semicolon, gap)) + " " +
+                          std::string(line.substr(semicolon)));
   }
   std::vector<std::string> comments;
 };
@@ -80,6 +93,8 @@ Read CheckRead(std::string_view bytes, std::size_t bufferSize) {
 TEST(ScriptReader, PastItsHeadALineIsHeldOnlyWhereTheRulesReadIt) {
   const std::size_t past = 3 * kHeldLine;
   const std::string nul(past, '\0'), blanks(past, ' '), word(past, 'a'), tail = "\nif x\n  y = 1\n";
+  std::string accents;  // two-byte characters, which the head's end may cut
+  for (std::size_t i = 0; i < past / 2; ++i) accents += "\xC3\xA9";
   struct Case {
     std::string script;
     bool bounded;  // held to about twice kHeldLine, whatever its length
@@ -89,11 +104,30 @@ TEST(ScriptReader, PastItsHeadALineIsHeldOnlyWhereTheRulesReadIt) {
       {"x = 1" + blanks + "; " + word + tail, true},             // a long comment
       {"; ahk-pitfalls: ignore-next-line 2" + word + "\nx = 1", true},
       {"x = 1 ; ahk-pitfalls: ignore" + blanks + "\r\n" + tail, true},
-      {word + "; c" + tail, false},                              // a long statement is held
-      {"x = 1" + nul + "a" + tail, false},                       // runs the statement goes on after
-      {"if (a)" + blanks + "{" + tail, false},
-      {"if (a)" + blanks + "b" + blanks + ";" + tail, false},
-      {"x = " + word + "\x1a" + tail, false},                     // Ctrl-Z ends the text
+      // A long statement whose start lies in the head: its rest is counted.
+      {"x = 1" + nul + "a" + tail, true},                        // runs the statement goes on after
+      {"if (a)" + blanks + "{" + tail, true},
+      {"if (a)" + blanks + "b" + blanks + ";" + tail, true},
+      {"x = " + word + "\x1a" + tail, true},                     // Ctrl-Z ends the text
+      {"x = " + word + blanks + "; ahk-pitfalls: ignore 2" + tail, true},
+      {"x =" + accents + "\t; c\n", true},                      // UTF-8 counted across the cut
+      {"x = " + accents + "\xFF" + accents + "\n", true},         // not UTF-8: bytes counted
+      {"x = " + word + "\xE2\x82" + blanks + "\n", true},        // broken off at its end
+      // Rule 6 across the head's end: what follows the parentheses.
+      {"if (" + word + ") x" + tail, true},
+      {"if (" + word + ") {" + tail, true},
+      {"if (" + word + ")" + blanks + "{" + tail, true},
+      {"if (" + word + ")" + blanks + tail, true},
+      {"if (" + word + ")" + blanks + "\x01{" + tail, true},      // a control byte is no blank
+      {"if ((" + word + ")) y" + tail, true},
+      {"if ((" + word + ") y" + tail, true},                      // left open
+      {"if (" + word + "(b)) y" + tail, true},
+      {"if (a)" + blanks + "\t" + tail, true},
+      {"if (" + std::string(kHeldLine, ')') + word + ") x" + tail, true},
+      // The line's start does not lie in the head: held whole.
+      {word + "; c" + tail, false},
+      {"if " + word + " is x" + tail, false},
+      {blanks + "x = 1" + blanks + "b" + tail, false},
   };
   for (const auto& c : cases) {
     // A buffer larger than the script gives every line whole.
@@ -102,7 +136,7 @@ TEST(ScriptReader, PastItsHeadALineIsHeldOnlyWhereTheRulesReadIt) {
     EXPECT_EQ(read.report, whole.report) << c.script.substr(0, 40);
     ASSERT_EQ(read.comments.size(), whole.comments.size());
     for (std::size_t i = 0; i < read.comments.size(); ++i)
-      EXPECT_EQ(read.comments[i], whole.comments[i].substr(0, read.comments[i].size()));
+      EXPECT_EQ(read.comments[i], whole.comments[i].substr(0, read.comments[i].size())) << c.script.substr(0, 40);
     EXPECT_EQ(read.longest <= 2 * kHeldLine, c.bounded) << c.script.substr(0, 40);
   }
 }
