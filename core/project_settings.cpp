@@ -11,6 +11,7 @@
 
 #include "display_text.h"
 #include "glob.h"
+#include "path_below.h"
 #include "text_source.h"
 #include "utf8.h"
 
@@ -192,6 +193,15 @@ std::string ParseProjectSettings(std::string_view text, ProjectSettings& setting
       const auto* file = value.as_string();
       if (!file || file->get().empty()) error = At(value.source(), "baseline takes the path of a file");
       else settings.baseline = Restored(file->get());
+    } else if (key == "extend") {
+      const auto* file = value.as_string();
+      if (!file || file->get().empty()) {
+        error = At(value.source(), "extend takes the path of another settings file");
+      } else {
+        settings.extend = Restored(file->get());
+        settings.extendLine = static_cast<std::int64_t>(value.source().begin.line);
+        settings.extendColumn = static_cast<std::int64_t>(value.source().begin.column);
+      }
     } else if (key == "override") {
       const auto* list = value.as_array();
       if (!list) {
@@ -211,7 +221,49 @@ std::string ParseProjectSettings(std::string_view text, ProjectSettings& setting
   return {};
 }
 
-std::string ReadProjectSettings(const std::string& path, ProjectSettings& settings, ScriptFiles& files) {
+namespace {
+
+// How many files deep `extend` is followed: a chain longer than a project
+// needs is more likely a loop through links.
+constexpr int kDeepestExtend = 8;
+
+std::string ReadSettingsFile(const std::string& path, ProjectSettings& settings, ScriptFiles& files, int depth);
+
+// Reads the file that `settings` (of the file at `path`) extends and takes
+// what it brings.
+std::string Extend(const std::string& path, ProjectSettings& settings, ScriptFiles& files, int depth) {
+  const std::string at = path + ":" + std::to_string(settings.extendLine) + ":" +
+                         std::to_string(settings.extendColumn) + ": ";
+  if (depth >= kDeepestExtend)
+    return at + "extend goes more than " + std::to_string(kDeepestExtend) + " files deep";
+  const std::string full = FullPath(path);
+  const std::string folder = full.substr(0, full.find_last_of(kPathSeparators));
+  const std::string& named = settings.extend;
+  const bool absolute = IsPathSeparator(named[0]) || (named.size() > 1 && named[1] == ':');
+  const std::string basePath = FullPath(absolute ? named : JoinPath(folder, named));
+  ProjectSettings base;
+  if (const std::string error = ReadSettingsFile(basePath, base, files, depth + 1); !error.empty())
+    return at + "in the file it extends, " + error;
+  const std::string baseFolder = basePath.substr(0, basePath.find_last_of(kPathSeparators));
+  // The scalar keys this file does not set; the rules as a whole.
+  if (!settings.tabWidth) settings.tabWidth = base.tabWidth;
+  if (!settings.selected && !settings.disabled) settings.selected = base.selected, settings.disabled = base.disabled;
+  if (!settings.includeV2) settings.includeV2 = base.includeV2;
+  if (settings.baseline.empty() && !base.baseline.empty()) {
+    const bool baseAbsolute = IsPathSeparator(base.baseline[0]) || (base.baseline.size() > 1 && base.baseline[1] == ':');
+    settings.baseline = baseAbsolute ? base.baseline : JoinPath(baseFolder, base.baseline);
+  }
+  // Patterns apply to what lies below their own file's folder.
+  base.inherited.push_back({baseFolder, {}, std::move(base.exclude), std::move(base.overrides)});
+  for (ProjectSettings::Inherited& from : base.inherited) {
+    const bool same = FoldedPath(from.folder) == FoldedPath(folder);
+    from.prefix = same ? std::string() : PathBelow(folder, from.folder);
+    if (same || !from.prefix.empty()) settings.inherited.push_back(std::move(from));
+  }
+  return {};
+}
+
+std::string ReadSettingsFile(const std::string& path, ProjectSettings& settings, ScriptFiles& files, int depth) {
   std::string text;
   try {
     const bool regular = files.IsRegularFile(path);
@@ -227,8 +279,24 @@ std::string ReadProjectSettings(const std::string& path, ProjectSettings& settin
     return path + ": cannot read the settings file: " + e.what();
   }
   std::string error = ParseProjectSettings(text, settings);
-  return error.empty() ? error : path + ":" + error;
+  if (!error.empty()) return path + ":" + error;
+  return settings.extend.empty() ? std::string() : Extend(path, settings, files, depth);
 }
+
+}  // namespace
+
+std::string ReadProjectSettings(const std::string& path, ProjectSettings& settings, ScriptFiles& files) {
+  return ReadSettingsFile(path, settings, files, 0);
+}
+
+namespace {
+
+// A path relative to the file's folder, as an extended file's patterns read it.
+std::string InheritedPath(const ProjectSettings::Inherited& from, std::string_view relative) {
+  return from.prefix.empty() ? std::string(relative) : from.prefix + "/" + std::string(relative);
+}
+
+}  // namespace
 
 CheckOptions SettingsFor(const ProjectSettings& settings, std::string_view relative,
                           const CheckOptions& own, OptionsGiven given) {
@@ -239,15 +307,21 @@ CheckOptions SettingsFor(const ProjectSettings& settings, std::string_view relat
   const bool ownRules = !settings.selected && !settings.disabled;
   RuleSet disabled = ownRules ? kEveryRule & ~own.rules : settings.disabled.value_or(0);
   const RuleSet selected = settings.selected.value_or(kEveryRule);
-  if (!relative.empty()) {
-    for (const ProjectSettings::Override& over : settings.overrides) {
+  const auto apply = [&](const std::vector<ProjectSettings::Override>& overrides, const std::string& path) {
+    for (const ProjectSettings::Override& over : overrides) {
       bool applies = false;
       for (const std::string& pattern : over.files)
-        applies = applies || GlobMatches(pattern, relative, kPathsIgnoreCase);
+        applies = applies || GlobMatches(pattern, path, kPathsIgnoreCase);
       if (!applies) continue;
       disabled |= over.disabled;
       if (over.tabWidth) tabWidth = *over.tabWidth;
     }
+  };
+  if (!relative.empty()) {
+    // An extended file's overrides first, as it came first.
+    for (const ProjectSettings::Inherited& from : settings.inherited)
+      apply(from.overrides, InheritedPath(from, relative));
+    apply(settings.overrides, std::string(relative));
   }
   if (!given.tabWidth) out.tabWidth = tabWidth;
   if (!given.rules) out.rules = selected & ~disabled;
@@ -259,5 +333,10 @@ bool IsExcluded(const ProjectSettings& settings, std::string_view relative) {
   if (relative.empty()) return false;
   for (const std::string& pattern : settings.exclude)
     if (GlobMatches(pattern, relative, kPathsIgnoreCase)) return true;
+  for (const ProjectSettings::Inherited& from : settings.inherited) {
+    const std::string path = InheritedPath(from, relative);
+    for (const std::string& pattern : from.exclude)
+      if (GlobMatches(pattern, path, kPathsIgnoreCase)) return true;
+  }
   return false;
 }

@@ -18,6 +18,7 @@
 //   include-v2 = false
 //   exclude = ["lib/vendor/**", "old/*.ahk"]
 //   baseline = "pitfalls-baseline.json"
+//   extend = "../ahk-pitfalls.toml"
 //   [[override]]
 //   files = ["lib/**"]
 //   disable = [2]
@@ -39,7 +40,23 @@ struct ProjectSettings {
   std::optional<bool> includeV2;
   std::vector<std::string> exclude;
   std::vector<Override> overrides;
-  std::string baseline;  // as written, empty for none
+  std::string baseline;  // as written, empty for none; made absolute when it comes from an extended file
+  // `extend = "PATH"`: the file it starts from, as written, and where.
+  std::string extend;
+  std::int64_t extendLine = 0, extendColumn = 0;
+  // What extended files bring, the furthest first, once read: their
+  // excludes and overrides, whose patterns are relative to their own
+  // folder (`folder`, a full path), which is `prefix` above this file's
+  // ("" when it is the same); those of a folder this file's is not in are
+  // left out. The other keys are taken into this file's where it does not
+  // set them.
+  struct Inherited {
+    std::string folder;
+    std::string prefix;
+    std::vector<std::string> exclude;
+    std::vector<Override> overrides;
+  };
+  std::vector<Inherited> inherited;
 };
 
 // Reads the settings from `text`. Returns what is wrong, as
@@ -49,7 +66,9 @@ struct ProjectSettings {
 std::string ParseProjectSettings(std::string_view text, ProjectSettings& settings);
 
 // The same for the file at `path`: "PATH:LINE:COL: message", or
-// "PATH: reason" when it cannot be read.
+// "PATH: reason" when it cannot be read. A file that extends another has
+// that one read too (and so on, a few deep): its mistake is told at the
+// `extend` line, and it counts as this file's own.
 std::string ReadProjectSettings(const std::string& path, ProjectSettings& settings,
                                 ScriptFiles& files = SystemFiles());
 

@@ -226,4 +226,61 @@ TEST(ProjectLookup, TheNearestFileApplies) {
   EXPECT_EQ(ProjectLookup().UseOnly(JoinPath(root, "none.toml")), JoinPath(root, "none.toml") + ": cannot open the settings file");
 }
 
+// A sub-folder's file that extends the top's keeps the top's excludes and
+// overrides, their patterns read from the top's folder, and takes what it
+// does not set from there.
+TEST(ProjectLookup, AFileMayExtendAnother) {
+  ScratchDir dir;
+  dir.Write("ahk-pitfalls.toml",
+            "tab-width = 2\ndisable = [4]\nbaseline = \"base.json\"\nexclude = [\"lib/vendor/**\", \"**/old.ahk\"]\n"
+            "[[override]]\nfiles = [\"lib/tests/**\"]\ndisable = [3]\n");
+  dir.Write("lib/ahk-pitfalls.toml",
+            "extend = \"../ahk-pitfalls.toml\"\nexclude = [\"gen/**\"]\n[[override]]\nfiles = [\"ui/**\"]\ndisable = [2]\n");
+  dir.Write("lib/alone/ahk-pitfalls.toml", "tab-width = 8\n");  // no extend: alone, as before
+  dir.Write("other/ahk-pitfalls.toml", "extend = \"../lib/ahk-pitfalls.toml\"\n");  // beside, not below
+  dir.Write("loop/ahk-pitfalls.toml", "extend = \"ahk-pitfalls.toml\"\n");
+  dir.Write("bad/ahk-pitfalls.toml", "\n extend = \"../missing.toml\"\n");
+  const std::string root = ScratchDir::Utf8(dir.path());
+  ProjectLookup lookup;
+  const auto at = [&](const char* path) { return lookup.For(JoinPath(root, path)); };
+  const auto options = [&](const char* path) {
+    const ProjectLookup::Found found = at(path);
+    return SettingsFor(*found.settings, found.relative, CheckOptions{}, OptionsGiven{});
+  };
+  const ProjectLookup::Found lib = at("lib/ui/a.ahk");
+  ASSERT_NE(lib.settings, nullptr);
+  EXPECT_EQ(lib.settings->tabWidth, 2);
+  EXPECT_EQ(lib.settings->baseline, JoinPath(FullPath(root), "base.json"));
+  EXPECT_EQ(options("lib/ui/a.ahk").rules, kEveryRule & ~((1u << 3) | (1u << 1)));  // the top's 4, its own 2
+  EXPECT_EQ(options("lib/tests/t.ahk").rules, kEveryRule & ~((1u << 3) | (1u << 2)));  // the top's override
+  for (const char* excluded : {"lib/vendor/v.ahk", "lib/gen/g.ahk", "lib/deep/old.ahk"}) {
+    const ProjectLookup::Found found = at(excluded);
+    EXPECT_TRUE(IsExcluded(*found.settings, found.relative)) << excluded;
+  }
+  const ProjectLookup::Found kept = at("lib/ui/a.ahk");
+  EXPECT_FALSE(IsExcluded(*kept.settings, kept.relative));
+  EXPECT_EQ(at("lib/alone/a.ahk").settings->inherited.size(), 0u);
+  EXPECT_EQ(options("lib/alone/a.ahk").rules, kEveryRule);
+  // A file beside the one it extends takes its keys, not its patterns;
+  // those of the top, above both, apply.
+  const ProjectLookup::Found other = at("other/gen/x.ahk");
+  EXPECT_EQ(other.settings->tabWidth, 2);
+  EXPECT_FALSE(IsExcluded(*other.settings, other.relative));
+  const ProjectLookup::Found old = at("other/old.ahk");
+  EXPECT_TRUE(IsExcluded(*old.settings, old.relative));
+  EXPECT_TRUE(lookup.Errors().empty());
+
+  // A loop and a file that is not there are mistakes at the extend line.
+  EXPECT_EQ(at("loop/a.ahk").settings, nullptr);
+  EXPECT_EQ(at("bad/a.ahk").settings, nullptr);
+  const std::vector<ProjectLookup::Mistake> mistakes = lookup.Mistakes();
+  ASSERT_EQ(mistakes.size(), 2u);
+  EXPECT_NE(mistakes[0].message.find("extend goes more than 8 files deep"), std::string::npos) << mistakes[0].text;
+  EXPECT_EQ(mistakes[1].line, 2);
+  EXPECT_EQ(mistakes[1].column, 11);
+  EXPECT_NE(mistakes[1].message.find("in the file it extends, "), std::string::npos) << mistakes[1].text;
+  EXPECT_NE(mistakes[1].message.find("missing.toml: cannot open the settings file"), std::string::npos)
+      << mistakes[1].text;
+}
+
 }  // namespace
