@@ -86,17 +86,6 @@ void ScanLine(IgnoreComments& found, std::int64_t lineNo, std::string_view line,
   else found.lineRules.push_back({applies, rules});
 }
 
-IgnoreComments ScanIgnoreComments(ScriptReader& script) {
-  IgnoreComments found;
-  std::int64_t lineNo = 0;
-  while (!script.AtEnd()) {
-    const std::string_view line = script.ReadLine();
-    ++lineNo;
-    if (script.Semicolon() == std::string_view::npos) continue;
-    ScanLine(found, lineNo, line, script.CommentGap());
-  }
-  return found;
-}
 
 namespace {
 
@@ -199,17 +188,6 @@ CommentMarks FindCommentMarks(std::string_view head, ByteSource* rest) {
     size -= whole;
     if (!more && size == 0) return marks;
   }
-}
-
-// TextSource alone tells UTF-16 by its byte order mark.
-bool MayHoldIgnoreComments(std::string_view bytes) {
-  MemorySource source(bytes);
-  return MayHoldIgnoreComments(source);
-}
-
-bool MayHoldIgnoreComments(ByteSource& source) {
-  TextSource text(source);
-  return FindCommentMarks({}, &text).any;
 }
 
 void IgnoringSink::CommentLine(std::int64_t lineNo, std::string_view line, const LineGap& gap) {

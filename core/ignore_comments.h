@@ -41,8 +41,6 @@ struct IgnoreComments {
   std::vector<std::pair<std::int64_t, RuleSet>> lineRules;
 };
 
-// Reads the comments of a script from its current position to its end.
-IgnoreComments ScanIgnoreComments(ScriptReader& script);
 
 // What a look at a script's text for the comments' mark (a ';' with
 // "ahk-pitfalls:" after it) tells before its check: whether it may hold an
@@ -58,9 +56,6 @@ CommentMarks FindCommentMarks(std::string_view text);
 // The same for `head` and then what `rest`, when given, reads to its end.
 CommentMarks FindCommentMarks(std::string_view head, ByteSource* rest);
 
-// Whether the raw script (UTF-16 decoded first) may hold an ignore comment.
-bool MayHoldIgnoreComments(ByteSource& source);
-bool MayHoldIgnoreComments(std::string_view bytes);
 
 // The ignore comments of one line (its bytes as read, comment included),
 // added to `found`.
@@ -94,11 +89,6 @@ class IgnoringSink : public ReportSink {
     comments.fileRules = fileRules;
     wantsCommentLines = true;
   }
-  // With the script's comments read already.
-  IgnoringSink(ReportSink& report, IgnoreComments read, AcceptedFindings* baseline = nullptr,
-               std::string path = {})
-      : comments(std::move(read)), report_(report), baseline_(baseline), path_(std::move(path)),
-        fileRules_(comments.fileRules) {}
   void Clear() override { report_.Clear(); }
   void AddLine(const std::string& line) override { report_.AddLine(line); }
   void AddFinding(const Finding& finding) override;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "ignore_comments.h"
+#include "../tests/scan_ignore_comments.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "ignore_comments.h"
+#include "../tests/scan_ignore_comments.h"
 #include "project_checks.h"
 #include "script_check.h"
 

@@ -6,8 +6,20 @@
 #include <vector>
 
 #include "check_script.h"
+#include "text_source.h"
+#include "../scan_ignore_comments.h"
 
 namespace {
+
+// Whether the quick look finds the mark in the raw script, UTF-16 decoded.
+bool MayHoldIgnoreComments(ByteSource& source) {
+  TextSource text(source);
+  return FindCommentMarks({}, &text).any;
+}
+bool MayHoldIgnoreComments(std::string_view bytes) {
+  MemorySource source(bytes);
+  return MayHoldIgnoreComments(source);
+}
 
 IgnoreComments Scan(const std::string& script) {
   MemorySource source(script);
@@ -98,7 +110,6 @@ TEST(IgnoreComments, AQuickLookFindsTheComments) {
 // script's comments count as well.
 TEST(IgnoreComments, TheSinkMarksAcceptedFindings) {
   const std::string script = "x = 1 ; ahk-pitfalls: ignore pitfall-2\nif x\n";
-  const IgnoreComments comments = Scan(script);
   struct Seen : ReportSink {
     void Clear() override {}
     void AddLine(const std::string&) override {}
@@ -106,7 +117,7 @@ TEST(IgnoreComments, TheSinkMarksAcceptedFindings) {
     bool TakesAccepted() const override { return true; }
     std::vector<bool> ignored;
   } seen;
-  IgnoringSink sink(seen, comments);
+  IgnoringSink sink(seen, FindCommentMarks(script).fileRules);
   MemorySource source(script);
   ScriptReader reader(source);
   EXPECT_EQ(CheckScript(reader, sink, 4), 2);

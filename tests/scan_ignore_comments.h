@@ -1,0 +1,17 @@
+#pragma once
+
+#include "ignore_comments.h"
+#include "script_reader.h"
+
+// The comments of a whole script, read line by line as the check hands
+// them over: what tests and fuzz targets compare the product's ways with.
+inline IgnoreComments ScanIgnoreComments(ScriptReader& script) {
+  IgnoreComments found;
+  std::int64_t lineNo = 0;
+  while (!script.AtEnd()) {
+    const std::string_view line = script.ReadLine();
+    ++lineNo;
+    if (script.Semicolon() != std::string_view::npos) ScanLine(found, lineNo, line, script.CommentGap());
+  }
+  return found;
+}
