@@ -164,6 +164,11 @@ void LspServer::HandleNotification(const std::string& method, const json& params
     StartWalk();
     // The documents a client opens at once come before the walk.
     lastEdit_ = std::chrono::steady_clock::now();
+  } else if (method == "window/workDoneProgress/cancel") {
+    // The walk stops where it is: what it published stays, the rest waits
+    // for the next walk, or a save, to be checked.
+    const std::string* token = StringMember(params, "token");
+    if (token && !progressToken_.empty() && *token == progressToken_) StopWalk();
   } else if (method == "workspace/didChangeWatchedFiles") {
     FilesChanged(params);
   } else if (method == "workspace/didChangeWorkspaceFolders") {

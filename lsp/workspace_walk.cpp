@@ -132,7 +132,7 @@ void LspServer::HandleResponse(const json& id, const json& message) {
   Progress({{"kind", "begin"},
             {"title", "ahk-pitfalls"},
             {"message", "checking the workspace's scripts"},
-            {"cancellable", false},
+            {"cancellable", true},
             {"percentage", 0}});
 }
 

@@ -716,6 +716,30 @@ TEST(LspServer, TheWorkspacesScriptsHaveTheirFindings) {
                                             "/a.ahk", "/new.ahk pitfall-4"}));
 }
 
+// The walk's progress may be cancelled: it stops where it is, and says so.
+TEST(LspServer, TheWalkStopsWhenItsProgressIsCancelled) {
+  ScratchDir dir;
+  for (int i = 0; i < 20; ++i) dir.Write("s" + std::to_string(i) + ".ahk", "x = 1\n");
+  std::string folder = DirectoryUri(ScratchDir::Utf8(dir.path()));
+  folder.pop_back();
+  json init = Request(1, "initialize", {{"capabilities", {{"window", {{"workDoneProgress", true}}}}},
+                                        {"workspaceFolders", {{{"uri", folder}, {"name", "ws"}}}}});
+  json made = {{"jsonrpc", "2.0"}, {"id", "ahk-pitfalls-walk-1"}, {"result", nullptr}};
+  json cancel = Notification("window/workDoneProgress/cancel", {{"token", "ahk-pitfalls-walk-1"}});
+  std::vector<json> messages = ServeSteps({
+      {nullptr, Framed(init) + Framed(Notification("initialized")) + Framed(made) + Framed(cancel)},
+      {nullptr, kEnd},
+  });
+  std::vector<std::string> told;
+  for (json m : messages) {
+    const std::string method = m.value("method", "");
+    if (method == "$/progress") told.push_back("progress " + m["params"]["value"]["kind"].get<std::string>());
+    if (method == "window/workDoneProgress/create") told.push_back("create");
+    if (method == "textDocument/publishDiagnostics") told.push_back("published");
+  }
+  EXPECT_EQ(told, (std::vector<std::string>{"create", "progress begin", "progress end"}));
+}
+
 // What the walk published stays true: a settings change that takes
 // findings away clears the scripts left with none, the same settings again
 // walk nothing, and a folder removed or copied whole is seen.
