@@ -13,18 +13,74 @@
 
 namespace {
 
-constexpr std::string_view kValueOptions[] = {"format", "tab-width", "disable", "select", "jobs", "baseline",
-                                              "write-baseline", "config", "output-file", "stdin-filename"};
-constexpr std::string_view kFlags[] = {"help", "version", "lsp", "include-v2", "no-ignore",
-                                       "no-config", "report-unused-ignores", "fix",
-                                       "unsafe-fixes", "diff", "exit-zero", "quiet"};
-constexpr std::string_view kShortFlags = "hvq";
+// The options, each once, in the order --help gives them: the name, the
+// letter it may also be given as, what its value is called (none for a
+// flag) and its help, where "{formats}" stands for the formats' names. The
+// parser's names, CLI11's and --help are made from here.
+struct OptionInfo {
+  std::string_view name;
+  char letter;
+  std::string_view value;
+  std::string_view help;
+};
+constexpr OptionInfo kOptions[] = {
+    {"help", 'h', "", "Displays help on commandline options."},
+    {"version", 'v', "", "Displays version information."},
+    {"format", 0, "FORMAT", "Output format: {formats}."},
+    {"tab-width", 0, "N",
+     "Columns one tab counts for in indentation (default 4); with 0 tabs count for nothing, with less than "
+     "0 each tab takes that many columns away."},
+    {"select", 0, "LIST",
+     "Comma-separated rules to check, by number or code (default: all); --disable takes rules away from "
+     "them."},
+    {"disable", 0, "LIST", "Comma-separated rules not to report, by number or code."},
+    {"jobs", 0, "N", "Scripts checked side by side (default: the number of cores). The output is the same for any N."},
+    {"include-v2", 0, "",
+     "Also checks the scripts of a directory that declare AutoHotkey v2 (#Requires AutoHotkey v2), and "
+     "those that such scripts include, which are left alone otherwise."},
+    {"config", 0, "FILE",
+     "The settings file for every script, instead of the nearest ahk-pitfalls.toml in a script's folder or "
+     "above it."},
+    {"no-config", 0, "", "Reads no settings file."},
+    {"baseline", 0, "FILE", "Leaves out the findings that the baseline FILE holds."},
+    {"write-baseline", 0, "FILE",
+     "Writes every finding reported to the baseline FILE; the status is then 0 once it is written."},
+    {"no-ignore", 0, "", "Also reports what the scripts' ahk-pitfalls: ignore comments accept."},
+    {"report-unused-ignores", 0, "",
+     "Reports each ignore comment that accepts nothing, as a finding with the code unused-ignore."},
+    {"fix", 0, "",
+     "Applies the safe fixes in place, then reports what is left; a script from standard input is written "
+     "fixed to standard output."},
+    {"unsafe-fixes", 0, "", "With --fix or --diff, also the fixes that change what a script does."},
+    {"diff", 0, "",
+     "Prints a unified diff of what --fix would do and changes nothing; the status is 1 when it would "
+     "change a script. The diff is the output: it takes no --format."},
+    {"quiet", 'q', "", "The report format leaves out clean scripts and the summary and timing lines, for walks."},
+    {"exit-zero", 0, "", "Exits with 0 when something was found; 2 still tells that a script could not be checked."},
+    {"output-file", 0, "FILE", "Writes the format's output to FILE instead of standard output."},
+    {"stdin-filename", 0, "PATH",
+     "Checks the script on standard input as the file PATH: its settings file, excludes, baseline and v2 "
+     "rule, and its name in every format. With --fix, the fixed script goes to standard output."},
+    {"lsp", 0, "", "Serves the Language Server Protocol on standard input and output, for editors."},
+};
 
-template <std::size_t N>
-bool IsAmong(std::string_view name, const std::string_view (&names)[N]) {
-  for (std::string_view n : names)
-    if (n == name) return true;
-  return false;
+// The option of that name or letter, or null.
+const OptionInfo* OptionNamed(std::string_view name) {
+  for (const OptionInfo& o : kOptions)
+    if (o.name == name) return &o;
+  return nullptr;
+}
+const OptionInfo* OptionLettered(char letter) {
+  for (const OptionInfo& o : kOptions)
+    if (o.letter && o.letter == letter) return &o;
+  return nullptr;
+}
+
+// How CLI11 names an option of the table: "-q,--quiet".
+std::string Cli11Name(std::string_view name) {
+  const OptionInfo* o = OptionNamed(name);
+  if (!o) throw std::logic_error("no option " + std::string(name));
+  return (o->letter ? std::string("-") + o->letter + "," : std::string()) + "--" + std::string(name);
 }
 
 std::string_view Trimmed(std::string_view s) {
@@ -67,7 +123,8 @@ std::string Normalise(const std::vector<std::string>& args, std::vector<std::str
     } else if (a.compare(0, 2, "--") == 0) {
       const std::size_t eq = a.find('=');
       const std::string name = a.substr(2, eq == std::string::npos ? std::string::npos : eq - 2);
-      if (IsAmong(name, kValueOptions)) {
+      const OptionInfo* option = OptionNamed(name);
+      if (option && !option->value.empty()) {
         if (eq != std::string::npos) {
           out.push_back("--" + name);
           out.push_back(a.substr(eq + 1));
@@ -77,7 +134,7 @@ std::string Normalise(const std::vector<std::string>& args, std::vector<std::str
         } else {
           return "Missing value after '--" + name + "'.";
         }
-      } else if (IsAmong(name, kFlags)) {
+      } else if (option) {
         if (eq != std::string::npos) return "Unexpected value after '--" + name + "'.";
         out.push_back("--" + name);
       } else {
@@ -87,7 +144,7 @@ std::string Normalise(const std::vector<std::string>& args, std::vector<std::str
       // Single-letter flags, which may be run together.
       const std::size_t before = unknown.size();
       for (char c : std::string_view(a).substr(1)) {
-        if (kShortFlags.find(c) != std::string_view::npos)
+        if (OptionLettered(c))
           out.push_back(std::string("-") + c);
         else
           unknown.emplace_back(1, c);
@@ -119,40 +176,43 @@ std::string ParseArguments(const std::vector<std::string>& args, CliOptions& opt
   std::string tabWidth = "4";
   std::string jobs;
   std::vector<std::string> disable;
-  app.add_flag("-h,--help", options.help);
-  app.add_flag("-v,--version", options.version);
-  app.add_flag("--lsp", options.lsp);
-  app.add_flag("--include-v2", options.check.includeV2);
-  app.add_flag("--no-ignore", options.noIgnore);
-  app.add_flag("--no-config", options.noConfig);
-  app.add_flag("--report-unused-ignores", options.reportUnusedIgnores);
-  app.add_flag("--fix", options.fix);
-  app.add_flag("--unsafe-fixes", options.unsafeFixes);
-  app.add_flag("--diff", options.diff);
-  app.add_flag("--exit-zero", options.exitZero);
-  app.add_flag("-q,--quiet", options.quiet);
-  app.add_option("--output-file", options.outputFile)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
-  app.add_option("--stdin-filename", options.stdinFilename)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+  app.add_flag(Cli11Name("help"), options.help);
+  app.add_flag(Cli11Name("version"), options.version);
+  app.add_flag(Cli11Name("lsp"), options.lsp);
+  app.add_flag(Cli11Name("include-v2"), options.check.includeV2);
+  app.add_flag(Cli11Name("no-ignore"), options.noIgnore);
+  app.add_flag(Cli11Name("no-config"), options.noConfig);
+  app.add_flag(Cli11Name("report-unused-ignores"), options.reportUnusedIgnores);
+  app.add_flag(Cli11Name("fix"), options.fix);
+  app.add_flag(Cli11Name("unsafe-fixes"), options.unsafeFixes);
+  app.add_flag(Cli11Name("diff"), options.diff);
+  app.add_flag(Cli11Name("exit-zero"), options.exitZero);
+  app.add_flag(Cli11Name("quiet"), options.quiet);
+  app.add_option(Cli11Name("output-file"), options.outputFile)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+  app.add_option(Cli11Name("stdin-filename"), options.stdinFilename)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
   // An option's value is the argument after it, whatever it looks like; a
   // repeated --format or --tab-width counts with its last value, and every
   // --disable counts.
   CLI::Option* formatOption =
-      app.add_option("--format", options.format)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+      app.add_option(Cli11Name("format"), options.format)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
   CLI::Option* tabWidthOption =
-      app.add_option("--tab-width", tabWidth)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
-  app.add_option("--config", options.config)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
-  app.add_option("--baseline", options.baseline)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
-  app.add_option("--write-baseline", options.writeBaseline)
+      app.add_option(Cli11Name("tab-width"), tabWidth)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+  app.add_option(Cli11Name("config"), options.config)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+  app.add_option(Cli11Name("baseline"), options.baseline)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+  app.add_option(Cli11Name("write-baseline"), options.writeBaseline)
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
   CLI::Option* jobsOption =
-      app.add_option("--jobs", jobs)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
-  CLI::Option* disableOption = app.add_option("--disable", disable)
+      app.add_option(Cli11Name("jobs"), jobs)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+  CLI::Option* disableOption = app.add_option(Cli11Name("disable"), disable)
       ->expected(1)
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
   std::vector<std::string> select;
-  CLI::Option* selectOption = app.add_option("--select", select)
+  CLI::Option* selectOption = app.add_option(Cli11Name("select"), select)
       ->expected(1)
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+  // Each option of the table has its place to go.
+  for (const OptionInfo& o : kOptions)
+    if (!app.get_option_no_throw("--" + std::string(o.name))) throw std::logic_error("--" + std::string(o.name) + " goes nowhere");
   try {
     // CLI11 takes its arguments last first.
     std::vector<std::string> reversed(normal.rbegin(), normal.rend());
@@ -241,7 +301,8 @@ namespace {
 std::string Wrapped(const std::string& first, const std::string& text) {
   constexpr std::size_t kWidth = 76, kIndent = 21;
   std::string out = first, word;
-  std::size_t column = first.size();
+  const std::size_t newline = first.rfind('\n');
+  std::size_t column = newline == std::string::npos ? first.size() : first.size() - newline - 1;
   bool fresh = true;
   for (std::size_t i = 0; i <= text.size(); ++i) {
     if (i < text.size() && text[i] != ' ') {
@@ -288,6 +349,21 @@ std::string RuleList() {
 }  // namespace
 
 std::string HelpText(const std::string& program) {
+  std::string options;
+  for (const OptionInfo& o : kOptions) {
+    std::string first = "  ";
+    first += o.letter ? std::string("-") + o.letter + ", " : std::string();
+    first += "--" + std::string(o.name);
+    if (!o.value.empty()) first += " <" + std::string(o.value) + ">";
+    // A name too long for its column stands on a line of its own.
+    constexpr std::size_t kColumn = 21;
+    first = first.size() + 2 <= kColumn ? first + std::string(kColumn - first.size(), ' ')
+                                        : first + "\n" + std::string(kColumn, ' ');
+    std::string help(o.help);
+    if (const std::size_t at = help.find("{formats}"); at != std::string::npos)
+      help.replace(at, 9, FormatNames(true));
+    options += Wrapped(first, help);
+  }
   return "Usage: " + program +
          " [options] PATH...\n"
          "       " + program + " --lsp\n"
@@ -295,56 +371,8 @@ std::string HelpText(const std::string& program) {
          "Exit status: 0 nothing found, 1 something found, 2 a script could not be\n"
          "checked or the arguments are wrong.\n"
          "\n"
-         "Options:\n"
-         "  -h, --help         Displays help on commandline options.\n"
-         "  -v, --version      Displays version information.\n"
-         + Wrapped("  --format <FORMAT>  ", "Output format: " + FormatNames(true) + ".") +
-         "  --tab-width <N>    Columns one tab counts for in indentation (default 4);\n"
-         "                     with 0 tabs count for nothing, with less than 0 each\n"
-         "                     tab takes that many columns away.\n"
-         "  --select <LIST>    Comma-separated rules to check, by number or code\n"
-         "                     (default: all); --disable takes rules away from them.\n"
-         "  --disable <LIST>   Comma-separated rules not to report, by number or code.\n"
-         "  --jobs <N>         Scripts checked side by side (default: the number of\n"
-         "                     cores). The output is the same for any N.\n"
-         "  --include-v2       Also checks the scripts of a directory that declare\n"
-         "                     AutoHotkey v2 (#Requires AutoHotkey v2), which are\n"
-         "                     left alone otherwise.\n"
-         "  --config <FILE>    The settings file for every script, instead of the\n"
-         "                     nearest ahk-pitfalls.toml in a script's folder or\n"
-         "                     above it.\n"
-         "  --no-config        Reads no settings file.\n"
-         "  --baseline <FILE>  Leaves out the findings that the baseline FILE holds.\n"
-         "  --write-baseline <FILE>\n"
-         "                     Writes every finding reported to the baseline FILE;\n"
-         "                     the status is then 0 once it is written.\n"
-         "  --no-ignore        Also reports what the scripts' ahk-pitfalls: ignore\n"
-         "                     comments accept.\n"
-         "  --report-unused-ignores\n"
-         "                     Reports each ignore comment that accepts nothing, as\n"
-         "                     a finding with the code unused-ignore.\n"
-         "  --fix              Applies the safe fixes in place, then reports what is\n"
-         "                     left; a script from standard input is written fixed\n"
-         "                     to standard output.\n"
-         "  --unsafe-fixes     With --fix or --diff, also the fixes that change what\n"
-         "                     a script does.\n"
-         "  --diff             Prints a unified diff of what --fix would do and changes\n"
-         "                     nothing; the status is 1 when it would change a script.\n"
-         "                     The diff is the output: it takes no --format.\n"
-         "  -q, --quiet        The report format leaves out clean scripts and the\n"
-         "                     summary and timing lines, for walks.\n"
-         "  --exit-zero        Exits with 0 when something was found; 2 still tells\n"
-         "                     that a script could not be checked.\n"
-         "  --output-file <FILE>\n"
-         "                     Writes the format's output to FILE instead of standard\n"
-         "                     output.\n"
-         "  --stdin-filename <PATH>\n"
-         "                     Checks the script on standard input as the file PATH:\n"
-         "                     its settings file, excludes, baseline and v2 rule,\n"
-         "                     and its name in every format. With --fix, the fixed\n"
-         "                     script goes to standard output.\n"
-         "  --lsp              Serves the Language Server Protocol on standard input\n"
-         "                     and output, for editors.\n"
+         "Options:\n" +
+         options +
          "\n"
          "Arguments:\n"
          "  PATH               A script, a directory of .ahk and .ah1 scripts, or - for\n"

@@ -394,6 +394,33 @@ if f'"maximum": {len(pitfalls)} ' not in disable or f"pitfall-1 to pitfall-{len(
 if f"Finds {words.get(len(pitfalls), len(pitfalls))} pitfalls" not in manifest:
     fail("description", f"package.json's description does not count {len(pitfalls)} pitfalls")
 
+# The man page describes the options --help lists, no more, no fewer, with
+# the same names for their values.
+def help_options():
+    out = subprocess.run([CLI, "--help"], capture_output=True, text=True).stdout
+    section = out.split("Options:\n", 1)[1].split("\n\n", 1)[0]
+    found = {}
+    for m in re.finditer(r"^  (?:-[a-z], )?--([a-z0-9-]+)(?: <([A-Z]+)>)?", section, re.M):
+        found[m.group(1)] = m.group(2) or ""
+    return found
+
+
+def man_options():
+    with open(os.path.join(DOCS, "man", "ahk-pitfalls-cli.1"), encoding="utf-8") as f:
+        lines = f.read().split(".SH OPTIONS\n", 1)[1].split("\n.SH ", 1)[0].split("\n")
+    found = {}
+    for before, line in zip(lines, lines[1:]):
+        if before != ".TP":
+            continue
+        m = re.search(r"\\-\\-([a-z0-9\\-]+)(?: \"\s*([A-Z]+)\")?", line)
+        if m:
+            found[m.group(1).replace("\\-", "-")] = m.group(2) or ""
+    return found
+
+
+if help_options() != man_options():
+    fail("man page", f"its options {sorted(man_options().items())} are not --help's {sorted(help_options().items())}")
+
 for f in failures:
     print("FAIL", f)
 print(f"{len(failures)} failures")
