@@ -42,10 +42,10 @@ std::string ProjectLookup::UseOnly(const std::string& path) {
   const std::string full = FullPath(path, &workingDirectory_);
   onlyDir_ = Parent(full).value_or(full);
   auto settings = std::make_shared<ProjectSettings>();
-  std::string error = ReadProjectSettings(path, *settings, files_);
+  SettingsError error = ReadProjectSettings(path, *settings, files_);
   if (error.empty()) onlyFolder_.settings = std::move(settings);
-  else AddError(path, error);
-  return error;
+  else AddError(error);
+  return error.Text();
 }
 
 void ProjectLookup::Listed(const std::string& dir, bool holdsSettingsFile) {
@@ -66,10 +66,10 @@ std::pair<const ProjectLookup::Folder*, std::string> ProjectLookup::Nearest(cons
       if (files_.IsRegularFile(file)) {
         f.file = file;
         auto settings = std::make_shared<ProjectSettings>();
-        if (std::string error = ReadProjectSettings(file, *settings, files_); error.empty())
+        if (SettingsError error = ReadProjectSettings(file, *settings, files_); error.empty())
           f.settings = std::move(settings);
         else
-          AddError(file, std::move(error));
+          AddError(std::move(error));
       }
     }
     if (!f.file.empty()) {
@@ -144,34 +144,16 @@ ProjectLookup::Found ProjectLookup::ForFull(const std::string& path) {
 }
 
 // Under the lock.
-void ProjectLookup::AddError(const std::string& file, std::string text) {
-  Mistake mistake{file, 0, 0, {}, std::move(text)};
-  // After "PATH:" comes "LINE:COL: message" or " reason".
-  std::string_view rest = std::string_view(mistake.text).substr(std::min(file.size() + 1, mistake.text.size()));
-  const auto number = [&](std::int64_t& out) {
-    std::size_t digits = 0;
-    while (digits < rest.size() && rest[digits] >= '0' && rest[digits] <= '9' && digits < 12) ++digits;
-    if (digits == 0 || digits >= rest.size() || rest[digits] != ':') return false;
-    out = std::stoll(std::string(rest.substr(0, digits)));
-    rest.remove_prefix(digits + 1);
-    return true;
-  };
-  if (!(number(mistake.line) && number(mistake.column))) mistake.line = mistake.column = 0;
-  rest = std::string_view(mistake.text).substr(std::min(file.size() + 1, mistake.text.size()));
-  if (mistake.line > 0) rest.remove_prefix(rest.find(':', rest.find(':') + 1) + 1);
-  while (!rest.empty() && rest[0] == ' ') rest.remove_prefix(1);
-  mistake.message = std::string(rest);
-  errors_.push_back(std::move(mistake));
-}
+void ProjectLookup::AddError(SettingsError error) { errors_.push_back(std::move(error)); }
 
 std::vector<std::string> ProjectLookup::Errors() const {
   std::lock_guard<std::mutex> lock(mutex_);
   std::vector<std::string> texts;
-  for (const Mistake& mistake : errors_) texts.push_back(mistake.text);
+  for (const SettingsError& mistake : errors_) texts.push_back(mistake.Text());
   return texts;
 }
 
-std::vector<ProjectLookup::Mistake> ProjectLookup::Mistakes() const {
+std::vector<SettingsError> ProjectLookup::Mistakes() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return errors_;
 }

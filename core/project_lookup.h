@@ -38,18 +38,10 @@ class ProjectLookup {
   // errors, once.
   Found For(const std::string& path);
 
-  // Every mistake found so far, in the order found, as
-  // "PATH:LINE:COL: message" or "PATH: reason".
+  // Every mistake found so far, in the order found: as values, and as the
+  // text the command line tells (SettingsError::Text).
+  std::vector<SettingsError> Mistakes() const;
   std::vector<std::string> Errors() const;
-
-  // The same, with the file each is in and where, for an editor.
-  struct Mistake {
-    std::string file;
-    std::int64_t line = 0, column = 0;  // from 1; 0 when it is the whole file
-    std::string message;                // what follows them
-    std::string text;                   // the whole error
-  };
-  std::vector<Mistake> Mistakes() const;
 
   // Whether the settings file at `file` (as found) was read, without a mistake.
   bool ReadWell(const std::string& file) const;
@@ -82,6 +74,6 @@ class ProjectLookup {
   bool only_ = false;
   Folder onlyFolder_;
   std::string onlyDir_;
-  std::vector<Mistake> errors_;
-  void AddError(const std::string& file, std::string text);
+  std::vector<SettingsError> errors_;
+  void AddError(SettingsError error);
 };

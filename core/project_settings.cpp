@@ -60,14 +60,14 @@ void ForEachCharacter(std::string_view text, Each each, Other other) {
 }
 
 // `text` as the library may be given it; the error when it cannot be.
-std::string ForTheLibrary(std::string_view text, std::string& error) {
+std::string ForTheLibrary(std::string_view text, SettingsError& error) {
   std::string out;
   out.reserve(text.size());
   ForEachCharacter(
       text,
       [&](char32_t c, std::string_view bytes, std::int64_t line, std::int64_t column) {
         if (c >= kMoved && c < kMoved + 0x10000 && error.empty())
-          error = std::to_string(line) + ":" + std::to_string(column) + ": characters U+F0000 to U+FFFFF are not taken";
+          error = {{}, line, column, "characters U+F0000 to U+FFFFF are not taken"};
         if (TroublesTheTomlLibrary(c)) AppendUtf8(out, kMoved + c);
         else out += bytes;
       },
@@ -89,11 +89,12 @@ std::string Restored(std::string_view text) {
   return out;
 }
 
-std::string At(const toml::source_region& where, const std::string& message) {
-  return std::to_string(where.begin.line) + ":" + std::to_string(where.begin.column) + ": " + message;
+SettingsError At(const toml::source_region& where, std::string message) {
+  return {{}, static_cast<std::int64_t>(where.begin.line), static_cast<std::int64_t>(where.begin.column),
+          std::move(message)};
 }
 
-std::string TabWidth(const toml::node& value, std::optional<std::int32_t>& out) {
+SettingsError TabWidth(const toml::node& value, std::optional<std::int32_t>& out) {
   const auto* number = value.as_integer();
   if (!number || number->get() < std::numeric_limits<std::int32_t>::min() ||
       number->get() > std::numeric_limits<std::int32_t>::max())
@@ -102,7 +103,7 @@ std::string TabWidth(const toml::node& value, std::optional<std::int32_t>& out) 
   return {};
 }
 
-std::string RulesOf(const toml::node& value, RuleSet& out, std::string_view key) {
+SettingsError RulesOf(const toml::node& value, RuleSet& out, std::string_view key) {
   const std::string wrong = std::string(key) + " takes a list of rules: " + RuleNamesHelp(true);
   const auto* list = value.as_array();
   if (!list) return At(value.source(), wrong);
@@ -118,7 +119,7 @@ std::string RulesOf(const toml::node& value, RuleSet& out, std::string_view key)
   return {};
 }
 
-std::string Patterns(const toml::node& value, const std::string& key, std::vector<std::string>& out) {
+SettingsError Patterns(const toml::node& value, const std::string& key, std::vector<std::string>& out) {
   const std::string wrong = key + " takes a list of path patterns";
   const auto* list = value.as_array();
   if (!list) return At(value.source(), wrong);
@@ -126,23 +127,23 @@ std::string Patterns(const toml::node& value, const std::string& key, std::vecto
     const auto* text = item.as_string();
     if (!text) return At(item.source(), wrong);
     const std::string pattern = Restored(text->get());
-    if (std::string error = GlobError(pattern); !error.empty())
+    if (const std::string error = GlobError(pattern); !error.empty())
       return At(item.source(), "bad pattern \"" + pattern + "\": " + error);
     out.push_back(pattern);
   }
   return {};
 }
 
-std::string Unknown(const toml::key& key, const std::string& where) {
+SettingsError Unknown(const toml::key& key, const std::string& where) {
   return At(key.source(), "unknown key '" + Restored(key.str()) + "'" + where);
 }
 
-std::string Override(const toml::node& node, ProjectSettings::Override& out) {
+SettingsError Override(const toml::node& node, ProjectSettings::Override& out) {
   const auto* table = node.as_table();
   if (!table) return At(node.source(), "override takes [[override]] tables");
   bool hasFiles = false;
   for (const auto& [key, value] : *table) {
-    std::string error;
+    SettingsError error;
     if (key == "files") {
       hasFiles = true;
       error = Patterns(value, "files", out.files);
@@ -161,9 +162,9 @@ std::string Override(const toml::node& node, ProjectSettings::Override& out) {
 
 }  // namespace
 
-std::string ParseProjectSettings(std::string_view text, ProjectSettings& settings) {
+SettingsError ParseProjectSettings(std::string_view text, ProjectSettings& settings) {
   settings = {};
-  std::string refused;
+  SettingsError refused;
   const std::string given = ForTheLibrary(text, refused);
   if (!refused.empty()) return refused;
   toml::table root;
@@ -173,7 +174,7 @@ std::string ParseProjectSettings(std::string_view text, ProjectSettings& setting
     return At(e.source(), Restored(e.description()));
   }
   for (const auto& [key, value] : root) {
-    std::string error;
+    SettingsError error;
     if (key == "tab-width") {
       error = TabWidth(value, settings.tabWidth);
     } else if (key == "disable") {
@@ -227,23 +228,23 @@ namespace {
 // needs is more likely a loop through links.
 constexpr int kDeepestExtend = 8;
 
-std::string ReadSettingsFile(const std::string& path, ProjectSettings& settings, ScriptFiles& files, int depth);
+SettingsError ReadSettingsFile(const std::string& path, ProjectSettings& settings, ScriptFiles& files, int depth);
 
 // Reads the file that `settings` (of the file at `path`) extends and takes
 // what it brings.
-std::string Extend(const std::string& path, ProjectSettings& settings, ScriptFiles& files, int depth) {
-  const std::string at = path + ":" + std::to_string(settings.extendLine) + ":" +
-                         std::to_string(settings.extendColumn) + ": ";
-  if (depth >= kDeepestExtend)
-    return at + "extend goes more than " + std::to_string(kDeepestExtend) + " files deep";
+SettingsError Extend(const std::string& path, ProjectSettings& settings, ScriptFiles& files, int depth) {
+  const auto at = [&](std::string message) {
+    return SettingsError{path, settings.extendLine, settings.extendColumn, std::move(message)};
+  };
+  if (depth >= kDeepestExtend) return at("extend goes more than " + std::to_string(kDeepestExtend) + " files deep");
   const std::string full = FullPath(path);
   const std::string folder = full.substr(0, full.find_last_of(kPathSeparators));
   const std::string& named = settings.extend;
   const bool absolute = IsPathSeparator(named[0]) || (named.size() > 1 && named[1] == ':');
   const std::string basePath = FullPath(absolute ? named : JoinPath(folder, named));
   ProjectSettings base;
-  if (const std::string error = ReadSettingsFile(basePath, base, files, depth + 1); !error.empty())
-    return at + "in the file it extends, " + error;
+  if (const SettingsError error = ReadSettingsFile(basePath, base, files, depth + 1); !error.empty())
+    return at("in the file it extends, " + error.Text());
   const std::string baseFolder = basePath.substr(0, basePath.find_last_of(kPathSeparators));
   // The scalar keys this file does not set; the rules as a whole.
   if (!settings.tabWidth) settings.tabWidth = base.tabWidth;
@@ -263,30 +264,40 @@ std::string Extend(const std::string& path, ProjectSettings& settings, ScriptFil
   return {};
 }
 
-std::string ReadSettingsFile(const std::string& path, ProjectSettings& settings, ScriptFiles& files, int depth) {
+SettingsError ReadSettingsFile(const std::string& path, ProjectSettings& settings, ScriptFiles& files, int depth) {
+  const auto wrong = [&](std::string message) { return SettingsError{path, 0, 0, std::move(message)}; };
   std::string text;
   try {
     const bool regular = files.IsRegularFile(path);
     // "it is a directory": the settings file is.
     if (const std::string reason = regular ? std::string() : NotARegularFile(path); !reason.empty())
-      return path + ": the settings file" + reason.substr(2);
+      return wrong("the settings file" + reason.substr(2));
     const std::unique_ptr<ByteSource> raw = regular ? files.Open(path) : nullptr;
-    if (!raw) return path + ": cannot open the settings file";
+    if (!raw) return wrong("cannot open the settings file");
     // Notepad may save it in UTF-16, which TextSource gives as UTF-8.
     TextSource source(*raw);
     text = ReadAll(source);
   } catch (const std::exception& e) {
-    return path + ": cannot read the settings file: " + e.what();
+    return wrong(std::string("cannot read the settings file: ") + e.what());
   }
-  std::string error = ParseProjectSettings(text, settings);
-  if (!error.empty()) return path + ":" + error;
-  return settings.extend.empty() ? std::string() : Extend(path, settings, files, depth);
+  SettingsError error = ParseProjectSettings(text, settings);
+  if (!error.empty()) {
+    error.file = path;
+    return error;
+  }
+  return settings.extend.empty() ? SettingsError{} : Extend(path, settings, files, depth);
 }
 
 }  // namespace
 
-std::string ReadProjectSettings(const std::string& path, ProjectSettings& settings, ScriptFiles& files) {
+SettingsError ReadProjectSettings(const std::string& path, ProjectSettings& settings, ScriptFiles& files) {
   return ReadSettingsFile(path, settings, files, 0);
+}
+
+std::string SettingsError::Text() const {
+  std::string text = file.empty() ? std::string() : file + (line > 0 ? ":" : ": ");
+  if (line > 0) text += std::to_string(line) + ":" + std::to_string(column) + ": ";
+  return text + message;
 }
 
 namespace {

@@ -59,18 +59,29 @@ struct ProjectSettings {
   std::vector<Inherited> inherited;
 };
 
-// Reads the settings from `text`. Returns what is wrong, as
-// "LINE:COL: message", empty when nothing is: any key that is not one of the
-// above, a value of the wrong type and a bad pattern are errors, so that a
-// mistake never passes unseen.
-std::string ParseProjectSettings(std::string_view text, ProjectSettings& settings);
+// What is wrong with a settings file, and where: a value from the reader
+// to every front end, which each writes as it needs.
+struct SettingsError {
+  std::string file;                   // empty for a text not read from a file
+  std::int64_t line = 0, column = 0;  // from 1; 0 when it is the whole file
+  std::string message;                // empty: nothing is wrong
+  bool empty() const { return message.empty(); }
+  // "FILE:LINE:COL: message", "FILE: message", or without "FILE:" for a text.
+  std::string Text() const;
+};
 
-// The same for the file at `path`: "PATH:LINE:COL: message", or
-// "PATH: reason" when it cannot be read. A file that extends another has
+// Reads the settings from `text`. Returns what is wrong, with its line and
+// column, empty when nothing is: any key that is not one of the above, a
+// value of the wrong type and a bad pattern are errors, so that a mistake
+// never passes unseen.
+SettingsError ParseProjectSettings(std::string_view text, ProjectSettings& settings);
+
+// The same for the file at `path`, with the path; a file that cannot be
+// read is a mistake of the whole file. A file that extends another has
 // that one read too (and so on, a few deep): its mistake is told at the
 // `extend` line, and it counts as this file's own.
-std::string ReadProjectSettings(const std::string& path, ProjectSettings& settings,
-                                ScriptFiles& files = SystemFiles());
+SettingsError ReadProjectSettings(const std::string& path, ProjectSettings& settings,
+                                  ScriptFiles& files = SystemFiles());
 
 // Which settings the caller gave itself (the command line's options, the
 // editor's), which the file does not change.

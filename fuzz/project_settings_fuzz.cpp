@@ -9,7 +9,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   ProjectSettings settings;
-  const std::string error = ParseProjectSettings(text, settings);
+  const SettingsError error = ParseProjectSettings(text, settings);
   if (!error.empty()) return 0;
   if (settings.tabWidth && settings.disabled && (*settings.disabled & ~kEveryRule)) __builtin_trap();
   // Every pattern it took is one, and matches without fail.

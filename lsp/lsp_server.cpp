@@ -403,13 +403,14 @@ void LspServer::CheckPending() {
 // diagnostic on the file itself until it is right again; meanwhile its
 // scripts are checked with the editor's settings.
 void LspServer::ReportMistakes(const ProjectLookup& lookup) {
-  for (const ProjectLookup::Mistake& mistake : lookup.Mistakes()) {
+  for (const SettingsError& mistake : lookup.Mistakes()) {
     std::string& shown = shownMistakes_[mistake.file];
-    if (shown == mistake.text) continue;
-    shown = mistake.text;
+    const std::string text = mistake.Text();
+    if (shown == text) continue;
+    shown = text;
     Send({{"jsonrpc", "2.0"},
           {"method", "window/showMessage"},
-          {"params", {{"type", 1}, {"message", "ahk-pitfalls: " + mistake.text}}}});
+          {"params", {{"type", 1}, {"message", "ahk-pitfalls: " + text}}}});
     const std::int64_t line = std::max<std::int64_t>(mistake.line - 1, 0);
     const std::int64_t column = std::max<std::int64_t>(mistake.column - 1, 0);
     const json range = {{"start", {{"line", line}, {"character", column}}},

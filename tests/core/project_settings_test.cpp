@@ -74,7 +74,7 @@ TEST(ProjectSettings, ReadsEveryKey) {
                                  "[[override]]\n"
                                  "files = [\"lib/odd/*.ahk\"]\n"
                                  "tab-width = 3\n",
-                                 settings),
+                                 settings).Text(),
             "");
   EXPECT_EQ(settings.tabWidth, 2);
   EXPECT_EQ(settings.disabled, (1u << 3) | (1u << 5));
@@ -107,11 +107,11 @@ TEST(ProjectSettings, ReadsEveryKey) {
   EXPECT_FALSE(IsExcluded(settings, "old/new/a.ahk"));
   EXPECT_FALSE(IsExcluded(settings, ""));
 
-  ASSERT_EQ(ParseProjectSettings("", settings), "");
+  ASSERT_EQ(ParseProjectSettings("", settings).Text(), "");
   EXPECT_EQ(SettingsFor(settings, "a.ahk", given, {}).rules, Without(kAllRules, 2));
 
   // Strings beyond ASCII come as they are written.
-  ASSERT_EQ(ParseProjectSettings("exclude = [\"caf\xc3\xa9/\xc8\xbe/**\"] # \xc8\xbe\nbaseline = '\xd1\x81.json'\n", settings), "");
+  ASSERT_EQ(ParseProjectSettings("exclude = [\"caf\xc3\xa9/\xc8\xbe/**\"] # \xc8\xbe\nbaseline = '\xd1\x81.json'\n", settings).Text(), "");
   EXPECT_EQ(settings.exclude, (std::vector<std::string>{"caf\xc3\xa9/\xc8\xbe/**"}));
   EXPECT_EQ(settings.baseline, "\xd1\x81.json");
 }
@@ -151,7 +151,7 @@ TEST(ProjectSettings, AMistakeIsToldWithItsLineAndColumn) {
   };
   for (const Case& c : cases) {
     ProjectSettings settings;
-    EXPECT_EQ(ParseProjectSettings(c.text, settings), c.error) << c.text;
+    EXPECT_EQ(ParseProjectSettings(c.text, settings).Text(), c.error) << c.text;
   }
 }
 
@@ -195,7 +195,7 @@ TEST(ProjectLookup, TheNearestFileApplies) {
   EXPECT_EQ(lookup.For(JoinPath(root, "bad/b.ahk")).settings, nullptr);
   ASSERT_EQ(lookup.Errors().size(), 1u);
   EXPECT_NE(lookup.Errors()[0].find("ahk-pitfalls.toml:1:15: "), std::string::npos) << lookup.Errors()[0];
-  const ProjectLookup::Mistake mistake = lookup.Mistakes()[0];
+  const SettingsError mistake = lookup.Mistakes()[0];
   EXPECT_EQ(Same(mistake.file), Same(ScratchDir::Utf8(dir.path() / "bad" / "ahk-pitfalls.toml")));
   EXPECT_EQ(mistake.line, 1);
   EXPECT_EQ(mistake.column, 15);
@@ -273,14 +273,14 @@ TEST(ProjectLookup, AFileMayExtendAnother) {
   // A loop and a file that is not there are mistakes at the extend line.
   EXPECT_EQ(at("loop/a.ahk").settings, nullptr);
   EXPECT_EQ(at("bad/a.ahk").settings, nullptr);
-  const std::vector<ProjectLookup::Mistake> mistakes = lookup.Mistakes();
+  const std::vector<SettingsError> mistakes = lookup.Mistakes();
   ASSERT_EQ(mistakes.size(), 2u);
-  EXPECT_NE(mistakes[0].message.find("extend goes more than 8 files deep"), std::string::npos) << mistakes[0].text;
+  EXPECT_NE(mistakes[0].message.find("extend goes more than 8 files deep"), std::string::npos) << mistakes[0].Text();
   EXPECT_EQ(mistakes[1].line, 2);
   EXPECT_EQ(mistakes[1].column, 11);
-  EXPECT_NE(mistakes[1].message.find("in the file it extends, "), std::string::npos) << mistakes[1].text;
+  EXPECT_NE(mistakes[1].message.find("in the file it extends, "), std::string::npos) << mistakes[1].Text();
   EXPECT_NE(mistakes[1].message.find("missing.toml: cannot open the settings file"), std::string::npos)
-      << mistakes[1].text;
+      << mistakes[1].Text();
 }
 
 }  // namespace
