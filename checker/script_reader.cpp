@@ -369,8 +369,11 @@ std::vector<HeldLine> SplitHeldLines(std::string_view text, bool toCtrlZ) {
     const void* at = from < stop ? std::memchr(base + from, c, stop - from) : nullptr;
     return at ? static_cast<std::size_t>(static_cast<const char*>(at) - base) : stop;
   };
+  // Room for lines of 32 bytes on average, about what public scripts have
+  // (the bench's real-shaped script has 37), so that most grow it not once.
+  constexpr std::size_t kBytesPerLine = 32;
   std::vector<HeldLine> lines;
-  lines.reserve(stop / 32 + 1);
+  lines.reserve(stop / kBytesPerLine + 1);
   std::size_t lf = find('\n', 0), cr = find('\r', 0);
   std::size_t start = 0;
   while (start < stop) {

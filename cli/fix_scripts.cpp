@@ -22,8 +22,11 @@ FixTotals FixScripts(const std::vector<ScriptToCheck>& scripts, bool unsafe, boo
   FixTotals totals;
   const std::string workingDirectory = CurrentDirectory();
   // Scripts are fixed side by side a batch at a time, then written in
-  // their order: a batch holds little, whatever the tree's size.
-  const std::size_t batch = static_cast<std::size_t>(std::max(jobs, 1)) * 4;
+  // their order: a batch holds little, whatever the tree's size. Four a
+  // thread, so that a thread with short scripts takes more while a long
+  // one is fixed, and the batch still ends soon after its slowest.
+  constexpr std::size_t kScriptsPerThread = 4;
+  const std::size_t batch = static_cast<std::size_t>(std::max(jobs, 1)) * kScriptsPerThread;
   std::vector<ScriptFixes> fixed;
   for (std::size_t first = 0; first < scripts.size(); first += batch) {
     const std::size_t count = std::min(batch, scripts.size() - first);

@@ -771,8 +771,14 @@ FixedText ApplyFixes(std::string_view text, std::vector<Fix> fixes, std::int32_t
       return out;
     }
     // For each new finding, leave out the fix nearest to it, an unsafe one
-    // within a few lines first; after many rounds, every fix near one.
-    const bool manyRounds = ++rounds > 32;
+    // within kNear lines first: what a fix changes reaches the lines around
+    // it (the body below a keyword, an ELSE, a brace), which lie within
+    // three. Each round checks the whole text again; after kManyRounds,
+    // more than a script's fixes take, every fix near a new finding goes at
+    // once, so that the rounds end soon.
+    constexpr int kManyRounds = 32;
+    constexpr std::int64_t kNear = 3;
+    const bool manyRounds = ++rounds > kManyRounds;
     auto distanceTo = [&](const Fix* fix, std::int64_t line) {
       std::int64_t lo = fix->line, hi = fix->line;
       for (const FixEdit& edit : fix->edits) {
@@ -790,10 +796,10 @@ FixedText ApplyFixes(std::string_view text, std::vector<Fix> fixes, std::int32_t
       std::pair<std::int64_t, bool> best{INT64_MAX, true};
       for (std::size_t k = 0; k < taken.size(); ++k) {
         const std::int64_t distance = distanceTo(taken[k], line);
-        if (manyRounds && distance <= 3) drop[k] = 1;
+        if (manyRounds && distance <= kNear) drop[k] = 1;
         // An unsafe fix within a few lines goes before any safe one.
         const std::pair<std::int64_t, bool> key{
-            !taken[k]->safe && distance <= 3 ? distance - 4 : distance, taken[k]->safe};
+            !taken[k]->safe && distance <= kNear ? distance - (kNear + 1) : distance, taken[k]->safe};
         if (key < best) best = key, nearest = k;
       }
       drop[nearest] = 1;

@@ -207,7 +207,8 @@ namespace {
 class DiffLines {
  public:
   explicit DiffLines(std::string_view text) : text_(text) {
-    starts_.reserve(text.size() / 32 + 2);
+    constexpr std::size_t kBytesPerLine = 32;  // lines of public scripts, on average a few more
+    starts_.reserve(text.size() / kBytesPerLine + 2);
     for (std::size_t start = 0; start < text.size();) {
       starts_.push_back(start);
       const std::size_t lf = text.find('\n', start);
@@ -307,9 +308,12 @@ std::string UnifiedDiff(const std::string& path, std::string_view before, std::s
     // The nearest next match: a line of a that b has a little ahead. As a
     // fix changes lines in place, d lines replaced cost d, and win over
     // lines taken out and put in that cost as much.
+    // A fix moves a line by a few at most (an outdent, a brace); 64 lines
+    // ahead is far more, and bounds the look to a fixed cost per line.
+    constexpr std::size_t kLookAhead = 64;
     std::size_t bestI = aEnd, bestJ = bEnd, best = SIZE_MAX;
-    for (std::size_t di = 0; i + di < aEnd && di < 64 && 2 * di <= best; ++di)
-      for (std::size_t dj = 0; j + dj < bEnd && dj < 64 && 2 * std::max(di, dj) <= best; ++dj) {
+    for (std::size_t di = 0; i + di < aEnd && di < kLookAhead && 2 * di <= best; ++di)
+      for (std::size_t dj = 0; j + dj < bEnd && dj < kLookAhead && 2 * std::max(di, dj) <= best; ++dj) {
         const std::size_t key = di == dj ? 2 * di : 2 * (di + dj) + 1;
         if (key < best && a[i + di] == b[j + dj]) {
           best = key;

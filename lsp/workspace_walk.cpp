@@ -19,6 +19,9 @@ using namespace json_members;
 
 namespace {
 
+// FileChangeType of the protocol: 1 created, 2 changed, 3 deleted.
+constexpr std::int64_t kDeleted = 3;
+
 // `path` from `folder` on, names separated by "/"; none when it is not below.
 std::optional<std::string> RelativeTo(const std::string& folder, const std::string& path) {
   std::string relative = PathBelow(path, folder);
@@ -221,13 +224,13 @@ void LspServer::FilesChanged(const json& params) {
     if (!IsScriptName(*path) && walkProject_) {
       // A folder: removed, what was published below it goes; made (moved
       // or copied there), its scripts are walked.
-      if (type && *type == 3) ClearBelow(*path);
+      if (type && *type == kDeleted) ClearBelow(*path);
       else if (IsDirectory(*path)) WalkFolder(*path);
       continue;
     }
     const std::optional<std::string> walked = WalkedUri(*path);
     if (!walked || !walkProject_ || IsOpen(*path)) continue;
-    if (type && *type == 3) {  // deleted
+    if (type && *type == kDeleted) {
       if (walkPublished_.erase(*walked)) Publish(*walked, "[]");
       continue;
     }
