@@ -73,14 +73,193 @@ int UsageError(const std::string& text) {
   return 2;
 }
 
+// --lsp: the language server over standard input and output.
+int ServeLsp() {
+  const std::unique_ptr<ByteSource> in = OpenStandardInput();
+  LspServer server(
+      *in,
+      [](std::string_view bytes) {
+        std::fwrite(bytes.data(), 1, bytes.size(), stdout);
+        std::fflush(stdout);
+      },
+      StandardInputWaiting);
+  return server.Run();
+}
+
+// What a run of checks, fixes or a diff shares, made once from the options.
+struct Run {
+  const CliOptions& options;
+  std::FILE* out;             // where the format's output goes
+  std::string outName;        // its name in messages
+  Output& output;
+  CheckMessages& messages;
+  FilesOrStdin& files;
+  Baseline* baseline;         // --baseline's or --write-baseline's, if given
+  ProjectChecks& project;
+  std::vector<std::string> walkErrors = {};
+  std::vector<std::string> noScripts = {};  // directories that hold none
+  std::atomic<long> skipped{0}, skippedIncluded{0};  // v2 scripts, and what they include
+  bool badSettings = false;
+};
+
+// Checks one script of the run into its sink.
+CheckOutcome CheckForRun(Run& run, const ScriptToCheck& script, ScriptSink& sink) {
+  const auto start = std::chrono::steady_clock::now();
+  const ScriptResult result = CheckOneScript({script.path}, script.plan, sink, run.files);
+  for (const CommentWarning& warning : result.warnings)
+    sink.ShowMessage(script.path + ":" + std::to_string(warning.line) + ": " + warning.text);
+  if (!result.reason.empty())
+    sink.ShowMessage("ahk-pitfalls-cli: " + script.path + ": not checked: " + result.reason);
+  else if (!result.message.empty())
+    sink.ShowMessage(result.message);
+  if (result.skipped == ScriptResult::Skipped::DeclaresV2 || result.skipped == ScriptResult::Skipped::IncludedByV2) {
+    const bool included = result.skipped == ScriptResult::Skipped::IncludedByV2;
+    sink.Skipped(included);
+    ++(included ? run.skippedIncluded : run.skipped);
+  } else if (result.skipped == ScriptResult::Skipped::No &&
+             (result.outcome == CheckOutcome::Clean || result.outcome == CheckOutcome::Findings)) {
+    const auto elapsed =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    sink.EndScript(result.reported, elapsed.count());
+  }
+  return result.outcome;
+}
+
+// The run's scripts, in their order, through `add`. A script's plan is
+// made as the walk finds it, so that its settings file and the baseline
+// that names are read before anything is checked. A walked script that
+// declares AutoHotkey v2 is left alone: the pitfalls are those of v1. So is
+// one that such a script includes, which is v2 code too: when v2 scripts
+// may be left alone, the walk is held until every script's head told
+// whether it is one. One named on the command line is checked.
+void FindForRun(Run& run, const std::function<void(ScriptToCheck)>& add) {
+  const CliOptions& options = run.options;
+  const bool followV2 = !options.check.includeV2;
+  std::vector<ScriptToCheck> walkedScripts;
+  std::optional<V2Scan> v2Scan;
+  if (followV2) v2Scan.emplace(run.files, options.jobs);
+  WalkScriptPaths(
+      options.paths, run.walkErrors,
+      [&](std::string path, bool walked) {
+        // A script on standard input that stands for a file is checked as
+        // a walk would check that file: its excludes and v2 rule apply.
+        ScriptPlan plan = run.project.PlanFor(path, walked || path == options.stdinFilename
+                                                        ? ProjectChecks::Origin::Walked
+                                                        : ProjectChecks::Origin::Named);
+        if (plan.excluded) return false;
+        if (followV2 && walked) {
+          v2Scan->Add(path);
+          walkedScripts.push_back({std::move(path), plan});
+        } else {
+          add({std::move(path), plan});
+        }
+        return true;
+      },
+      &run.noScripts, [&](const std::string& dir) { return run.project.ExcludesFolder(dir); },
+      [&](const std::string& dir, const std::vector<DirEntry>& entries) { run.project.Listed(dir, entries); });
+  if (walkedScripts.empty()) return;
+  const std::vector<bool> included = v2Scan->Finish();
+  for (std::size_t i = 0; i < walkedScripts.size(); ++i) {
+    walkedScripts[i].plan.includedByV2 = included[i];
+    add(std::move(walkedScripts[i]));
+  }
+}
+
+// A wrong settings file or baseline stops all before anything is written:
+// tells them, and whether there were none.
+bool SettingsRead(Run& run) {
+  std::vector<std::string> errors = run.project.SettingsErrors();
+  for (const ProjectChecks::BaselineError& error : run.project.BaselineErrors())
+    errors.push_back("ahk-pitfalls-cli: cannot read the baseline " + error.file + " (named in " + error.namedIn +
+                     "): " + error.reason);
+  for (const std::string& error : errors) run.messages.ShowMessage(error);
+  run.badSettings = !errors.empty();
+  return !run.badSettings;
+}
+
+// --diff, and --fix of standard input: the fixed text or the diff is the
+// output, and the status says what would change or what is left.
+int DiffOrFixStdin(Run& run, const FixTotals& totals) {
+  for (const std::string& walkError : run.walkErrors) run.messages.ShowMessage(walkError);
+  for (const std::string& dir : run.noScripts) run.messages.ShowMessage("ahk-pitfalls-cli: no scripts found in " + dir);
+  if (std::fflush(run.out) != 0 || std::ferror(run.out)) {
+    // The fixed script's own failure is told already.
+    if (!totals.failed)
+      run.messages.ShowMessage("ahk-pitfalls-cli: cannot write to " + run.outName + ": " + std::strerror(errno));
+    return 2;
+  }
+  if (totals.failed || !run.walkErrors.empty()) return 2;
+  if (run.options.exitZero) return 0;
+  return run.options.diff ? (totals.fixes > 0 ? 1 : 0) : (totals.left > 0 ? 1 : 0);
+}
+
+void TellSkipped(Run& run) {
+  if (run.skipped > 0) {
+    const bool one = run.skipped == 1;
+    run.messages.ShowMessage("ahk-pitfalls-cli: skipped " + std::to_string(run.skipped.load()) +
+                             (one ? " script that declares" : " scripts that declare") +
+                             " AutoHotkey v2 (--include-v2 checks " + (one ? "it)" : "them)"));
+  }
+  if (run.skippedIncluded > 0) {
+    const bool one = run.skippedIncluded == 1;
+    run.messages.ShowMessage("ahk-pitfalls-cli: skipped " + std::to_string(run.skippedIncluded.load()) +
+                             (one ? " script that a v2 script includes" : " scripts that v2 scripts include") +
+                             " (--include-v2 checks " + (one ? "it)" : "them)"));
+  }
+}
+
+// The check of the scripts `find` gives, in the format, and what follows
+// it: what was left alone, the baseline written, the status.
+using OutputFile = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
+
+int CheckAndReport(Run& run, const FindScripts& find, bool fixFailed, OutputFile& outputFile) {
+  const CliOptions& options = run.options;
+  const auto start = [&] {
+    if (!SettingsRead(run)) return false;
+    for (const std::string& walkError : run.walkErrors) run.messages.ShowMessage(walkError);
+    run.output.BeginAll();
+    return true;
+  };
+  const CheckOne check = [&](const ScriptToCheck& script, ScriptSink& sink) { return CheckForRun(run, script, sink); };
+  bool anyFound = false, anyFailed = false;
+  // One script named alone is checked in this thread.
+  const bool one = options.paths.size() == 1 && (options.paths[0] == "-" || !IsDirectory(options.paths[0]));
+  for (const CheckOutcome outcome : CheckAll(find, start, one ? 1 : options.jobs, run.output, run.messages, check)) {
+    switch (outcome) {
+      case CheckOutcome::Clean: break;
+      case CheckOutcome::Findings: anyFound = true; break;
+      default: anyFailed = true; break;
+    }
+  }
+  if (run.badSettings) return 2;
+  anyFailed = anyFailed || !run.walkErrors.empty();
+  run.output.allChecked = !anyFailed;
+  run.output.EndAll();
+  std::fflush(run.out);
+  TellSkipped(run);
+  // Writing the baseline was the job: its findings are no failure.
+  const bool recording = run.baseline && run.baseline->recording;
+  if (recording) {
+    if (const std::string error = run.baseline->Write(); !error.empty()) {
+      run.messages.ShowMessage("ahk-pitfalls-cli: cannot write the baseline " + options.writeBaseline + ": " + error);
+      anyFailed = true;
+    }
+  }
+  for (const std::string& dir : run.noScripts) run.messages.ShowMessage("ahk-pitfalls-cli: no scripts found in " + dir);
+  if (std::fflush(run.out) != 0 || std::ferror(run.out) || (outputFile && std::fclose(outputFile.release()) != 0)) {
+    run.messages.ShowMessage("ahk-pitfalls-cli: cannot write to " + run.outName + ": " + std::strerror(errno));
+    return 2;
+  }
+  return anyFailed || fixFailed ? 2 : anyFound && !recording && !options.exitZero ? 1 : 0;
+}
+
 // `args` holds the program's name and then its arguments, as UTF-8 on
 // Windows and as the bytes given elsewhere.
 int RunCli(std::vector<std::string> args) {
   if (args.empty()) args.push_back("ahk-pitfalls-cli");  // started without even a name
   UseBinaryStandardStreams();
   CliOptions options;
-  const std::string error =
-      ParseArguments(std::vector<std::string>(args.begin() + 1, args.end()), options);
+  const std::string error = ParseArguments(std::vector<std::string>(args.begin() + 1, args.end()), options);
   if (!error.empty()) return UsageError(error);
   if (options.help) {
     std::fputs(HelpText(args[0]).c_str(), stdout);
@@ -90,17 +269,11 @@ int RunCli(std::vector<std::string> args) {
     std::fputs("ahk-pitfalls-cli " AHK_VERSION "\n" AHK_COPYRIGHT "\n", stdout);
     return 0;
   }
-  if (options.lsp) {
-    const std::unique_ptr<ByteSource> in = OpenStandardInput();
-    LspServer server(
-        *in,
-        [](std::string_view bytes) {
-          std::fwrite(bytes.data(), 1, bytes.size(), stdout);
-          std::fflush(stdout);
-        },
-        StandardInputWaiting);
-    return server.Run();
-  }
+  if (options.lsp) return ServeLsp();
+  const bool fromStdin = !options.stdinFilename.empty() ||
+                         std::find(options.paths.begin(), options.paths.end(), "-") != options.paths.end();
+  if (fromStdin && options.fix && options.paths.size() > 1)
+    return UsageError("--fix with - takes no other PATH: the fixed script goes to standard output");
 
   // Large writes: a report can have millions of lines. The buffer is given,
   // as glibc takes no size without one.
@@ -109,7 +282,7 @@ int RunCli(std::vector<std::string> args) {
   // The format's output goes to standard output or to --output-file, made
   // anew (no script: the options refuse a script's name).
   std::FILE* out = stdout;
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> outputFile(nullptr, &std::fclose);
+  OutputFile outputFile(nullptr, &std::fclose);
   if (!options.outputFile.empty()) {
     outputFile.reset(OpenForWriting(options.outputFile));
     if (!outputFile) {
@@ -119,7 +292,6 @@ int RunCli(std::vector<std::string> args) {
     }
     out = outputFile.get();
   }
-  const std::string outName = options.outputFile.empty() ? "standard output" : options.outputFile;
   const std::unique_ptr<Output> output = FindOutputFormat(options.format)->make(out);
   StderrMessages messages;
   FilesOrStdin files;
@@ -163,172 +335,30 @@ int RunCli(std::vector<std::string> args) {
       return 2;
     }
   }
-
   output->decimalSeparator = UserDecimalSeparator();
   output->terminal = IsTerminal(out);
   output->quiet = options.quiet;
-  bool anyFound = false;
-  std::vector<std::string> walkErrors;
-  std::vector<std::string> noScripts;  // directories that hold none
-
-  std::atomic<long> skipped{0}, skippedIncluded{0};
-  const CheckOne check = [&](const ScriptToCheck& script, ScriptSink& sink) {
-    const auto start = std::chrono::steady_clock::now();
-    const ScriptResult result = CheckOneScript({script.path}, script.plan, sink, files);
-    for (const CommentWarning& warning : result.warnings)
-      sink.ShowMessage(script.path + ":" + std::to_string(warning.line) + ": " + warning.text);
-    if (!result.reason.empty())
-      sink.ShowMessage("ahk-pitfalls-cli: " + script.path + ": not checked: " + result.reason);
-    else if (!result.message.empty())
-      sink.ShowMessage(result.message);
-    if (result.skipped == ScriptResult::Skipped::DeclaresV2 || result.skipped == ScriptResult::Skipped::IncludedByV2) {
-      const bool included = result.skipped == ScriptResult::Skipped::IncludedByV2;
-      sink.Skipped(included);
-      ++(included ? skippedIncluded : skipped);
-    } else if (result.skipped == ScriptResult::Skipped::No &&
-               (result.outcome == CheckOutcome::Clean || result.outcome == CheckOutcome::Findings)) {
-      const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
-          std::chrono::steady_clock::now() - start);
-      sink.EndScript(result.reported, elapsed.count());
-    }
-    return result.outcome;
-  };
-  // A script's plan is made as the walk finds it, so that its settings
-  // file and the baseline that names are read before anything is checked.
-  // A walked script that declares AutoHotkey v2 is left alone: the pitfalls
-  // are those of v1. So is one that such a script includes, which is v2
-  // code too: when v2 scripts may be left alone, the walk is held until
-  // every script's head told whether it is one. One named on the command
-  // line is checked.
-  const bool followV2 = !options.check.includeV2;
-  const FindScripts find = [&](const std::function<void(ScriptToCheck)>& add) {
-    std::vector<ScriptToCheck> walkedScripts;
-    std::optional<V2Scan> v2Scan;
-    if (followV2) v2Scan.emplace(files, options.jobs);
-    WalkScriptPaths(
-        options.paths, walkErrors,
-        [&](std::string path, bool walked) {
-          // A script on standard input that stands for a file is checked as
-          // a walk would check that file: its excludes and v2 rule apply.
-          ScriptPlan plan = project.PlanFor(path, walked || path == options.stdinFilename
-                                                      ? ProjectChecks::Origin::Walked
-                                                      : ProjectChecks::Origin::Named);
-          if (plan.excluded) return false;
-          if (followV2 && walked) {
-            v2Scan->Add(path);
-            walkedScripts.push_back({std::move(path), plan});
-          } else {
-            add({std::move(path), plan});
-          }
-          return true;
-        },
-        &noScripts, [&](const std::string& dir) { return project.ExcludesFolder(dir); },
-        [&](const std::string& dir, const std::vector<DirEntry>& entries) { project.Listed(dir, entries); });
-    if (walkedScripts.empty()) return;
-    const std::vector<bool> included = v2Scan->Finish();
-    for (std::size_t i = 0; i < walkedScripts.size(); ++i) {
-      walkedScripts[i].plan.includedByV2 = included[i];
-      add(std::move(walkedScripts[i]));
-    }
-  };
-  // A wrong settings file or baseline stops all before anything is written;
-  // what the walk could not read is told first.
-  bool badSettings = false;
-  const auto settingsRead = [&] {
-    std::vector<std::string> errors = project.SettingsErrors();
-    for (const ProjectChecks::BaselineError& error : project.BaselineErrors())
-      errors.push_back("ahk-pitfalls-cli: cannot read the baseline " + error.file + " (named in " +
-                       error.namedIn + "): " + error.reason);
-    for (const std::string& error : errors) messages.ShowMessage(error);
-    badSettings = !errors.empty();
-    return !badSettings;
-  };
-  const auto start = [&] {
-    if (!settingsRead()) return false;
-    for (const std::string& walkError : walkErrors) messages.ShowMessage(walkError);
-    output->BeginAll();
-    return true;
-  };
+  Run run{options,  out,     options.outputFile.empty() ? "standard output" : options.outputFile, *output, messages,
+          files,    baseline.get(), project};
+  const FindScripts find = [&](const std::function<void(ScriptToCheck)>& add) { FindForRun(run, add); };
+  if (!options.fix && !options.diff) return CheckAndReport(run, find, false, outputFile);
 
   // --fix and --diff go through the scripts first; --fix then reports what
   // is left, as a check does, of the scripts the walk found.
-  bool fixFailed = false;
   std::vector<ScriptToCheck> scripts;
-  const FindScripts found = [&](const std::function<void(ScriptToCheck)>& add) {
+  find([&](ScriptToCheck script) { scripts.push_back(std::move(script)); });
+  if (!SettingsRead(run)) return 2;
+  // A diff is the output; a script from standard input, fixed, goes back
+  // to standard output.
+  const FixTotals totals =
+      FixScripts(scripts, options.unsafeFixes, options.diff, options.jobs, files, messages, options.diff ? out : stdout,
+                 options.stdinFilename.empty() ? "-" : options.stdinFilename);
+  messages.ShowMessage("ahk-pitfalls-cli: " + FixSummary(totals, options.diff));
+  if (options.diff || fromStdin) return DiffOrFixStdin(run, totals);
+  const FindScripts fixed = [&](const std::function<void(ScriptToCheck)>& add) {
     for (const ScriptToCheck& script : scripts) add(script);
   };
-  if (options.fix || options.diff) {
-    const bool fromStdin = !options.stdinFilename.empty() ||
-                           std::find(options.paths.begin(), options.paths.end(), "-") != options.paths.end();
-    if (fromStdin && options.fix && options.paths.size() > 1)
-      return UsageError("--fix with - takes no other PATH: the fixed script goes to standard output");
-    find([&](ScriptToCheck script) { scripts.push_back(std::move(script)); });
-    if (!settingsRead()) return 2;
-    // A diff is the output; a script from standard input, fixed, goes back
-    // to standard output.
-    const FixTotals totals =
-        FixScripts(scripts, options.unsafeFixes, options.diff, options.jobs, files, messages, options.diff ? out : stdout,
-                   options.stdinFilename.empty() ? "-" : options.stdinFilename);
-    messages.ShowMessage("ahk-pitfalls-cli: " + FixSummary(totals, options.diff));
-    fixFailed = totals.failed;
-    if (options.diff || fromStdin) {
-      for (const std::string& walkError : walkErrors) messages.ShowMessage(walkError);
-      for (const std::string& dir : noScripts) messages.ShowMessage("ahk-pitfalls-cli: no scripts found in " + dir);
-      if (std::fflush(out) != 0 || std::ferror(out)) {
-        // The fixed script's own failure is told already.
-        if (!totals.failed)
-          messages.ShowMessage("ahk-pitfalls-cli: cannot write to " + outName + ": " + std::strerror(errno));
-        return 2;
-      }
-      if (totals.failed || !walkErrors.empty()) return 2;
-      if (options.exitZero) return 0;
-      return options.diff ? (totals.fixes > 0 ? 1 : 0) : (totals.left > 0 ? 1 : 0);
-    }
-  }
-  bool anyFailed = false;
-  // One script named alone is checked in this thread.
-  const bool one = options.paths.size() == 1 &&
-                   (options.paths[0] == "-" || !IsDirectory(options.paths[0]));
-  const int jobs = one ? 1 : options.jobs;
-  for (const CheckOutcome outcome : CheckAll(options.fix ? found : find, start, jobs, *output, messages, check)) {
-    switch (outcome) {
-      case CheckOutcome::Clean: break;
-      case CheckOutcome::Findings: anyFound = true; break;
-      default: anyFailed = true; break;
-    }
-  }
-  if (badSettings) return 2;
-  anyFailed = anyFailed || !walkErrors.empty();
-  output->allChecked = !anyFailed;
-  output->EndAll();
-  std::fflush(out);
-  if (skipped > 0) {
-    const bool one = skipped == 1;
-    messages.ShowMessage("ahk-pitfalls-cli: skipped " + std::to_string(skipped.load()) +
-                         (one ? " script that declares" : " scripts that declare") +
-                         " AutoHotkey v2 (--include-v2 checks " + (one ? "it)" : "them)"));
-  }
-  if (skippedIncluded > 0) {
-    const bool one = skippedIncluded == 1;
-    messages.ShowMessage("ahk-pitfalls-cli: skipped " + std::to_string(skippedIncluded.load()) +
-                         (one ? " script that a v2 script includes" : " scripts that v2 scripts include") +
-                         " (--include-v2 checks " + (one ? "it)" : "them)"));
-  }
-  // Writing the baseline was the job: its findings are no failure.
-  const bool recording = baseline && baseline->recording;
-  if (recording) {
-    if (const std::string error = baseline->Write(); !error.empty()) {
-      messages.ShowMessage("ahk-pitfalls-cli: cannot write the baseline " + options.writeBaseline + ": " + error);
-      anyFailed = true;
-    }
-  }
-  for (const std::string& dir : noScripts)
-    messages.ShowMessage("ahk-pitfalls-cli: no scripts found in " + dir);
-  if (std::fflush(out) != 0 || std::ferror(out) || (outputFile && std::fclose(outputFile.release()) != 0)) {
-    messages.ShowMessage("ahk-pitfalls-cli: cannot write to " + outName + ": " + std::strerror(errno));
-    return 2;
-  }
-  return anyFailed || fixFailed ? 2 : anyFound && !recording && !options.exitZero ? 1 : 0;
+  return CheckAndReport(run, fixed, totals.failed, outputFile);
 }
 
 }  // namespace
