@@ -254,6 +254,7 @@ void ScriptReader::StartTail() {
   run_ = 0;
   runHasNonBlank_ = false;
   need_ = 0;
+  lo_ = 0x80, hi_ = 0xBF;
   std::size_t cut = carry_.size();
   for (std::size_t back = 1; back <= 3 && back <= carry_.size(); ++back) {
     const auto b = static_cast<unsigned char>(carry_[carry_.size() - back]);
@@ -331,6 +332,7 @@ void ScriptReader::FlushRun() {
   tail_.units += static_cast<std::int64_t>(run_);
   if (need_ > 0) tail_.valid = false;
   need_ = 0;
+  lo_ = 0x80, hi_ = 0xBF;
   if (runHasNonBlank_) Resolve(1);
   run_ = 0;
   runHasNonBlank_ = false;

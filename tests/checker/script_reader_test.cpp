@@ -93,8 +93,8 @@ Read CheckRead(std::string_view bytes, std::size_t bufferSize) {
 TEST(ScriptReader, PastItsHeadALineIsHeldOnlyWhereTheRulesReadIt) {
   const std::size_t past = 3 * kHeldLine;
   const std::string nul(past, '\0'), blanks(past, ' '), word(past, 'a'), tail = "\nif x\n  y = 1\n";
-  std::string accents;  // two-byte characters, which the head's end may cut
-  for (std::size_t i = 0; i < past / 2; ++i) accents += "\xC3\xA9";
+  std::string accents, graves;  // two-byte characters, which the head's end may cut
+  for (std::size_t i = 0; i < past / 2; ++i) accents += "\xC3\xA9", graves += "\xC3\x80";
   struct Case {
     std::string script;
     bool bounded;  // held to about twice kHeldLine, whatever its length
@@ -113,6 +113,7 @@ TEST(ScriptReader, PastItsHeadALineIsHeldOnlyWhereTheRulesReadIt) {
       {"x =" + accents + "\t; c\n", true},                      // UTF-8 counted across the cut
       {"x = " + accents + "\xFF" + accents + "\n", true},         // not UTF-8: bytes counted
       {"x = " + word + "\xE2\x82" + blanks + "\n", true},        // broken off at its end
+      {"x = " + word + "\xE0 b\nx = " + graves + "\n", true},     // a broken character, then a line of its own
       // Rule 6 across the head's end: what follows the parentheses.
       {"if (" + word + ") x" + tail, true},
       {"if (" + word + ") {" + tail, true},
