@@ -59,12 +59,37 @@ std::string IncludeKey(const std::string& path) {
   return key;
 }
 
+namespace {
+
+// The first bytes of a source, no more.
+class FirstBytes : public ByteSource {
+ public:
+  FirstBytes(ByteSource& source, std::size_t limit) : source_(source), left_(limit) {}
+  std::size_t Read(char* buffer, std::size_t size) override {
+    const std::size_t n = source_.Read(buffer, std::min(size, left_));
+    left_ -= n;
+    return n;
+  }
+
+ private:
+  ByteSource& source_;
+  std::size_t left_;
+};
+
+// How much of a script the look for a v2 declaration reads: far more than
+// any head of directives and comments, and a bound on what a file of one
+// endless line (a log, a sparse file) costs the walk before its check.
+constexpr std::size_t kHeadLook = 1 << 20;
+
+}  // namespace
+
 bool FileDeclaresV2(const std::string& path, ScriptFiles& files) {
   const std::unique_ptr<ByteSource> file = files.Open(path);
   if (!file) return false;
   try {
     // A head is mostly a few lines: a small buffer reads little more.
-    ScriptReader reader(*file, 4096);
+    FirstBytes head(*file, kHeadLook);
+    ScriptReader reader(head, 4096);
     return DeclaresV2(reader);
   } catch (const std::exception&) {
     return false;

@@ -21,8 +21,8 @@
 // and ASCII letters folded, as Windows, where v2 runs, compares names.
 std::string IncludeKey(const std::string& path);
 
-// Whether the script at `path` declares v2; only its head is read. False
-// when it cannot be read: the check then says why.
+// Whether the script at `path` declares v2; only its head is read, in its
+// first MiB. False when it cannot be read: the check then says why.
 bool FileDeclaresV2(const std::string& path, ScriptFiles& files);
 
 // What one #Include or #IncludeAgain line names, as v2 reads it (the
