@@ -160,18 +160,6 @@ bool IfWithCommand(const LineStart& s) {
 
 }  // namespace
 
-bool LineStartFits(std::string_view head) {
-  // Room for the words the rules read after the follower, and more.
-  constexpr Cursor kRoom = 256;
-  Cursor c = 1;
-  TakeBlanks(c, head);
-  if (c != 0) TakeIdent(c, head);
-  if (c != 0) TakeBlanks(c, head);
-  if (c != 0) TakeIdent(c, head);
-  if (c != 0) TakeBlanks(c, head);
-  return c != 0 && c + kRoom <= static_cast<Cursor>(head.size());
-}
-
 std::int64_t CheckScript(ScriptReader& script, ReportSink& report, std::int32_t tabWidth,
                          RuleSet rules) {
   report.Clear();

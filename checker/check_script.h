@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <string_view>
 
 #include "finding.h"
 #include "report_sink.h"
@@ -14,10 +13,3 @@
 // propagates as an exception, the findings so far staying in the report.
 std::int64_t CheckScript(ScriptReader& script, ReportSink& report, std::int32_t tabWidth,
                          RuleSet rules = kAllRules);
-
-// Whether what the rules read of a line's start (its indentation, first
-// word and what follows it, a second word and the start of a third) lies
-// well within `head`, the first bytes of a long line, kLinePadding readable
-// bytes after them: the reader may then count the rest of its statement
-// rather than hold it (LineTail).
-bool LineStartFits(std::string_view head);

@@ -39,3 +39,16 @@ bool TakeWord(std::string_view& s, std::string_view word) {
   s.remove_prefix(word.size());
   return true;
 }
+
+bool LineStartFits(std::string_view head) {
+  // Room for the words the rules read after the follower, and more: a
+  // third word's 8 bytes and the snippet's 200 lie within it.
+  constexpr Cursor kRoom = 256;
+  Cursor c = 1;
+  TakeBlanks(c, head);
+  if (c != 0) TakeIdent(c, head);
+  if (c != 0) TakeBlanks(c, head);
+  if (c != 0) TakeIdent(c, head);
+  if (c != 0) TakeBlanks(c, head);
+  return c != 0 && c + kRoom <= static_cast<Cursor>(head.size());
+}

@@ -129,3 +129,10 @@ std::string_view TrimBlanks(std::string_view s);
 
 // Takes `word` (upper case) off the front of `s`, in any case.
 bool TakeWord(std::string_view& s, std::string_view word);
+
+// Whether what the rules read of a line's start (its indentation, first
+// word and what follows it, a second word and the start of a third) lies
+// well within `head`, the first bytes of a long line, kLinePadding readable
+// bytes after them: the reader may then count the rest of its statement
+// rather than hold it (LineTail, script_reader.h).
+bool LineStartFits(std::string_view head);

@@ -4,7 +4,7 @@
 #include <bit>
 #include <cstring>
 
-#include "check_script.h"
+#include "line_scan.h"
 #include "simd.h"
 
 namespace {
