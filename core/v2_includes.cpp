@@ -32,35 +32,6 @@ bool IsNameByte(char c) {
   return b == '_' || b >= 128 || (b >= '0' && b <= '9') || ((b | 0x20) >= 'a' && (b | 0x20) <= 'z');
 }
 
-// The text of a file as the rules read it (UTF-16 decoded); false when it
-// cannot be read.
-bool ReadText(const std::string& path, ScriptFiles& files, std::string& text) {
-  const std::unique_ptr<ByteSource> file = files.Open(path);
-  if (!file) return false;
-  try {
-    TextSource decoded(*file);
-    text = ReadAll(decoded);
-  } catch (const std::exception&) {
-    return false;
-  }
-  return true;
-}
-
-}  // namespace
-
-std::string IncludeKey(const std::string& path) {
-  std::string slashed = path;
-  for (char& c : slashed)
-    if (c == '\\') c = '/';
-  std::string key = FullPath(slashed);
-  if (key.empty()) key = slashed;
-  for (char& c : key)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return key;
-}
-
-namespace {
-
 // The first bytes of a source, no more.
 class FirstBytes : public ByteSource {
  public:
@@ -81,7 +52,38 @@ class FirstBytes : public ByteSource {
 // endless line (a log, a sparse file) costs the walk before its check.
 constexpr std::size_t kHeadLook = 1 << 20;
 
+// How much of a v2 script or of a file it includes is read for its
+// #Include lines: more than any library, and a bound on what one huge file
+// costs a walk.
+constexpr std::size_t kIncludesLook = std::size_t{64} << 20;
+
+// The text of a file as the rules read it (UTF-16 decoded), to
+// kIncludesLook; false when it cannot be read.
+bool ReadText(const std::string& path, ScriptFiles& files, std::string& text) {
+  const std::unique_ptr<ByteSource> file = files.Open(path);
+  if (!file) return false;
+  try {
+    TextSource decoded(*file);
+    FirstBytes first(decoded, kIncludesLook);
+    text = ReadAll(first);
+  } catch (const std::exception&) {
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
+
+std::string IncludeKey(const std::string& path) {
+  std::string slashed = path;
+  for (char& c : slashed)
+    if (c == '\\') c = '/';
+  std::string key = FullPath(slashed);
+  if (key.empty()) key = slashed;
+  for (char& c : key)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return key;
+}
 
 bool FileDeclaresV2(const std::string& path, ScriptFiles& files) {
   const std::unique_ptr<ByteSource> file = files.Open(path);
