@@ -135,7 +135,7 @@ CheckOutcome CheckForRun(Run& run, const ScriptToCheck& script, ScriptSink& sink
 void FindForRun(Run& run, const std::function<void(ScriptToCheck)>& add) {
   const CliOptions& options = run.options;
   const bool followV2 = !options.check.includeV2;
-  std::vector<ScriptToCheck> walkedScripts;
+  std::vector<std::pair<ScriptToCheck, bool>> held;  // and whether a walk found it
   std::optional<V2Scan> v2Scan;
   if (followV2) v2Scan.emplace(run.files, options.jobs);
   WalkScriptPaths(
@@ -147,21 +147,24 @@ void FindForRun(Run& run, const std::function<void(ScriptToCheck)>& add) {
                                                         ? ProjectChecks::Origin::Walked
                                                         : ProjectChecks::Origin::Named);
         if (plan.excluded) return false;
-        if (followV2 && walked) {
-          v2Scan->Add(path);
-          walkedScripts.push_back({std::move(path), plan});
-        } else {
+        if (!followV2) {
           add({std::move(path), plan});
+        } else {
+          // Held in their order, named ones too; only walked ones may be
+          // included code.
+          if (walked) v2Scan->Add(path);
+          held.push_back({{std::move(path), plan}, walked});
         }
         return true;
       },
       &run.noScripts, [&](const std::string& dir) { return run.project.ExcludesFolder(dir); },
       [&](const std::string& dir, const std::vector<DirEntry>& entries) { run.project.Listed(dir, entries); });
-  if (walkedScripts.empty()) return;
+  if (!followV2) return;
   const std::vector<bool> included = v2Scan->Finish();
-  for (std::size_t i = 0; i < walkedScripts.size(); ++i) {
-    walkedScripts[i].plan.includedByV2 = included[i];
-    add(std::move(walkedScripts[i]));
+  std::size_t next = 0;  // the next walked script's place in `included`
+  for (auto& [script, walked] : held) {
+    if (walked) script.plan.includedByV2 = included[next++];
+    add(std::move(script));
   }
 }
 

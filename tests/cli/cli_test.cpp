@@ -349,6 +349,10 @@ TEST_F(CliTest, WhatAV2ScriptIncludesIsLeftAlone) {
               "ahk-pitfalls-cli: skipped 1 script that declares AutoHotkey v2 (--include-v2 checks it)\n"
               "ahk-pitfalls-cli: skipped 2 scripts that v2 scripts include (--include-v2 checks them)\n");
   }
+  // The scripts stay in the order of the arguments, a named one after a walk's.
+  Write("named.ahk", "n = 1\n");
+  EXPECT_EQ(Cli({"--format", "gcc", "proj", "named.ahk"}).out,
+            v1Line + "named.ahk:1:1: warning: \"=\" usage as assignment [pitfall-2] ==> n = 1\n");
   const ProgramRun json = Cli({"--format", "json", "proj"});
   EXPECT_NE(json.out.find("Json.ahk\",\"skipped\":\"included by a script that declares AutoHotkey v2\"}"),
             std::string::npos)
