@@ -197,10 +197,14 @@ void LspServer::PublishWalked(const Walked& script) {
 void LspServer::FollowV2(const std::string& path) {
   if (!v2Includes_) return;
   for (const std::string& included : v2Includes_->Follow(path)) {
+    // An open document of it, however the client spells its URI.
+    const std::string folded = FoldedPath(included);
+    for (auto& [uri, document] : documents_) {
+      const std::optional<std::string> open = PathOfFileUri(uri);
+      if (open && FoldedPath(*open) == folded) document.checked = false;
+    }
     const std::optional<std::string> uri = WalkedUri(included);
-    if (!uri) continue;
-    if (const auto open = documents_.find(*uri); open != documents_.end()) open->second.checked = false;
-    else if (walkPublished_.erase(*uri)) Publish(*uri, "[]");
+    if (uri && !documents_.count(*uri) && walkPublished_.erase(*uri)) Publish(*uri, "[]");
   }
 }
 
