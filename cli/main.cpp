@@ -136,8 +136,7 @@ void FindForRun(Run& run, const std::function<void(ScriptToCheck)>& add) {
   const CliOptions& options = run.options;
   const bool followV2 = !options.check.includeV2;
   std::vector<std::pair<ScriptToCheck, bool>> held;  // and whether a walk found it
-  std::optional<V2Scan> v2Scan;
-  if (followV2) v2Scan.emplace(run.files, options.jobs);
+  std::optional<V2Scan> v2Scan;  // its threads start with the first script a walk finds
   WalkScriptPaths(
       options.paths, run.walkErrors,
       [&](std::string path, bool walked) {
@@ -152,7 +151,10 @@ void FindForRun(Run& run, const std::function<void(ScriptToCheck)>& add) {
         } else {
           // Held in their order, named ones too; only walked ones may be
           // included code.
-          if (walked) v2Scan->Add(path);
+          if (walked) {
+            if (!v2Scan) v2Scan.emplace(run.files, options.jobs);
+            v2Scan->Add(path);
+          }
           held.push_back({{std::move(path), plan}, walked});
         }
         return true;
@@ -160,7 +162,7 @@ void FindForRun(Run& run, const std::function<void(ScriptToCheck)>& add) {
       &run.noScripts, [&](const std::string& dir) { return run.project.ExcludesFolder(dir); },
       [&](const std::string& dir, const std::vector<DirEntry>& entries) { run.project.Listed(dir, entries); });
   if (!followV2) return;
-  const std::vector<bool> included = v2Scan->Finish();
+  const std::vector<bool> included = v2Scan ? v2Scan->Finish() : std::vector<bool>();
   std::size_t next = 0;  // the next walked script's place in `included`
   for (auto& [script, walked] : held) {
     if (walked) script.plan.includedByV2 = included[next++];
