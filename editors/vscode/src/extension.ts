@@ -4,7 +4,7 @@
 import * as fs from 'fs';
 import * as vscode from 'vscode';
 import { DocumentSelector, LanguageClient, LanguageClientOptions, RevealOutputChannelOn, State } from 'vscode-languageclient/node';
-import { onPath, serverPath } from './server_path';
+import { onPath, serverPath, startFailure } from './server_path';
 
 let client: LanguageClient | undefined;
 let output: vscode.OutputChannel;
@@ -36,9 +36,10 @@ function showStatus(text: string, detail: string, severity = vscode.LanguageStat
 }
 
 // One error for a server that is missing or does not start, naming the
-// program tried.
+// program tried and the setting that chose it.
 function failed(program: string, why: string): void {
-  const text = `AHK Pitfalls: the server ${program} ${why}.`;
+  const configured = vscode.workspace.isTrusted && configuration().get<string>('path', '').trim() !== '';
+  const text = startFailure(program, why, configured);
   output.appendLine(text);
   showStatus('ahk-pitfalls', 'not running', vscode.LanguageStatusSeverity.Error);
   void vscode.window.showErrorMessage(text, 'Show Output').then((choice) => {

@@ -33,3 +33,12 @@ export function onPath(program: string, platform: string, env: NodeJS.ProcessEnv
     }
   return program;
 }
+
+// The one error for a server that is missing or stops at its start: it
+// names the program and the setting that chose it, and what to do.
+export function startFailure(program: string, why: string, configured: boolean): string {
+  const fix = configured
+    ? 'it is what ahkPitfalls.path names: correct the setting, or clear it to use the bundled server'
+    : 'it comes with the extension: reinstall the extension, or name a server in ahkPitfalls.path';
+  return `AHK Pitfalls: the server ${program} ${why}; ${fix}.`;
+}

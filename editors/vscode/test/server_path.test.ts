@@ -1,6 +1,6 @@
 import { test } from 'node:test';
 import * as assert from 'node:assert';
-import { bundledServerName, onPath, serverPath } from '../src/server_path';
+import { bundledServerName, onPath, serverPath, startFailure } from '../src/server_path';
 
 test('the bundled server is picked by platform', () => {
   assert.strictEqual(bundledServerName('win32'), 'ahk-pitfalls-cli.exe');
@@ -24,4 +24,12 @@ test('a program named without a folder is looked for on PATH', () => {
     'C:\\tools\\ahk-pitfalls-cli.EXE');
   assert.strictEqual(onPath('./ahk-pitfalls-cli', 'linux', { PATH: '/usr/local/bin' }, exists), './ahk-pitfalls-cli');
   assert.strictEqual(onPath('missing', 'linux', { PATH: '/usr/local/bin' }, exists), 'missing');
+});
+
+test('a server that does not start is told with the setting that chose it', () => {
+  assert.strictEqual(startFailure('/opt/own-cli', 'was not found', true),
+    'AHK Pitfalls: the server /opt/own-cli was not found; it is what ahkPitfalls.path names: correct the ' +
+    'setting, or clear it to use the bundled server.');
+  assert.match(startFailure('/ext/server/ahk-pitfalls-cli', 'did not start: exit 1', false),
+    /did not start: exit 1; it comes with the extension: reinstall the extension/);
 });
