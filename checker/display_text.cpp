@@ -69,26 +69,15 @@ std::string DisplayText(std::string_view bytes, bool cutAtEnd) {
   return out;
 }
 
-std::int64_t DisplayUnits(std::string_view line, std::size_t bytes) {
-  if (bytes > line.size()) bytes = line.size();
-  if (ScanUtf8(line).validLength != line.size()) return static_cast<std::int64_t>(bytes);
-  std::int64_t units = 0;
-  for (std::size_t i = 0; i < bytes; ++i) {
-    const auto b = static_cast<unsigned char>(line[i]);
-    if ((b & 0xC0) != 0x80) units += b >= 0xF0 ? 2 : 1;
-  }
-  return units;
-}
+std::int64_t DisplayUnits(std::string_view line, std::size_t bytes) { return DisplayUnits(line, bytes, LineGap{}); }
 
 std::int64_t DisplayUnits(std::string_view view, std::size_t bytes, const LineGap& gap) {
-  if (gap.at == std::string_view::npos) return DisplayUnits(view, bytes);
   if (bytes > view.size()) bytes = view.size();
-  const bool past = bytes >= gap.at;
   // The view's parts end on whole characters, so the line is valid when
-  // they and the gap are.
+  // they and the gap are; no gap is a valid one of no bytes.
   if (!gap.valid || ScanUtf8(view).validLength != view.size())
     return static_cast<std::int64_t>(gap.InLine(bytes));
-  std::int64_t units = past ? gap.units : 0;
+  std::int64_t units = bytes >= gap.at ? gap.units : 0;
   for (std::size_t i = 0; i < bytes; ++i) {
     const auto b = static_cast<unsigned char>(view[i]);
     if ((b & 0xC0) != 0x80) units += b >= 0xF0 ? 2 : 1;

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "line_scan.h"
+#include "utf8.h"
 #include "simd.h"
 
 namespace {
@@ -297,18 +298,12 @@ std::size_t ScriptReader::TailBytes(const char* bytes, std::size_t n) {
         lo_ = 0x80, hi_ = 0xBF;
       } else if (b < 0x80) {
         ++tail_.units;
-      } else if (b >= 0xC2 && b <= 0xDF) {
-        need_ = 1, ++tail_.units;
-      } else if (b >= 0xE0 && b <= 0xEF) {
-        need_ = 2, ++tail_.units;
-        if (b == 0xE0) lo_ = 0xA0;
-        if (b == 0xED) hi_ = 0x9F;
-      } else if (b >= 0xF0 && b <= 0xF4) {
-        need_ = 3, tail_.units += 2;
-        if (b == 0xF0) lo_ = 0x90;
-        if (b == 0xF4) hi_ = 0x8F;
-      } else {
+      } else if (const Utf8Lead lead = LeadOf(b); lead.length == 0) {
         tail_.valid = false;
+      } else {
+        // UTF-16 takes a pair for a character of four bytes.
+        need_ = lead.length - 1, lo_ = lead.lo, hi_ = lead.hi;
+        tail_.units += lead.length == 4 ? 2 : 1;
       }
     }
     ++tail_.bytes;

@@ -1,26 +1,28 @@
 #include "utf8.h"
 
+Utf8Lead LeadOf(unsigned char b, bool surrogates) {
+  Utf8Lead lead;
+  if (b >= 0xC2 && b <= 0xDF) {
+    lead.length = 2;
+  } else if (b >= 0xE0 && b <= 0xEF) {
+    lead.length = 3;
+    if (b == 0xE0) lead.lo = 0xA0;
+    if (b == 0xED && !surrogates) lead.hi = 0x9F;
+  } else if (b >= 0xF0 && b <= 0xF4) {
+    lead.length = 4;
+    if (b == 0xF0) lead.lo = 0x90;
+    if (b == 0xF4) lead.hi = 0x8F;
+  }
+  return lead;
+}
+
 Utf8Char DecodeUtf8Sequence(std::string_view text, std::size_t at, bool surrogates) {
   Utf8Char c;
   const auto b = static_cast<unsigned char>(text[at]);
-  // The length a lead byte gives, and the range its second byte must lie
-  // in, which rules out overlong forms, surrogates and what lies past
-  // U+10FFFF.
-  std::size_t length;
-  unsigned char lo = 0x80, hi = 0xBF;
-  if (b >= 0xC2 && b <= 0xDF) {
-    length = 2;
-  } else if (b >= 0xE0 && b <= 0xEF) {
-    length = 3;
-    if (b == 0xE0) lo = 0xA0;
-    if (b == 0xED && !surrogates) hi = 0x9F;
-  } else if (b >= 0xF0 && b <= 0xF4) {
-    length = 4;
-    if (b == 0xF0) lo = 0x90;
-    if (b == 0xF4) hi = 0x8F;
-  } else {
-    return c;
-  }
+  const Utf8Lead lead = LeadOf(b, surrogates);
+  if (lead.length == 0) return c;
+  const std::size_t length = lead.length;
+  const unsigned char lo = lead.lo, hi = lead.hi;
   char32_t cp = b & (0x7F >> length);
   for (std::size_t k = 1; k < length; ++k) {
     if (at + k >= text.size()) {

@@ -21,6 +21,17 @@ struct Utf8Char {
   bool cut = false;
 };
 Utf8Char DecodeUtf8Sequence(std::string_view text, std::size_t at, bool surrogates);
+
+// What a byte that starts a character above ASCII asks of those after it:
+// the character's length in bytes (0 when it starts none), and the range
+// its second byte must lie in, which rules out overlong forms, surrogates
+// (unless `surrogates`) and what lies past U+10FFFF. The bytes after the
+// second lie in 0x80 to 0xBF. For a reader that gets the bytes one at a time.
+struct Utf8Lead {
+  unsigned char length = 0;
+  unsigned char lo = 0x80, hi = 0xBF;
+};
+Utf8Lead LeadOf(unsigned char b, bool surrogates = false);
 // Inline for ASCII, which most of any script is.
 inline Utf8Char DecodeUtf8(std::string_view text, std::size_t at, bool surrogates = false) {
   const auto b = static_cast<unsigned char>(text[at]);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <charconv>
 #include <optional>
+#include <stdexcept>
 #include <string_view>
 #include <thread>
 
@@ -211,8 +212,10 @@ std::string ParseArguments(const std::vector<std::string>& args, CliOptions& opt
       ->expected(1)
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
   // Each option of the table has its place to go.
-  for (const OptionInfo& o : kOptions)
-    if (!app.get_option_no_throw("--" + std::string(o.name))) throw std::logic_error("--" + std::string(o.name) + " goes nowhere");
+  for (const OptionInfo& o : kOptions) {
+    const std::string name = "--" + std::string(o.name);
+    if (!app.get_option_no_throw(name)) throw std::logic_error(name + " goes nowhere");
+  }
   try {
     // CLI11 takes its arguments last first.
     std::vector<std::string> reversed(normal.rbegin(), normal.rend());

@@ -45,6 +45,26 @@ constexpr bool IsPathSeparator(char c) {
   return false;
 }
 
+// Whether `path` names its place from a root ("/x", and on Windows "\\x")
+// or a drive ("C:..."), rather than from a folder it is relative to.
+constexpr bool IsAbsolutePath(std::string_view path) {
+  return (!path.empty() && IsPathSeparator(path[0])) || (path.size() > 1 && path[1] == ':');
+}
+
+// The folder that holds `path`, none for a name alone or a root.
+inline std::optional<std::string> ParentFolder(const std::string& path) {
+  std::size_t at = path.size();
+  while (at > 0 && !IsPathSeparator(path[at - 1])) --at;
+  if (at == 0 || at == path.size()) return std::nullopt;  // a name alone, or a root
+  const std::size_t sep = at - 1;
+  if (sep == 0) return path.substr(0, 1);  // "/name"
+#ifdef _WIN32
+  if (sep == 2 && path[1] == ':') return path.substr(0, 3);  // "C:\name"
+  if (sep == 1) return std::nullopt;                        // "\\server"
+#endif
+  return path.substr(0, sep);
+}
+
 // Whether anything exists at `path`: a file, a directory or a device.
 bool PathExists(const std::string& path);
 

@@ -8,8 +8,7 @@ ProjectChecks::ProjectChecks(Setup setup, ScriptFiles& files) : setup_(std::move
 AcceptedFindings* ProjectChecks::BaselineOf(const ProjectLookup::Found& found) {
   if (setup_.baseline || !setup_.namedBaselines || found.settings->baseline.empty()) return setup_.baseline;
   const std::string& named = found.settings->baseline;
-  const bool absolute = IsPathSeparator(named[0]) || (named.size() > 1 && named[1] == ':');
-  const std::string file = absolute ? named : JoinPath(found.folder, named);
+  const std::string file = IsAbsolutePath(named) ? named : JoinPath(found.folder, named);
   std::lock_guard<std::mutex> lock(mutex_);
   std::unique_ptr<Baseline>& known = baselines_[file];
   if (!known) {

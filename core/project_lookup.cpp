@@ -11,21 +11,6 @@
 
 namespace {
 
-// The folder that holds `path` (full), none for a root.
-std::optional<std::string> Parent(const std::string& path) {
-  std::size_t at = path.size();
-  while (at > 0 && !IsPathSeparator(path[at - 1])) --at;
-  if (at == 0 || at == path.size()) return std::nullopt;  // a name alone, or a root
-  const std::size_t sep = at - 1;
-  if (sep == 0) return path.substr(0, 1);  // "/name"
-#ifdef _WIN32
-  if (sep == 2 && path[1] == ':') return path.substr(0, 3);  // "C:\name"
-  if (sep == 1) return std::nullopt;                        // "\\server"
-#endif
-  return path.substr(0, sep);
-}
-
-
 }  // namespace
 
 namespace {
@@ -40,7 +25,7 @@ std::string ProjectLookup::UseOnly(const std::string& path) {
   only_ = true;
   onlyFolder_ = {true, nullptr, path};
   const std::string full = FullPath(path, &workingDirectory_);
-  onlyDir_ = Parent(full).value_or(full);
+  onlyDir_ = ParentFolder(full).value_or(full);
   auto settings = std::make_shared<ProjectSettings>();
   SettingsError error = ReadProjectSettings(path, *settings, files_);
   if (error.empty()) onlyFolder_.settings = std::move(settings);
@@ -58,7 +43,7 @@ void ProjectLookup::Listed(const std::string& dir, bool holdsSettingsFile) {
 
 std::pair<const ProjectLookup::Folder*, std::string> ProjectLookup::Nearest(const std::string& folder) {
   std::pair<const Folder*, std::string> found{nullptr, {}};
-  for (std::optional<std::string> dir = folder; dir; dir = Parent(*dir)) {
+  for (std::optional<std::string> dir = folder; dir; dir = ParentFolder(*dir)) {
     Folder& f = folders_[*dir];
     if (!f.looked) {
       f.looked = true;
@@ -135,7 +120,7 @@ ProjectLookup::Found ProjectLookup::ForFull(const std::string& path) {
   const Folder* folder = &onlyFolder_;
   std::string dir = onlyDir_;
   if (!only_) {
-    const std::optional<std::string> parent = Parent(full);
+    const std::optional<std::string> parent = ParentFolder(full);
     if (!parent) return {};
     std::tie(folder, dir) = Nearest(*parent);
     if (!folder) return {};

@@ -238,22 +238,19 @@ SettingsError Extend(const std::string& path, ProjectSettings& settings, ScriptF
   };
   if (depth >= kDeepestExtend) return at("extend goes more than " + std::to_string(kDeepestExtend) + " files deep");
   const std::string full = FullPath(path);
-  const std::string folder = full.substr(0, full.find_last_of(kPathSeparators));
+  const std::string folder = ParentFolder(full).value_or(full);
   const std::string& named = settings.extend;
-  const bool absolute = IsPathSeparator(named[0]) || (named.size() > 1 && named[1] == ':');
-  const std::string basePath = FullPath(absolute ? named : JoinPath(folder, named));
+  const std::string basePath = FullPath(IsAbsolutePath(named) ? named : JoinPath(folder, named));
   ProjectSettings base;
   if (const SettingsError error = ReadSettingsFile(basePath, base, files, depth + 1); !error.empty())
     return at("in the file it extends, " + error.Text());
-  const std::string baseFolder = basePath.substr(0, basePath.find_last_of(kPathSeparators));
+  const std::string baseFolder = ParentFolder(basePath).value_or(basePath);
   // The scalar keys this file does not set; the rules as a whole.
   if (!settings.tabWidth) settings.tabWidth = base.tabWidth;
   if (!settings.selected && !settings.disabled) settings.selected = base.selected, settings.disabled = base.disabled;
   if (!settings.includeV2) settings.includeV2 = base.includeV2;
-  if (settings.baseline.empty() && !base.baseline.empty()) {
-    const bool baseAbsolute = IsPathSeparator(base.baseline[0]) || (base.baseline.size() > 1 && base.baseline[1] == ':');
-    settings.baseline = baseAbsolute ? base.baseline : JoinPath(baseFolder, base.baseline);
-  }
+  if (settings.baseline.empty() && !base.baseline.empty())
+    settings.baseline = IsAbsolutePath(base.baseline) ? base.baseline : JoinPath(baseFolder, base.baseline);
   // Patterns apply to what lies below their own file's folder.
   base.inherited.push_back({baseFolder, {}, std::move(base.exclude), std::move(base.overrides)});
   for (ProjectSettings::Inherited& from : base.inherited) {

@@ -11,19 +11,8 @@
 
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-
 // The folder of `path`, "." for a bare name.
-std::string FolderOf(const std::string& path) {
-  std::size_t at = path.size();
-  while (at > 0 && !IsPathSeparator(path[at - 1])) --at;
-  if (at == 0) return ".";
-  return at == 1 ? path.substr(0, 1) : path.substr(0, at - 1);
-}
-
-bool IsAbsolute(std::string_view path) {
-  return (!path.empty() && path[0] == '/') || (path.size() > 1 && path[1] == ':');
-}
+std::string FolderOf(const std::string& path) { return ParentFolder(path).value_or("."); }
 
 // A variable's name: the bytes v2 takes in one (letters, digits, '_', and
 // those above 127).
@@ -74,11 +63,11 @@ bool ReadText(const std::string& path, ScriptFiles& files, std::string& text) {
 
 }  // namespace
 
-std::string IncludeKey(const std::string& path) {
+std::string V2Includes::Key(const std::string& path) const {
   std::string slashed = path;
   for (char& c : slashed)
     if (c == '\\') c = '/';
-  std::string key = FullPath(slashed);
+  std::string key = FullPath(slashed, &workingDirectory_);
   if (key.empty()) key = slashed;
   for (char& c : key)
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
@@ -104,7 +93,7 @@ IncludeLine ReadIncludeLine(std::string_view statement, const std::string& scrip
   std::string_view s = TrimBlanks(statement);
   if (!TakeWord(s, "#INCLUDEAGAIN") && !TakeWord(s, "#INCLUDE")) return out;
   // The name ends at a blank, or at the comma that v1's directives allow.
-  if (s.empty() || (!IsBlank(s[0]) && s[0] != ',')) return out;
+  if (s.empty() || (!BlankChars.Has(s[0]) && s[0] != ',')) return out;
   out.isInclude = true;
   s = TrimBlanks(s);
   if (!s.empty() && s[0] == ',') s = TrimBlanks(s.substr(1));
@@ -114,14 +103,14 @@ IncludeLine ReadIncludeLine(std::string_view statement, const std::string& scrip
     if (s[i] == '`' && i + 1 < s.size() && s[i + 1] == ';') {
       param += ';';
       ++i;
-    } else if (s[i] == ';' && i > 0 && IsBlank(s[i - 1])) {
+    } else if (s[i] == ';' && i > 0 && BlankChars.Has(s[i - 1])) {
       break;
     } else {
       param += s[i];
     }
   }
   std::string_view p = TrimBlanks(param);
-  if (p.size() > 2 && p[0] == '*' && (p[1] | 0x20) == 'i' && IsBlank(p[2])) p = TrimBlanks(p.substr(3));
+  if (p.size() > 2 && p[0] == '*' && (p[1] | 0x20) == 'i' && BlankChars.Has(p[2])) p = TrimBlanks(p.substr(3));
   if (p.size() >= 2 && (p[0] == '"' || p[0] == '\'') && p.back() == p[0]) p = p.substr(1, p.size() - 2);
   if (p.size() >= 2 && p[0] == '<' && p.back() == '>') {
     // A library's name takes no variable.
@@ -151,17 +140,17 @@ IncludeLine ReadIncludeLine(std::string_view statement, const std::string& scrip
   return out;
 }
 
-void V2Includes::Known(const std::string& path) { known_.emplace(IncludeKey(path), path); }
+void V2Includes::Known(const std::string& path) { known_.emplace(Key(path), path); }
 
 std::string V2Includes::Existing(const std::string& path) const {
-  if (const auto it = known_.find(IncludeKey(path)); it != known_.end()) return it->second;
+  if (const auto it = known_.find(Key(path)); it != known_.end()) return it->second;
   return files_.IsRegularFile(path) ? path : std::string();
 }
 
 std::vector<std::string> V2Includes::Follow(const std::string& script) {
   const std::string scriptDir = FullPath(FolderOf(script));
   std::vector<std::string> found;
-  std::unordered_set<std::string> seen{IncludeKey(script)};
+  std::unordered_set<std::string> seen{Key(script)};
   std::vector<std::string> todo{script};
   std::string text;
   while (!todo.empty()) {
@@ -187,7 +176,7 @@ std::vector<std::string> V2Includes::Follow(const std::string& script) {
             named.empty() && underscore != std::string::npos && underscore > 0)
           named = Existing(FullPath(JoinPath(lib, line.target.substr(0, underscore) + ".ahk")));
       } else {
-        const std::string full = FullPath(IsAbsolute(line.target) ? line.target : JoinPath(folder, line.target));
+        const std::string full = FullPath(IsAbsolutePath(line.target) ? line.target : JoinPath(folder, line.target));
         if (full.empty()) continue;
         // A folder is where the file's later relative paths start.
         if (IsDirectory(full)) {
@@ -197,7 +186,7 @@ std::vector<std::string> V2Includes::Follow(const std::string& script) {
         named = Existing(full);
       }
       if (named.empty()) continue;
-      std::string key = IncludeKey(named);
+      std::string key = Key(named);
       if (!seen.insert(key).second) continue;
       included_.insert(std::move(key));
       found.push_back(named);

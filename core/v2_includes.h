@@ -10,16 +10,12 @@
 #include <unordered_set>
 #include <vector>
 
+#include "platform.h"
 #include "script_file.h"
 
 // What AutoHotkey v2 code includes. A script that a v2 script includes is
 // v2 code too, though it declares nothing itself, so a walk leaves it
 // alone as it leaves the v2 script (docs/rules.md, "AutoHotkey v2").
-
-// The key by which an included file and a walked script are compared: the
-// full path, "\" read as "/", "." and ".." taken out by the names alone,
-// and ASCII letters folded, as Windows, where v2 runs, compares names.
-std::string IncludeKey(const std::string& path);
 
 // Whether the script at `path` declares v2; only its head is read, in its
 // first MiB. False when it cannot be read: the check then says why.
@@ -48,7 +44,7 @@ IncludeLine ReadIncludeLine(std::string_view statement, const std::string& scrip
 // looked at.
 class V2Includes {
  public:
-  explicit V2Includes(ScriptFiles& files) : files_(files) {}
+  explicit V2Includes(ScriptFiles& files) : files_(files), workingDirectory_(CurrentDirectory()) {}
 
   // A script that a walk found: an include that names it in another case
   // or with other separators finds it all the same.
@@ -58,14 +54,20 @@ class V2Includes {
   // known script's as Known was told it.
   std::vector<std::string> Follow(const std::string& path);
   // Whether a v2 script followed so far includes the file at `path`.
-  bool Includes(const std::string& path) const { return included_.count(IncludeKey(path)) > 0; }
+  bool Includes(const std::string& path) const { return included_.count(Key(path)) > 0; }
   bool Any() const { return !included_.empty(); }
 
  private:
   // The file that `path` names, when there is one: a known script first.
   std::string Existing(const std::string& path) const;
+  // The key by which an included file and a walked script are compared:
+  // the full path, "\" read as "/", "." and ".." taken out by the names
+  // alone, and ASCII letters folded, as Windows, where v2 runs, compares
+  // names.
+  std::string Key(const std::string& path) const;
 
   ScriptFiles& files_;
+  const std::string workingDirectory_;  // told once: the keys are many
   std::unordered_map<std::string, std::string> known_;  // key -> path, of walked scripts
   std::unordered_set<std::string> included_;
 };

@@ -89,10 +89,9 @@ std::string DiagnosticsJson(const std::vector<Diagnostic>& items, const std::vec
 }
 
 std::string InstalledRulesDocument(const std::string& executable) {
-  std::size_t name = executable.size();
-  while (name > 0 && !IsPathSeparator(executable[name - 1])) --name;
-  if (name == 0) return {};
-  const std::string folder = executable.substr(0, name - 1);
+  const std::optional<std::string> parent = ParentFolder(executable);
+  if (!parent) return {};
+  const std::string& folder = *parent;
   for (const std::string& doc : {JoinPath(JoinPath(folder, "docs"), "rules.md"),
                                  JoinPath(folder, "../share/doc/ahk-pitfalls-cli/rules.md")}) {
     if (!IsRegularDiskFile(doc)) continue;

@@ -19,9 +19,7 @@ std::size_t FindLineEnd(std::string_view text, std::size_t from) {
 }
 
 std::int64_t CharactersIn(std::string_view line, std::size_t bytes, PositionEncoding encoding) {
-  bytes = std::min(bytes, line.size());
-  if (encoding == PositionEncoding::Utf8) return static_cast<std::int64_t>(bytes);
-  return DisplayUnits(line, bytes);
+  return CharactersIn(line, bytes, LineGap{}, encoding);
 }
 
 std::int64_t CharactersIn(std::string_view view, std::size_t bytes, const LineGap& gap, PositionEncoding encoding) {
