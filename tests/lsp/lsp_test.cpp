@@ -35,6 +35,21 @@ json Notification(const std::string& method, json params = json::object()) {
   return {{"jsonrpc", "2.0"}, {"method", method}, {"params", std::move(params)}};
 }
 
+// The URI of a scratch folder as editors give a workspace folder: without
+// its final "/".
+std::string FolderUri(const ScratchDir& dir) {
+  std::string folder = DirectoryUri(ScratchDir::Utf8(dir.path()));
+  folder.pop_back();
+  return folder;
+}
+
+// initialize with that folder as the workspace, and no settings of the editor's.
+json WorkspaceInit(const std::string& folder) {
+  return Request(1, "initialize", {{"capabilities", json::object()},
+                                   {"workspaceFolders", {{{"uri", folder}, {"name", "ws"}}}},
+                                   {"initializationOptions", {{"ahkPitfalls", json::object()}}}});
+}
+
 // Input given a few bytes at a time, as a pipe may give it.
 class ChunkedSource : public ByteSource {
  public:
@@ -681,8 +696,7 @@ TEST(LspServer, TheWorkspacesScriptsHaveTheirFindings) {
   dir.Write("v2.ahk", "#Requires AutoHotkey v2\nx = 1\n");
   dir.Write("clean.ahk", "x := 1\n");
   dir.Write("open.ahk", "x = 1\n");
-  std::string folder = DirectoryUri(ScratchDir::Utf8(dir.path()));
-  folder.pop_back();  // as editors give a folder
+  const std::string folder = FolderUri(dir);
   json init = Request(1, "initialize", {{"capabilities", {{"window", {{"workDoneProgress", true}}}}},
                                               {"workspaceFolders", {{{"uri", folder}, {"name", "ws"}}}}});
   json made = {{"jsonrpc", "2.0"}, {"id", "ahk-pitfalls-walk-1"}, {"result", nullptr}};
@@ -720,8 +734,7 @@ TEST(LspServer, TheWorkspacesScriptsHaveTheirFindings) {
 TEST(LspServer, TheWalkStopsWhenItsProgressIsCancelled) {
   ScratchDir dir;
   for (int i = 0; i < 20; ++i) dir.Write("s" + std::to_string(i) + ".ahk", "x = 1\n");
-  std::string folder = DirectoryUri(ScratchDir::Utf8(dir.path()));
-  folder.pop_back();
+  const std::string folder = FolderUri(dir);
   json init = Request(1, "initialize", {{"capabilities", {{"window", {{"workDoneProgress", true}}}}},
                                         {"workspaceFolders", {{{"uri", folder}, {"name", "ws"}}}}});
   json made = {{"jsonrpc", "2.0"}, {"id", "ahk-pitfalls-walk-1"}, {"result", nullptr}};
@@ -749,11 +762,8 @@ TEST(LspServer, TheWalkClearsWhatItNoLongerReports) {
   dir.Write("keep.ahk", "Loop, 3\nx = 1\n");
   dir.Write("lib/b.ahk", "Loop, 3\n");
   dir.Write("old.ah1", "Loop, 3\n");
-  std::string folder = DirectoryUri(ScratchDir::Utf8(dir.path()));
-  folder.pop_back();
-  json init = Request(1, "initialize", {{"capabilities", json::object()},
-                                        {"workspaceFolders", {{{"uri", folder}, {"name", "ws"}}}},
-                                        {"initializationOptions", {{"ahkPitfalls", json::object()}}}});
+  const std::string folder = FolderUri(dir);
+  const json init = WorkspaceInit(folder);
   auto settings = [](json ours) {
     return Framed(Notification("workspace/didChangeConfiguration", {{"settings", {{"ahkPitfalls", ours}}}}));
   };
@@ -812,11 +822,8 @@ TEST(LspServer, WhatAV2ScriptIncludesIsQuiet) {
   dir.Write("main.ahk", "#Requires AutoHotkey v2\n#Include <early>\n#Include open.ahk\n#Include sub\\late.ahk\n");
   dir.Write("sub/late.ahk", "y = 2\n");
   dir.Write("v1.ahk", "z = 3\n");
-  std::string folder = DirectoryUri(ScratchDir::Utf8(dir.path()));
-  folder.pop_back();
-  json init = Request(1, "initialize", {{"capabilities", json::object()},
-                                        {"workspaceFolders", {{{"uri", folder}, {"name", "ws"}}}},
-                                        {"initializationOptions", {{"ahkPitfalls", json::object()}}}});
+  const std::string folder = FolderUri(dir);
+  const json init = WorkspaceInit(folder);
   std::vector<json> messages = ServeSteps({
       {nullptr, Framed(init) + Framed(Notification("initialized")) + Framed(Open(folder + "/open.ahk", "Loop, 4\n"))},
       {nullptr, kEnd},
@@ -831,8 +838,7 @@ TEST(LspServer, WhatAV2ScriptIncludesIsQuiet) {
 TEST(LspServer, RunOnSaveNoWorkspaceNoQuickFix) {
   ScratchDir dir;
   dir.Write("a.ahk", "x = 1\n");
-  std::string folder = DirectoryUri(ScratchDir::Utf8(dir.path()));
-  folder.pop_back();
+  const std::string folder = FolderUri(dir);
   const std::string uri = folder + "/open.ahk";
   json settings = {{"run", "onSave"}, {"checkWorkspace", false}, {"codeAction", {{"ignoreComment", {{"enable", false}}}}}};
   json init = Request(1, "initialize", {{"capabilities", json::object()},
@@ -861,8 +867,7 @@ TEST(LspServer, TheWalkWaitsForTheClientToTakeItsFindingsIn) {
   for (int i = 0; i < 4000; ++i) many += "x = " + std::to_string(i) + "\n";
   dir.Write("a.ahk", many);
   dir.Write("b.ahk", "x = 1\n");
-  std::string folder = DirectoryUri(ScratchDir::Utf8(dir.path()));
-  folder.pop_back();
+  const std::string folder = FolderUri(dir);
   // All of a.ahk's 4000 findings, more than the client may have unanswered.
   json init = Request(1, "initialize", {{"capabilities", {{"workspace", {{"configuration", true}}}}},
                                         {"workspaceFolders", {{{"uri", folder}, {"name", "ws"}}}},
