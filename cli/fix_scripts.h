@@ -17,9 +17,9 @@ struct FixTotals {
   std::int64_t left = 0;  // findings reported after the fixes, for standard input
 };
 
-// Fixes the scripts, `jobs` side by side, and in their order writes each in
-// place, or, with `diff`, writes to `out` the unified diff of what would
-// change and changes nothing. The script read from standard input (`stdinPath`:
+// Fixes the scripts, `jobs` side by side as CheckAll checks them, and in
+// their order writes each in place, or, with `diff`, writes to `out` the
+// unified diff of what would change and changes nothing. The script read from standard input (`stdinPath`:
 // "-", or the name it stands for) is written fixed to `out`. What cannot be
 // done is told through `messages`.
 FixTotals FixScripts(const std::vector<ScriptToCheck>& scripts, bool unsafe, bool diff, int jobs,
