@@ -166,8 +166,9 @@ std::int64_t CheckScript(ScriptReader& script, ReportSink& report, std::int32_t 
   std::int64_t lineNo = 0;
   std::int64_t count = 0;
   BlockWatch blocks;
+  bool enough = false;
 
-  while (!script.AtEnd()) {
+  while (!enough && !script.AtEnd()) {
     const std::string_view raw = script.ReadLine();
     ++lineNo;
     // A statement too long to hold: its head, the rest counted.
@@ -187,6 +188,7 @@ std::int64_t CheckScript(ScriptReader& script, ReportSink& report, std::int32_t 
       finding.gap = StatementGap(tail);
       report.AddFinding(finding);
       ++count;
+      enough = report.enough;
     };
 
     // A normalised line ends in a byte above 32, so it is never all blanks.

@@ -25,6 +25,9 @@ class ReportSink {
   // in the same pass as the rules. `gap` is what the line leaves out
   // before its ';' when its statement was too long to hold (LineTail).
   bool wantsCommentLines = false;
+  // Set by a sink that has what it needs, such as whether anything is
+  // reported at all: the check ends after the finding that set it.
+  bool enough = false;
   virtual void CommentLine(std::int64_t lineNo, std::string_view line, const LineGap& gap) {
     (void)lineNo, (void)line, (void)gap;
   }

@@ -358,29 +358,36 @@ std::string_view ScriptReader::Carried() {
   return std::string_view(carry_).substr(0, size);
 }
 
+HeldLineCursor::HeldLineCursor(std::string_view text, bool toCtrlZ)
+    : base_(text.data()), stop_(toCtrlZ ? std::min(text.find('\x1a'), text.size()) : text.size()) {
+  lf_ = Find('\n', 0);
+  cr_ = Find('\r', 0);
+}
+
+std::size_t HeldLineCursor::Find(char c, std::size_t from) const {
+  const void* at = from < stop_ ? std::memchr(base_ + from, c, stop_ - from) : nullptr;
+  return at ? static_cast<std::size_t>(static_cast<const char*>(at) - base_) : stop_;
+}
+
+bool HeldLineCursor::Next(HeldLine& line) {
+  if (start_ >= stop_) return false;
+  if (lf_ < start_) lf_ = Find('\n', start_);
+  if (cr_ < start_) cr_ = Find('\r', start_);
+  const std::size_t end = std::min(lf_, cr_);
+  std::size_t next = end;
+  if (next < stop_) next += base_[next] == '\r' && next + 1 < stop_ && base_[next + 1] == '\n' ? 2 : 1;
+  line = {start_, end, next};
+  start_ = next;
+  return true;
+}
+
 std::vector<HeldLine> SplitHeldLines(std::string_view text, bool toCtrlZ) {
-  const std::size_t stop = toCtrlZ ? std::min(text.find('\x1a'), text.size()) : text.size();
-  const char* const base = text.data();
-  // The next LF and the next CR, each found again only once passed.
-  auto find = [&](char c, std::size_t from) {
-    const void* at = from < stop ? std::memchr(base + from, c, stop - from) : nullptr;
-    return at ? static_cast<std::size_t>(static_cast<const char*>(at) - base) : stop;
-  };
+  HeldLineCursor cursor(text, toCtrlZ);
   // Room for lines of 32 bytes on average, about what public scripts have
   // (the bench's real-shaped script has 37), so that most grow it not once.
   constexpr std::size_t kBytesPerLine = 32;
   std::vector<HeldLine> lines;
-  lines.reserve(stop / kBytesPerLine + 1);
-  std::size_t lf = find('\n', 0), cr = find('\r', 0);
-  std::size_t start = 0;
-  while (start < stop) {
-    if (lf < start) lf = find('\n', start);
-    if (cr < start) cr = find('\r', start);
-    const std::size_t end = std::min(lf, cr);
-    std::size_t next = end;
-    if (next < stop) next += base[next] == '\r' && next + 1 < stop && base[next + 1] == '\n' ? 2 : 1;
-    lines.push_back({start, end, next});
-    start = next;
-  }
+  lines.reserve(cursor.stop() / kBytesPerLine + 1);
+  for (HeldLine line; cursor.Next(line);) lines.push_back(line);
   return lines;
 }

@@ -23,6 +23,22 @@ struct HeldLine {
 // checker's lines); without it to the end, as AutoHotkey reads on.
 std::vector<HeldLine> SplitHeldLines(std::string_view text, bool toCtrlZ = true);
 
+// The same lines one at a time, for a pass that keeps none of them.
+class HeldLineCursor {
+ public:
+  explicit HeldLineCursor(std::string_view text, bool toCtrlZ = true);
+  // The next line into `line`; false past the last.
+  bool Next(HeldLine& line);
+  // Where the text's lines stop: its end, or its Ctrl-Z.
+  std::size_t stop() const { return stop_; }
+
+ private:
+  // The next LF and the next CR, each found again only once passed.
+  std::size_t Find(char c, std::size_t from) const;
+  const char* base_;
+  std::size_t stop_, lf_, cr_, start_ = 0;
+};
+
 // The script is read through a buffer of this size and never held whole.
 inline constexpr std::size_t kScriptBufferSize = 50000;
 

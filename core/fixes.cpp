@@ -1,8 +1,6 @@
 #include "fixes.h"
 
 #include <algorithm>
-#include <map>
-#include <set>
 #include <optional>
 
 #include "byte_source.h"
@@ -658,15 +656,16 @@ Applied ApplyEdits(std::string_view text, const std::vector<Line>& oldLines,
   pieces.push_back({out.text.size(), from, true});
   out.text.append(text.substr(from));
 
-  const std::vector<Line> newLines = SplitHeldLines(out.text);
-  std::size_t piece = 0;
-  for (const Line& line : newLines) {
+  // The new lines' starts come in order, and so do the offsets they come
+  // from: the old line is found by going on from the last one.
+  std::size_t piece = 0, old = 0;
+  HeldLineCursor cursor(out.text);
+  for (Line line{}; cursor.Next(line);) {
     while (piece + 1 < pieces.size() && pieces[piece + 1].at <= line.start) ++piece;
     const Piece& p = pieces[piece];
     const std::size_t offset = p.copied ? p.origin + (line.start - p.at) : p.origin;
-    const auto it = std::upper_bound(oldLines.begin(), oldLines.end(), offset,
-                                     [](std::size_t o, const Line& l) { return o < l.start; });
-    out.origin.push_back(static_cast<std::int64_t>(it - oldLines.begin()));
+    while (old < oldLines.size() && oldLines[old].start <= offset) ++old;
+    out.origin.push_back(static_cast<std::int64_t>(old));
   }
   return out;
 }
@@ -697,19 +696,28 @@ FixedText ApplyFixes(std::string_view text, std::vector<Fix> fixes, std::int32_t
   if (!std::is_sorted(fixes.begin(), fixes.end(), byLine)) std::stable_sort(fixes.begin(), fixes.end(), byLine);
   std::vector<Fix*> taken;
   bool clashed = false;
-  std::set<std::pair<std::int64_t, int>> mended;
-  std::map<std::size_t, std::size_t> edited;  // the edits taken: offset -> end
+  // The rules mended on the line of the fixes at hand: a finding's fixes
+  // are next to one another, in order.
+  std::int64_t mendedLine = 0;
+  std::vector<int> mended;
+  // The edits taken, as (offset, end) by offset. Fixes come in line order,
+  // so a new edit goes at or near the end.
+  std::vector<std::pair<std::size_t, std::size_t>> edited;
+  const auto after = [&](std::size_t offset) {
+    return std::upper_bound(edited.begin(), edited.end(), offset,
+                            [](std::size_t o, const std::pair<std::size_t, std::size_t>& e) { return o < e.first; });
+  };
   auto clashes = [&](const FixEdit& edit) {
-    auto it = edited.upper_bound(edit.offset);
+    auto it = after(edit.offset);
     if (it != edited.end() && Meets(edit, {it->first, it->second - it->first, {}})) return true;
     if (it == edited.begin()) return false;
     --it;
-    if (Meets(edit, {it->first, it->second - it->first, {}})) return true;
     // Several edits may start at one offset only as one fix's own.
-    return false;
+    return Meets(edit, {it->first, it->second - it->first, {}});
   };
   for (Fix& fix : fixes) {
-    if (fix.edits.empty() || mended.count({fix.line, fix.rule})) continue;
+    if (fix.line != mendedLine) mendedLine = fix.line, mended.clear();
+    if (fix.edits.empty() || std::find(mended.begin(), mended.end(), fix.rule) != mended.end()) continue;
     bool clash = false;
     for (const FixEdit& edit : fix.edits) clash = clash || clashes(edit);
     if (clash) {
@@ -717,8 +725,13 @@ FixedText ApplyFixes(std::string_view text, std::vector<Fix> fixes, std::int32_t
       continue;
     }
     taken.push_back(&fix);
-    mended.insert({fix.line, fix.rule});
-    for (const FixEdit& edit : fix.edits) edited.emplace(edit.offset, edit.offset + edit.length);
+    mended.push_back(fix.rule);
+    for (const FixEdit& edit : fix.edits) {
+      const auto at = after(edit.offset);
+      // One edit an offset, the first, as a map would keep it.
+      if (at != edited.begin() && std::prev(at)->first == edit.offset) continue;
+      edited.insert(at, {edit.offset, edit.offset + edit.length});
+    }
   }
 
   // The findings before, as (line, rule) keys in order, each with how many
@@ -767,6 +780,7 @@ FixedText ApplyFixes(std::string_view text, std::vector<Fix> fixes, std::int32_t
       FixedText out;
       out.text = std::move(applied.text);
       out.clashed = clashed;
+      out.applied.reserve(taken.size());
       for (Fix* fix : taken) out.applied.push_back(std::move(*fix));  // each taken once
       return out;
     }

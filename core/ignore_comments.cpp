@@ -215,7 +215,9 @@ void IgnoringSink::AddFinding(const Finding& finding) {
   else if (baseline_ && baseline_->Accepts(path_, finding)) accepted = Finding::Accepted::ByBaseline;
   if (accepted == Finding::Accepted::No) {
     ++reported;
-    return report_.AddFinding(finding);
+    report_.AddFinding(finding);
+    enough = report_.enough;
+    return;
   }
   if (!report_.TakesAccepted()) return;
   Finding marked = finding;

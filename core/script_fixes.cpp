@@ -105,7 +105,10 @@ bool ReportsAny(const std::string& path, ScriptPlan plan, ScriptFiles& files) {
    public:
     void Clear() override {}
     void AddLine(const std::string&) override {}
-    void AddFinding(const Finding& finding) override { any = any || IsRuleNumber(finding.rule); }
+    void AddFinding(const Finding& finding) override {
+      any = any || IsRuleNumber(finding.rule);
+      enough = any;  // one is reason enough to read the script whole
+    }
     bool any = false;
   } sink;
   const std::shared_ptr<AcceptedFindings> baseline = plan.baseline ? plan.baseline->ForAnotherCheck() : nullptr;

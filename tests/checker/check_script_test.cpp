@@ -155,4 +155,22 @@ TEST(CheckScript, DisabledRulesAreNeitherReportedNorCounted) {
   EXPECT_EQ(Check("Loop = 5\n", 4, kAllRules & ~2u), Report{"Line 1" + R4 + "Loop = 5"});
 }
 
+// A sink that has enough ends the check: the findings of its line so far,
+// and nothing read after it.
+TEST(CheckScript, EndsWhenTheSinkHasEnough) {
+  class FirstOnly : public LineList {
+   public:
+    void AddLine(const std::string& line) override {
+      LineList::AddLine(line);
+      enough = true;
+    }
+  } report;
+  const std::string script = "x = 1\nif x = 2\n" + std::string(1 << 20, 'a');
+  MemorySource source(script);
+  ScriptReader reader(source);
+  EXPECT_EQ(CheckScript(reader, report, 4, kAllRules), 1);
+  EXPECT_EQ(report.lines, Report{"Line 1" + R2 + "x = 1"});
+  EXPECT_FALSE(reader.AtEnd());
+}
+
 }  // namespace
