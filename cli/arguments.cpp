@@ -56,7 +56,7 @@ constexpr OptionInfo kOptions[] = {
     {"diff", 0, "",
      "Prints a unified diff of what --fix would do and changes nothing; the status is 1 when it would "
      "change a script. The diff is the output: it takes no --format."},
-    {"quiet", 'q', "", "The report format leaves out clean scripts and the summary and timing lines, for walks."},
+    {"quiet", 'q', "", "The report format leaves out clean scripts and the summary and timing lines, for walks. Given twice, standard error also leaves out the closing line with the totals."},
     {"exit-zero", 0, "", "Exits with 0 when something was found; 2 still tells that a script could not be checked."},
     {"output-file", 0, "FILE", "Writes the format's output to FILE instead of standard output."},
     {"stdin-filename", 0, "PATH",

@@ -24,7 +24,7 @@ struct CliOptions {
   bool fix = false;          // apply the safe fixes in place, then report what is left
   bool unsafeFixes = false;  // with fix or diff: the unsafe fixes too
   bool diff = false;         // print what fix would do, change nothing
-  bool quiet = false;        // the report without clean scripts and summaries
+  int quiet = 0;  // -q given: once, the report without clean scripts and summaries; twice, no totals line
   bool exitZero = false;     // status 0 when something was found; 2 still for a failure
   std::string outputFile;    // the format's output goes there instead of standard output
   std::string stdinFilename;  // standard input is the script, checked as this file is

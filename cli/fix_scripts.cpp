@@ -8,11 +8,11 @@
 #include <cstring>
 #include <mutex>
 
-namespace {
-
 std::string Counted(std::int64_t n, const char* one, const char* many) {
   return std::to_string(n) + " " + (n == 1 ? one : many);
 }
+
+namespace {
 
 // A diff, or a script fixed from standard input, byte for byte: the bytes
 // are the script's, and patch and the editor take them as they are.

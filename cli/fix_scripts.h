@@ -26,6 +26,9 @@ FixTotals FixScripts(const std::vector<ScriptToCheck>& scripts, bool unsafe, boo
                      ScriptFiles& files, CheckMessages& messages, std::FILE* out,
                      const std::string& stdinPath = "-");
 
+// "1 finding", "3 findings": `n` with its noun.
+std::string Counted(std::int64_t n, const char* one, const char* many);
+
 // "fixed 3 findings in 2 scripts (pitfall-2: 2, pitfall-4: 1)", or with
 // `diff` "would fix ...".
 std::string FixSummary(const FixTotals& totals, bool diff);

@@ -99,6 +99,10 @@ struct Run {
   std::vector<std::string> walkErrors = {};
   std::vector<std::string> noScripts = {};  // directories that hold none
   std::atomic<long> skipped{0}, skippedIncluded{0};  // v2 scripts, and what they include
+  // For the closing line: the scripts checked, those with a finding
+  // reported and how many, and those that could not be checked.
+  std::atomic<long> checked{0}, withFindings{0}, unchecked{0};
+  std::atomic<std::int64_t> findings{0};
   bool badSettings = false;
 };
 
@@ -112,12 +116,15 @@ CheckOutcome CheckForRun(Run& run, const ScriptToCheck& script, ScriptSink& sink
     sink.ShowMessage("ahk-pitfalls-cli: " + script.path + ": not checked: " + result.reason);
   else if (!result.message.empty())
     sink.ShowMessage(result.message);
+  if (result.outcome == CheckOutcome::Message || result.outcome == CheckOutcome::ReadError) ++run.unchecked;
   if (result.skipped == ScriptResult::Skipped::DeclaresV2 || result.skipped == ScriptResult::Skipped::IncludedByV2) {
     const bool included = result.skipped == ScriptResult::Skipped::IncludedByV2;
     sink.Skipped(included);
     ++(included ? run.skippedIncluded : run.skipped);
   } else if (result.skipped == ScriptResult::Skipped::No &&
              (result.outcome == CheckOutcome::Clean || result.outcome == CheckOutcome::Findings)) {
+    ++run.checked;
+    if (result.reported > 0) ++run.withFindings, run.findings += result.reported;
     const auto elapsed =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
     sink.EndScript(result.reported, elapsed.count());
@@ -213,6 +220,19 @@ void TellSkipped(Run& run) {
   }
 }
 
+// The closing line, over all the scripts: "3 findings in 2 of 5 scripts
+// checked", "no findings in 5 scripts checked", with ", 1 not checked"
+// when a script could not be read.
+std::string Totals(const Run& run) {
+  const long checked = run.checked.load();
+  std::string text = run.findings == 0
+                         ? "no findings in " + Counted(checked, "script", "scripts") + " checked"
+                         : Counted(run.findings, "finding", "findings") + " in " + std::to_string(run.withFindings) +
+                               " of " + Counted(checked, "script", "scripts") + " checked";
+  if (run.unchecked > 0) text += ", " + std::to_string(run.unchecked) + " not checked";
+  return text;
+}
+
 // The check of the scripts `find` gives, in the format, and what follows
 // it: what was left alone, the baseline written, the status.
 using OutputFile = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
@@ -255,6 +275,7 @@ int CheckAndReport(Run& run, const FindScripts& find, bool fixFailed, OutputFile
     run.messages.ShowMessage("ahk-pitfalls-cli: cannot write to " + run.outName + ": " + std::strerror(errno));
     return 2;
   }
+  if (options.quiet < 2) run.messages.ShowMessage("ahk-pitfalls-cli: " + Totals(run));
   return anyFailed || fixFailed ? 2 : anyFound && !recording && !options.exitZero ? 1 : 0;
 }
 
@@ -342,7 +363,7 @@ int RunCli(std::vector<std::string> args) {
   }
   output->decimalSeparator = UserDecimalSeparator();
   output->terminal = IsTerminal(out);
-  output->quiet = options.quiet;
+  output->quiet = options.quiet > 0;
   Run run{options,  out,     options.outputFile.empty() ? "standard output" : options.outputFile, *output, messages,
           files,    baseline.get(), project};
   const FindScripts find = [&](const std::function<void(ScriptToCheck)>& add) { FindForRun(run, add); };

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -50,10 +51,23 @@ class CliTest : public ::testing::Test {
     return scratch_.Write(name, bytes);
   }
 
-  // The timing lines of reports with their figures taken out.
-  ProgramRun Cli(const std::vector<std::string>& args, const std::string& input = {}) {
-    ProgramRun run = RunProgram(AHK_CLI_PATH, args, input, ScratchDir::Utf8(dir_));
+  // The timing lines of reports with their figures taken out, and the
+  // closing line of totals taken off standard error into `totals`: the
+  // tests of what else is told leave it aside, and it has tests of its own.
+  struct CliRun : ProgramRun {
+    std::string totals;
+  };
+  CliRun Cli(const std::vector<std::string>& args, const std::string& input = {}) {
+    CliRun run{RunProgram(AHK_CLI_PATH, args, input, ScratchDir::Utf8(dir_)), {}};
     run.out = WithoutTime(run.out);
+    static const std::regex kTotals(
+        "ahk-pitfalls-cli: (no findings in|[0-9]+ findings? in [0-9]+ of) [0-9]+ scripts? checked(, [0-9]+ not checked)?\n$");
+    const std::size_t last = run.err.empty() ? 0 : run.err.rfind('\n', run.err.size() - 2);
+    const std::size_t start = last == std::string::npos || run.err.empty() ? 0 : last + 1;
+    if (std::regex_match(run.err.substr(start), kTotals)) {
+      run.totals = run.err.substr(start, run.err.size() - start - 1);
+      run.err.erase(start);
+    }
     return run;
   }
 
@@ -686,7 +700,8 @@ TEST_F(CliTest, AProjectReportsOnlyItsNewFinding) {
                                       ScratchDir::Utf8(dir_ / "repo"));
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, Walked("./sample.ahk") + ":8:1: warning: \"=\" usage as assignment [pitfall-2] ==> total = 1\n");
-    EXPECT_EQ(run.err, "");
+    // What the baseline accepts is not counted.
+    EXPECT_EQ(run.err, "ahk-pitfalls-cli: 1 finding in 1 of 2 scripts checked\n");
   }
   // The options over the file: --no-config reads none, --config names
   // one, --disable and --tab-width win, and a named script is checked even
@@ -728,10 +743,12 @@ TEST_F(CliTest, AProjectReportsOnlyItsNewFinding) {
 }
 
 TEST_F(CliTest, AScriptThatCannotBeCheckedDoesNotStopTheOthers) {
-  const ProgramRun run = Cli({"--format", "gcc", "missing.ahk", "lib/deep/clean.ahk", "main.ahk"});
+  const CliRun run = Cli({"--format", "gcc", "missing.ahk", "lib/deep/clean.ahk", "main.ahk"});
   EXPECT_EQ(run.status, 2);
   EXPECT_EQ(run.err, "File missing.ahk does not exist\n");
   EXPECT_EQ(run.out.substr(0, 9), "main.ahk:");
+  // The closing line counts what was checked, and says what was not.
+  EXPECT_EQ(run.totals, "ahk-pitfalls-cli: 2 findings in 1 of 2 scripts checked, 1 not checked");
 
   EXPECT_EQ(Cli({"lib/deep/clean.ahk", "lib/deep"}).status, 0);
 }
@@ -1046,8 +1063,9 @@ TEST_F(CliTest, FixRewritesTheSafeFixesAndReportsWhatIsLeft) {
     std::ifstream in(dir_ / "repo" / name, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   };
-  const ProgramRun diff = Cli({"--diff", "repo"});
+  const CliRun diff = Cli({"--diff", "repo"});
   EXPECT_EQ(diff.status, 1);
+  EXPECT_EQ(diff.totals, "");  // its summary is its last line
   // The names as git writes them, "/" between them on every system.
   EXPECT_EQ(diff.out, "--- a/repo/a.ahk\n+++ b/repo/a.ahk"
                       "\n@@ -1,2 +1,2 @@\n-x = 1\r\n+x := \"1\"\r\n if (x) MsgBox, hi\r\n"
@@ -1057,8 +1075,9 @@ TEST_F(CliTest, FixRewritesTheSafeFixesAndReportsWhatIsLeft) {
   EXPECT_EQ(read("a.ahk"), a);
   EXPECT_EQ(Cli({"--diff", "repo/c.ahk"}).status, 0);
 
-  const ProgramRun fix = Cli({"--fix", "--format", "gcc", "repo"});
+  const CliRun fix = Cli({"--fix", "--format", "gcc", "repo"});
   EXPECT_EQ(fix.status, 1);
+  EXPECT_EQ(fix.totals, "ahk-pitfalls-cli: 1 finding in 1 of 3 scripts checked");  // what is left
   EXPECT_EQ(fix.out, Walked("repo/a.ahk") + ":2:1: warning: \"IF\" with command in the same line or it's missing a "
                                             "global \"(\" [pitfall-6] ==> if (x) MsgBox, hi\n");
   EXPECT_EQ(fix.err, "ahk-pitfalls-cli: fixed " + Walked("repo/a.ahk") + " (1 finding)\nahk-pitfalls-cli: fixed " +

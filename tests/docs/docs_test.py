@@ -16,6 +16,9 @@ import tempfile
 
 CLI, DOCS, HOOKS = sys.argv[1:4]
 failures = []
+# The command line's closing line on standard error.
+TOTALS = re.compile(r"ahk-pitfalls-cli: (no findings in|[0-9]+ findings? in [0-9]+ of) [0-9]+ scripts? checked"
+                    r"(, [0-9]+ not checked)?\n")
 
 
 def fail(block, text):
@@ -73,11 +76,17 @@ class Scratch:
         with open(os.path.join(self.dir, name), encoding="utf-8") as f:
             return f.read()
 
-    def run(self, command, cwd=None):
-        """A shell command line; gives (status, stdout, stderr)."""
+    def run(self, command, cwd=None, totals=False):
+        """A shell command line; gives (status, stdout, stderr), the closing
+        line of totals taken off stderr unless `totals`: the examples quote
+        what else is told, and the line has an example of its own."""
         done = subprocess.run(["sh", "-c", command], cwd=cwd or self.dir, env=self.env,
                               stdin=subprocess.DEVNULL, capture_output=True, timeout=60)
-        return done.returncode, done.stdout.decode("utf-8", "replace"), done.stderr.decode("utf-8", "replace")
+        err = done.stderr.decode("utf-8", "replace")
+        lines = err.splitlines(keepends=True)
+        if not totals and lines and TOTALS.fullmatch(lines[-1]):
+            err = "".join(lines[:-1])
+        return done.returncode, done.stdout.decode("utf-8", "replace"), err
 
     def __enter__(self):
         return self
@@ -278,6 +287,23 @@ def pre_commit_config(block):
         expect(block, "pre-commit on clean scripts: status", status, 0)
 
 
+def totals_line(block):
+    with Scratch() as s:
+        a_repository_with_findings(s)
+        s.write("scripts/a.ahk", "x = 1\ny = 2\n")
+        s.write("scripts/c.ahk", "if (x = 1)\n  y := 2\n")
+        s.write("scripts/d.ahk", "x := 1\n")
+        s.write("scripts/e.ahk", "y := 2\n")
+        s.write("scripts/v2.ahk", "#Requires AutoHotkey v2\nx = 1\n")
+        for format in ("report", "gcc", "json", "sarif", "github"):
+            status, out, err = s.run(f"ahk-pitfalls-cli --format {format} scripts", totals=True)
+            expect(block, f"the last line, {format}", err.splitlines(keepends=True)[-1], block)
+        status, out, err = s.run("ahk-pitfalls-cli -qq scripts", totals=True)
+        expect(block, "-qq", TOTALS.search(err), None)
+        status, out, err = s.run("ahk-pitfalls-cli --disable 1,2,3,4,5,6 scripts", totals=True)
+        expect(block, "clean", err.splitlines()[-1], "ahk-pitfalls-cli: no findings in 5 scripts checked")
+
+
 def make_job(block):
     with Scratch() as s:
         s.write("Makefile", block)
@@ -357,6 +383,7 @@ KNOWN = {
         ("name: ahk-pitfalls", ci_job),
         ("      - name: Check the scripts", ci_job),
         ("ahk-pitfalls:", ci_job),
+        ("ahk-pitfalls-cli: 3 findings in 2 of 5", totals_line),
         ("check:", make_job),
         ("#!/bin/sh\n# Fails on a finding", shell_job),
         ("repos:", pre_commit_config),
