@@ -294,9 +294,6 @@ std::string ParseArguments(const std::vector<std::string>& args, CliOptions& opt
   return {};
 }
 
-// The help counts the rules in words.
-static_assert(kRuleCount == 6, "the help text says how many rules there are");
-
 namespace {
 
 // `text` after a help line's first `indent` columns, its words wrapped to
@@ -370,7 +367,7 @@ std::string HelpText(const std::string& program) {
   return "Usage: " + program +
          " [options] PATH...\n"
          "       " + program + " --lsp\n"
-         "Checks AutoHotkey scripts for six pitfalls of the language.\n"
+         "Checks AutoHotkey scripts for " + RuleCountInWords() + " pitfalls of the language.\n"
          "Exit status: 0 nothing found, 1 something found, 2 a script could not be\n"
          "checked or the arguments are wrong.\n"
          "\n"

@@ -103,7 +103,7 @@ std::string FixSummary(const FixTotals& totals, bool diff) {
                      Counted(totals.fixes, "finding", "findings") + " in " +
                      Counted(totals.scripts, "script", "scripts");
   std::string rules;
-  for (int rule = 1; rule <= kRuleCount; ++rule)
+  for (int rule = 1; rule <= kRuleTableSize; ++rule)
     if (totals.byRule[rule] > 0)
       rules += (rules.empty() ? "" : ", ") + std::string(RuleOf(rule).code) + ": " + std::to_string(totals.byRule[rule]);
   return rules.empty() ? text : text + " (" + rules + ")";

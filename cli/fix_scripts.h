@@ -12,7 +12,7 @@
 struct FixTotals {
   std::int64_t fixes = 0;  // findings mended
   std::int64_t scripts = 0;  // scripts changed
-  std::int64_t byRule[kRuleCount + 1] = {};
+  std::int64_t byRule[kRuleTableSize + 1] = {};  // by rule number
   bool failed = false;  // a script could not be read or written
   std::int64_t left = 0;  // findings reported after the fixes, for standard input
 };

@@ -42,7 +42,8 @@ install(FILES README.md LICENSE docs/rules.md docs/editors.md docs/ci.md docs/co
         DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/ahk-pitfalls-cli COMPONENT cli)
 if(TARGET ahk-pitfalls)
   install(TARGETS ahk-pitfalls RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT window)
-  install(FILES ${PROJECT_SOURCE_DIR}/data/ahk-pitfalls.desktop
+  configure_file(${PROJECT_SOURCE_DIR}/data/ahk-pitfalls.desktop.in ${CMAKE_BINARY_DIR}/ahk-pitfalls.desktop @ONLY)
+  install(FILES ${CMAKE_BINARY_DIR}/ahk-pitfalls.desktop
           DESTINATION ${CMAKE_INSTALL_DATADIR}/applications COMPONENT window)
   install(FILES ${PROJECT_SOURCE_DIR}/data/ahk-pitfalls-mime.xml
           DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages RENAME ahk-pitfalls.xml COMPONENT window)
@@ -59,9 +60,9 @@ set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME ahk-pitfalls)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 # Each package's first line of description is its own summary.
-set(AHK_SUMMARY "check AutoHotkey scripts for six pitfalls of the language")
+set(AHK_SUMMARY "check AutoHotkey scripts for ${AHK_RULE_COUNT_WORD} pitfalls of the language")
 set(CPACK_PACKAGE_DESCRIPTION
-    "ahk-pitfalls checks AutoHotkey scripts for six pitfalls: an unbraced
+    "ahk-pitfalls checks AutoHotkey scripts for ${AHK_RULE_COUNT_WORD} pitfalls: an unbraced
 block whose body seems to run over two lines, the equals sign used as
 assignment, IF or ELSE IF without parentheses, a LOOP with a bad follower,
 and an IF with a command on the same line. It reports one line per finding.
@@ -83,7 +84,7 @@ if(TARGET ahk-pitfalls)
   set(CPACK_DEBIAN_WINDOW_PACKAGE_NAME ahk-pitfalls)
   set(CPACK_DEBIAN_WINDOW_PACKAGE_DEPENDS "ahk-pitfalls-cli (= ${PROJECT_VERSION})")
   set(CPACK_DEBIAN_WINDOW_DESCRIPTION "${AHK_SUMMARY}, window
-ahk-pitfalls checks AutoHotkey scripts for six pitfalls of the language and
+ahk-pitfalls checks AutoHotkey scripts for ${AHK_RULE_COUNT_WORD} pitfalls of the language and
 reports one line per finding.
 .
 This package holds the window (ahk-pitfalls), which checks one script and

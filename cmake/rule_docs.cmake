@@ -1,7 +1,7 @@
 # Writes OUT, a C++ source with each rule's section of docs/rules.md (IN) as
 # Markdown, for the language server's hover: the text is the document's, so
 # the two cannot drift apart. The rules are those of the rule table
-# (RULES, checker/rules.cpp), in its order. Run as
+# (RULES, checker/rules.h), in its order. Run as
 # cmake -DIN=... -DRULES=... -DOUT=... -P rule_docs.cmake.
 file(READ "${IN}" docs)
 file(READ "${RULES}" table)

@@ -5,6 +5,8 @@
 # wixl, which takes only paths relative to where it runs. Without the
 # window among the programs, the installer carries the command line alone.
 include(${CMAKE_CURRENT_LIST_DIR}/windows-stage.cmake)
+set(AHK_RULES_H ${SOURCE}/checker/rules.h)
+include(${CMAKE_CURRENT_LIST_DIR}/rule_count.cmake)
 ahk_stage_windows(${STAGE} "${PROGRAMS}" ${SOURCE})
 file(COPY ${ICON} DESTINATION ${STAGE})
 get_filename_component(icon ${ICON} NAME)
@@ -18,7 +20,7 @@ endforeach()
 get_filename_component(outDir ${OUT} DIRECTORY)
 file(MAKE_DIRECTORY ${outDir})
 file(REMOVE ${OUT})
-execute_process(COMMAND ${WIXL} -a x64 -D Version=${VERSION} -D Bin=. -D Source=. -D Icon=${icon} -D Window=${window}
+execute_process(COMMAND ${WIXL} -a x64 -D Version=${VERSION} -D Bin=. -D Source=. -D Icon=${icon} -D Window=${window} -D Rules=${AHK_RULE_COUNT_WORD}
                         -o ${OUT} ${SOURCE}/data/ahk-pitfalls.wxs
                 WORKING_DIRECTORY ${STAGE} RESULT_VARIABLE failed)
 if(failed OR NOT EXISTS ${OUT})

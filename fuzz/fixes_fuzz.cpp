@@ -27,7 +27,7 @@ void FixAndCheck(std::string_view script, std::int32_t tabWidth, bool unsafe) {
   // Rule by rule, no more findings than before less those mended: a fix
   // may take another finding away with its own (an unsafe one may change
   // the blocks), but none comes.
-  std::int64_t left[kRuleCount + 1] = {};
+  std::int64_t left[kRuleTableSize + 1] = {};
   for (const FindingAt& f : before) ++left[f.rule];
   for (const Fix& fix : fixed.applied) --left[fix.rule];
   for (const FindingAt& f : FindingsIn(fixed.text, tabWidth)) Require(--left[f.rule] >= 0);

@@ -7,6 +7,7 @@ Each block is known by its first line; a block the test does not know fails
 it, so that a new example gets its check. Usage:
     docs_test.py CLI DOCS_DIR PRE_COMMIT_HOOKS_YAML
 """
+import json
 import os
 import re
 import shutil
@@ -405,20 +406,26 @@ for doc, known in KNOWN.items():
         if not any(block.startswith(start) for _, block in blocks(os.path.join(DOCS, doc))):
             fail(start, f"{doc} no longer holds this block; take its check away")
 
-# The extension's settings name the rules of the rule table, and as many.
+# The extension's manifest, as staged, names the rules of the rule table,
+# and as many.
 ROOT = os.path.dirname(os.path.abspath(DOCS))
-with open(os.path.join(ROOT, "checker", "rules.cpp"), encoding="utf-8") as f:
+with open(os.path.join(ROOT, "checker", "rules.h"), encoding="utf-8") as f:
     codes = re.findall(r'\n    \{k[A-Za-z0-9]+, "([a-z0-9-]+)"', f.read())
 pitfalls = [c for c in codes if c.startswith("pitfall-")]
-with open(os.path.join(ROOT, "editors", "vscode", "package.json"), encoding="utf-8") as f:
-    manifest = f.read()
-disable = re.search(r'"ahkPitfalls\.disable": \{.*', manifest).group(0)
+with tempfile.TemporaryDirectory() as staged:
+    out = os.path.join(staged, "package.json")
+    subprocess.run(["node", os.path.join(ROOT, "scripts", "vscode-rules.js"), os.path.join(ROOT, "checker", "rules.h"),
+                    os.path.join(ROOT, "editors", "vscode", "package.json"), out], check=True)
+    with open(out, encoding="utf-8") as f:
+        manifest = json.load(f)
+disable = manifest["contributes"]["configuration"]["properties"]["ahkPitfalls.disable"]
 words = {6: "six", 7: "seven", 8: "eight"}
-if re.search(r'"enum": \[([^]]*)\]', disable).group(1) != ", ".join(f'"{c}"' for c in codes):
+if disable["items"]["anyOf"][1]["enum"] != codes:
     fail("ahkPitfalls.disable", "package.json's rule codes are not the rule table's")
-if f'"maximum": {len(pitfalls)} ' not in disable or f"pitfall-1 to pitfall-{len(pitfalls)}" not in disable:
+if (disable["items"]["anyOf"][0]["enum"] != [int(c.split("-")[1]) for c in pitfalls]
+        or f"pitfall-1 to pitfall-{len(pitfalls)}" not in disable["description"]):
     fail("ahkPitfalls.disable", f"package.json does not name the {len(pitfalls)} pitfalls")
-if f"Finds {words.get(len(pitfalls), len(pitfalls))} pitfalls" not in manifest:
+if not manifest["description"].startswith(f"Finds {words.get(len(pitfalls), len(pitfalls))} pitfalls"):
     fail("description", f"package.json's description does not count {len(pitfalls)} pitfalls")
 
 # The man page describes the options --help lists, no more, no fewer, with
