@@ -422,8 +422,15 @@ disable = manifest["contributes"]["configuration"]["properties"]["ahkPitfalls.di
 words = {6: "six", 7: "seven", 8: "eight"}
 if disable["items"]["anyOf"][1]["enum"] != codes:
     fail("ahkPitfalls.disable", "package.json's rule codes are not the rule table's")
-if (disable["items"]["anyOf"][0]["enum"] != [int(c.split("-")[1]) for c in pitfalls]
-        or f"pitfall-1 to pitfall-{len(pitfalls)}" not in disable["description"]):
+numbers = [int(c.split("-")[1]) for c in pitfalls]
+runs = []  # the numbers in runs, "1 to 6, 8", as the description gives them
+for n in numbers:
+    if runs and runs[-1][1] == n - 1:
+        runs[-1][1] = n
+    else:
+        runs.append([n, n])
+named = ", ".join(f"{a} to {b}" if b > a else f"{a}" for a, b in runs)
+if disable["items"]["anyOf"][0]["enum"] != numbers or f"or number ({named})" not in disable["description"]:
     fail("ahkPitfalls.disable", f"package.json does not name the {len(pitfalls)} pitfalls")
 if not manifest["description"].startswith(f"Finds {words.get(len(pitfalls), len(pitfalls))} pitfalls"):
     fail("description", f"package.json's description does not count {len(pitfalls)} pitfalls")
