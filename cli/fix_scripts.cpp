@@ -54,7 +54,7 @@ FixTotals FixScripts(const std::vector<ScriptToCheck>& scripts, bool unsafe, boo
     if (script.path == stdinPath && !diff) {
       // Standard input is fixed alone, in this thread (one job): what is
       // written is out at once.
-      sink.AddLine(fixes.after);
+      sink.AddLine(fixes.after.bytes);
       // The fixed script is only what reaches standard output.
       if (std::fflush(out) != 0 || std::ferror(out)) {
         sink.ShowMessage(std::string("ahk-pitfalls-cli: cannot write the fixed script to standard output: ") +
@@ -67,11 +67,11 @@ FixTotals FixScripts(const std::vector<ScriptToCheck>& scripts, bool unsafe, boo
         void Clear() override {}
         void AddLine(const std::string&) override {}
       } ignore;
-      const std::string_view text = fixes.TextAfter();
+      const std::string_view text = fixes.after.Text();
       left = CheckOneScript({script.path, text}, script.plan, ignore).reported;
     } else if (fixes.Changed()) {
       if (diff) {
-        sink.AddLine(UnifiedDiff(PatchPath(script.path, workingDirectory), fixes.TextBefore(), fixes.TextAfter()));
+        sink.AddLine(UnifiedDiff(PatchPath(script.path, workingDirectory), fixes.before.Text(), fixes.after.Text()));
       } else if (const std::string error = WriteFixedScript(script.path, fixes, files); !error.empty()) {
         sink.ShowMessage(error);
         return failed();

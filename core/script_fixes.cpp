@@ -129,7 +129,7 @@ std::string LeftAlone(const std::string& path, const ScriptPlan& plan) {
 
 ScriptFixes FixScriptText(std::string_view text, const std::string& path, const ScriptPlan& plan, bool unsafe) {
   ScriptFixes out;
-  out.before = text;
+  out.before.bytes = text;
   if (plan.includedByV2 && plan.skipIfV2 && !plan.options.includeV2) {
     out.after = out.before;
     return out;
@@ -139,7 +139,7 @@ ScriptFixes FixScriptText(std::string_view text, const std::string& path, const 
     out.after = out.before;
     return out;
   }
-  out.applied = FixInPasses(text, path, plan, unsafe, out.after);
+  out.applied = FixInPasses(text, path, plan, unsafe, out.after.bytes);
   if (out.applied.empty()) out.after = out.before;
   return out;
 }
@@ -157,24 +157,23 @@ ScriptFixes FixScript(const ScriptInput& input, const ScriptPlan& plan, bool uns
   // a large log named .ahk is no reason to take its size in memory.
   if (file->SizeHint() > kHeldScript && !ReportsAny(input.path, plan, files)) return out;
   try {
-    out.before = ReadAll(*file);
+    out.before.bytes = ReadAll(*file);
   } catch (const std::exception& error) {
     out.message = ReadFailure(input.path, error);
     return out;
   }
-  const Utf16 form = Utf16Of(out.before);
+  const Utf16 form = Utf16Of(out.before.bytes);
   bool comesBack = true;
   if (form != Utf16::No) {
-    out.decoded = true;
-    out.decodedBefore = Decoded(out.before);
-    comesBack = Encoded(out.decodedBefore, form) == out.before;
+    out.before.decoded = Decoded(out.before.bytes);
+    comesBack = Encoded(*out.before.decoded, form) == out.before.bytes;
   }
-  const std::string_view text = out.TextBefore();
+  const std::string_view text = out.before.Text();
   if (DeclaresV2(text)) {
     out.note = LeftAlone(input.path, plan);
   } else {
-    std::string& after = out.decoded ? out.decodedAfter : out.after;
-    out.applied = FixInPasses(text, input.path, plan, unsafe, after);
+    std::string fixed;
+    out.applied = FixInPasses(text, input.path, plan, unsafe, fixed);
     // With nothing to mend, a script its rewrite would not give back is
     // no failure.
     if (!comesBack && out.Changed()) {
@@ -182,12 +181,14 @@ ScriptFixes FixScript(const ScriptInput& input, const ScriptPlan& plan, bool uns
       out.message =
           input.path + ": not fixed: its UTF-16 holds units that make no character, which a rewrite would lose";
     }
-    if (out.decoded && out.Changed()) out.after = Encoded(out.decodedAfter, form);
+    if (out.Changed() && form != Utf16::No) {
+      out.after.bytes = Encoded(fixed, form);
+      out.after.decoded = std::move(fixed);
+    } else if (out.Changed()) {
+      out.after.bytes = std::move(fixed);
+    }
   }
-  if (!out.Changed()) {
-    out.after = out.before;
-    if (out.decoded) out.decodedAfter = out.decodedBefore;
-  }
+  if (!out.Changed()) out.after = out.before;
   return out;
 }
 
@@ -195,7 +196,7 @@ std::string WriteFixedScript(const std::string& path, const ScriptFixes& fixes, 
   if (!fixes.Changed()) return {};
   // Another program may write the script since it was read: its new
   // content is not ours to replace, which Replace sees at the last moment.
-  if (const std::string error = files.Replace(path, fixes.after, fixes.before); !error.empty()) {
+  if (const std::string error = files.Replace(path, fixes.after.bytes, fixes.before.bytes); !error.empty()) {
     const bool refused = error == ScriptFiles::kChangedMeanwhile || error.starts_with("it can no longer");
     return path + ": not fixed: " + (refused ? "" : "cannot write it: ") + error;
   }

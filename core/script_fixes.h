@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -7,17 +8,19 @@
 #include "fixes.h"
 #include "script_check.h"
 
+// One state of a script: its bytes, and for a UTF-16 script the text as
+// the rules read it (decoded); the bytes are that text for any other.
+struct ScriptVersion {
+  std::string bytes;
+  std::optional<std::string> decoded;
+  std::string_view Text() const { return decoded ? std::string_view(*decoded) : std::string_view(bytes); }
+};
+
 // The fixes of one script as its project says: only findings that are
 // reported (their rule on, no comment or baseline accepting them) are
 // mended, in passes until no more apply.
 struct ScriptFixes {
-  std::string before, after;  // the script's bytes as read and as fixed
-  // For a UTF-16 script, the text as the rules read it (decoded), before
-  // and after; the bytes are that text for any other.
-  std::string decodedBefore, decodedAfter;
-  bool decoded = false;
-  std::string_view TextBefore() const { return decoded ? decodedBefore : before; }
-  std::string_view TextAfter() const { return decoded ? decodedAfter : after; }
+  ScriptVersion before, after;  // as read and as fixed (the same when nothing changed)
   std::vector<Fix> applied;
   std::string message;  // why the script could not be fixed; empty when it could
   std::string note;     // why a script that could be read was left alone, which is no failure

@@ -571,7 +571,7 @@ void LspServer::CodeActions(const json& id, const json& params) {
       cache.fixAll = FixScriptText(document->Checked(), PathOfFileUri(uri).value_or(uri), document->plan, false);
     const ScriptFixes& fixes = *cache.fixAll;
     if (!fixes.Changed()) return nullptr;
-    std::string_view after = fixes.TextAfter();
+    std::string_view after = fixes.after.Text();
     if (document->marked) after.remove_prefix(3);
     std::size_t head = 0;
     while (head < text.size() && head < after.size() && text[head] == after[head]) ++head;

@@ -111,19 +111,19 @@ TEST(ScriptFixes, RoundTripsKeepEncodingMarkAndLineEnds) {
       EXPECT_EQ(WriteFixedScript(path, fixes), "");
       EXPECT_EQ(ReadBytes(path), encoding.encode(after));
       // The editor holds the text without its mark, and fixes it alike.
-      EXPECT_EQ(FixScriptText(before, path, ScriptPlan{}, true).TextAfter(), after);
+      EXPECT_EQ(FixScriptText(before, path, ScriptPlan{}, true).after.Text(), after);
     }
   }
   // A mark does not hide what line 1 opens from the fixes: the editor's
   // text, which has none, and the file fix the same lines.
   const std::string opens = "/*\nx = 5\n*/\nclass A\n{\n  y = 1\n}\nLoop, 3\n";
   const std::string opened = "/*\nx = 5\n*/\nclass A\n{\n  y = 1\n}\nLoop 3\n";
-  EXPECT_EQ(FixScriptText(opens, "o.ahk", ScriptPlan{}, true).TextAfter(), opened);
+  EXPECT_EQ(FixScriptText(opens, "o.ahk", ScriptPlan{}, true).after.Text(), opened);
   for (const Encoding& encoding : encodings) {
     SCOPED_TRACE(encoding.name);
     const std::string path = dir.Write("o.ahk", encoding.encode(opens));
     const ScriptFixes fixes = FixScript({path}, ScriptPlan{}, true);
-    EXPECT_EQ(fixes.after, encoding.encode(opened));
+    EXPECT_EQ(fixes.after.bytes, encoding.encode(opened));
   }
   // ANSI: Windows-1252 bytes stay as they are, outside the edits and in them.
   const std::string path = dir.Write("ansi.ahk", "; \xE9t\xE9\r\nx = caf\xE9\r\n");
@@ -148,7 +148,7 @@ TEST(ScriptFixes, UTF16ThatWouldNotComeBackIsLeftAlone) {
   const ScriptFixes none = FixScript({dir.Write("clean.ahk", clean)}, ScriptPlan{}, true);
   EXPECT_FALSE(none.Changed());
   EXPECT_EQ(none.message, "");
-  EXPECT_EQ(none.after, clean);
+  EXPECT_EQ(none.after.bytes, clean);
 }
 
 // Only what is reported is mended: a comment's finding and a rule turned
@@ -159,7 +159,7 @@ TEST(ScriptFixes, OnlyReportedFindingsAreMended) {
   plan.honourIgnores = true;
   plan.options.rules = Without(kEveryRule, kLoopFollower);
   const ScriptFixes fixes = FixScriptText(text, "t.ahk", plan, false);
-  EXPECT_EQ(fixes.TextAfter(), "x = 1 ; ahk-pitfalls: ignore pitfall-2\ny := \"2\"\nLoop, 3\n");
+  EXPECT_EQ(fixes.after.Text(), "x = 1 ; ahk-pitfalls: ignore pitfall-2\ny := \"2\"\nLoop, 3\n");
 }
 
 // A write that fails, or a script that changed since it was read, leaves
@@ -170,7 +170,7 @@ TEST(ScriptFixes, AV2ScriptIsNeverFixed) {
   ScriptPlan named;
   const ScriptFixes fixes = FixScriptText(text, "v2.ahk", named, true);
   EXPECT_FALSE(fixes.Changed());
-  EXPECT_EQ(fixes.TextAfter(), text);
+  EXPECT_EQ(fixes.after.Text(), text);
   EXPECT_EQ(fixes.note, "v2.ahk: not fixed: it declares AutoHotkey v2, and the fixes are for v1");
   EXPECT_TRUE(fixes.message.empty());
   // A walk that leaves it alone says so itself.

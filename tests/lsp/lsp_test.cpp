@@ -523,7 +523,7 @@ TEST(LspServer, FixesAreQuickFixesAndFixAll) {
   ASSERT_EQ(fixAll.size(), 1u);
   const std::string fixed = Edited(text, fixAll[0]["edit"]["changes"][uri]);
   EXPECT_EQ(fixed, "x := \"\xC3\xA9\"\r\nif (x) MsgBox, hi\r\nLoop 3\r\n  y()\r\n");
-  EXPECT_EQ(fixed, FixScriptText(text, "/f.ahk", ScriptPlan{}, false).TextAfter());
+  EXPECT_EQ(fixed, FixScriptText(text, "/f.ahk", ScriptPlan{}, false).after.Text());
   for (const json& action : s.Response(4)->at("result")) EXPECT_EQ(action["kind"], "quickfix");
 }
 
@@ -595,7 +595,7 @@ TEST(LspServer, AMarkOnDiskCountsAsTheCommandLineCountsIt) {
   const json fixAll = s.Response(2)->at("result");
   ASSERT_EQ(fixAll.size(), 1u);
   const std::string fixed = Edited(text, fixAll[0]["edit"]["changes"][uri]);
-  EXPECT_EQ("\xEF\xBB\xBF" + fixed, FixScript({path}, ScriptPlan{}, false).after);
+  EXPECT_EQ("\xEF\xBB\xBF" + fixed, FixScript({path}, ScriptPlan{}, false).after.bytes);
   EXPECT_EQ(fixed, "x = 1\ny := \"2\"\n");
 }
 
