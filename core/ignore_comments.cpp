@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 #include "line_scan.h"
 #include "text_source.h"
@@ -55,6 +56,8 @@ void ScanLine(IgnoreComments& found, std::int64_t lineNo, std::string_view line,
     if (!ownLine)
       return acceptsNothing(std::string(file ? "ignore-file" : "ignore-next-line") +
                             " counts only on a comment line of its own; it accepts nothing");
+    if (file && lineNo > found.headLines)
+      return acceptsNothing("ignore-file counts only in the script's head, before its first line of code; it accepts nothing");
     applies = file ? 0 : lineNo + 1;
   }
   RuleSet rules = 0;
@@ -87,107 +90,76 @@ void ScanLine(IgnoreComments& found, std::int64_t lineNo, std::string_view line,
 }
 
 
+bool IsCodeLine(std::int64_t lineNo, std::string_view statement) {
+  // Notepad opens line 1 of the files it saves with a byte order mark.
+  if (lineNo == 1 && statement.starts_with("\xEF\xBB\xBF")) statement.remove_prefix(3);
+  return !TrimBlanks(statement).empty();
+}
+
 namespace {
 
 constexpr std::string_view kMark = "AHK-PITFALLS:";
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-// What is read of the text at a time, and how much of one line is kept
-// when it runs on: a comment line is read this far.
-constexpr std::size_t kPiece = 1 << 16;
-constexpr std::size_t kLongestLine = 1 << 20;
 
-bool IsLineEnd(char c) { return c == '\n' || c == '\r'; }
-
-// Whether the mark follows the ';' at `semicolon`, blanks first.
-bool MarkFollows(const char* semicolon, const char* end) {
-  const char* c = semicolon + 1;
-  while (c < end && BlankChars.Has(*c)) ++c;
-  if (static_cast<std::size_t>(end - c) < kMark.size()) return false;
-  for (std::size_t i = 0; i < kMark.size(); ++i) {
-    const char m = kMark[i];
-    if (c[i] != m && !(m >= 'A' && m <= 'Z' && c[i] == m + 32)) return false;
-  }
-  return true;
-}
-
-// The marks of whole lines [p, end). `textStart`: p is the text's first
-// byte; `midLine`: the first line began before p, in what was dropped.
-void MarksOfLines(CommentMarks& marks, const char* p, const char* end, bool textStart, bool midLine) {
-  const char* from = p;
-  while (const void* found = std::memchr(from, ';', static_cast<std::size_t>(end - from))) {
-    const char* semicolon = static_cast<const char*>(found);
-    from = semicolon + 1;
-    if (!MarkFollows(semicolon, end)) continue;
-    marks.any = true;
-    // Only a comment line of its own can accept findings of the whole
-    // script: nothing but bytes below 33 before its ';' (as ScanLine
-    // trims them), or line 1's byte order mark.
-    const char* start = semicolon;
-    while (start > p && static_cast<unsigned char>(start[-1]) < 33 && !IsLineEnd(start[-1])) --start;
-    bool ownLine = start == p ? !midLine : IsLineEnd(start[-1]);
-    if (!ownLine && textStart && start - p == 3 && std::string_view(p, 3) == kByteOrderMark) {
-      ownLine = true;
-      start = p + 3;
+// Whether the mark follows a ';' anywhere in `text`, blanks first.
+bool AnyMark(std::string_view text) {
+  const char* const end = text.data() + text.size();
+  for (const char* from = text.data();;) {
+    const void* found = std::memchr(from, ';', static_cast<std::size_t>(end - from));
+    if (!found) return false;
+    const char* c = static_cast<const char*>(found) + 1;
+    from = c;
+    while (c < end && BlankChars.Has(*c)) ++c;
+    if (static_cast<std::size_t>(end - c) < kMark.size()) continue;
+    bool same = true;
+    for (std::size_t i = 0; i < kMark.size() && same; ++i) {
+      const char m = kMark[i];
+      same = c[i] == m || (m >= 'A' && m <= 'Z' && c[i] == m + 32);
     }
-    const char* lineEnd = semicolon;
-    while (lineEnd < end && !IsLineEnd(*lineEnd)) ++lineEnd;
-    if (ownLine) {
-      IgnoreComments one;
-      ScanLine(one, 2, std::string_view(start, static_cast<std::size_t>(lineEnd - start)));
-      marks.fileRules |= one.fileRules;
-    }
-    from = lineEnd;
+    if (same) return true;
   }
 }
+
+// What has been read of a source.
+class Watched : public ByteSource {
+ public:
+  explicit Watched(ByteSource& source) : source_(source) {}
+  std::size_t Read(char* buffer, std::size_t size) override {
+    const std::size_t n = source_.Read(buffer, size);
+    read = read || n > 0;
+    return n;
+  }
+  bool read = false;
+
+ private:
+  ByteSource& source_;
+};
 
 }  // namespace
 
-CommentMarks FindCommentMarks(std::string_view text) {
+// The head is read as the check reads lines, so that it ends where the
+// check's first line of code is.
+CommentMarks FindCommentMarks(std::string_view text, ByteSource* rest) {
   CommentMarks marks;
-  // The byte 0x1A ends the text, as the rules read it.
-  text = text.substr(0, text.find('\x1a'));
-  MarksOfLines(marks, text.data(), text.data() + text.size(), true, false);
-  return marks;
-}
-
-// Whole lines are looked at, so a line is kept from one read to the next
-// until its end comes; one longer than kLongestLine is looked at in part.
-CommentMarks FindCommentMarks(std::string_view head, ByteSource* rest) {
-  if (!rest) return FindCommentMarks(head);
-  CommentMarks marks;
-  PrefixedSource source(head, *rest);
-  std::vector<char> buffer;
-  std::size_t size = 0;
-  bool more = true, textStart = true, midLine = false;
-  for (;;) {
-    // What is kept from the last read has no line end: only what comes
-    // after it is searched for one.
-    const std::size_t kept = size;
-    if (more) {
-      if (buffer.size() < size + kPiece) buffer.resize(size + kPiece);
-      const std::size_t n = source.Read(buffer.data() + size, kPiece);
-      if (const void* z = std::memchr(buffer.data() + size, '\x1a', n)) {
-        size = static_cast<std::size_t>(static_cast<const char*>(z) - buffer.data());
-        more = false;
-      } else {
-        size += n;
-        more = n > 0;
-      }
-    }
-    std::size_t whole = size;  // the bytes up to the end of the last whole line
-    if (more) {
-      while (whole > kept && !IsLineEnd(buffer[whole - 1])) --whole;
-      if (whole == kept) whole = 0;
-      if (whole == 0 && size < kLongestLine) continue;
-      if (whole == 0) whole = size;
-    }
-    MarksOfLines(marks, buffer.data(), buffer.data() + whole, textStart, midLine);
-    midLine = whole > 0 && !IsLineEnd(buffer[whole - 1]);
-    textStart = textStart && whole == 0;
-    std::memmove(buffer.data(), buffer.data() + whole, size - whole);
-    size -= whole;
-    if (!more && size == 0) return marks;
+  MemorySource memory(text);
+  std::optional<Watched> watched;
+  std::optional<PrefixedSource> both;
+  if (rest) both.emplace(text, watched.emplace(*rest));
+  ScriptReader reader(rest ? static_cast<ByteSource&>(*both) : memory, kScriptBufferSize);
+  IgnoreComments head;
+  std::int64_t lineNo = 0;
+  while (!reader.AtEnd()) {
+    const std::string_view raw = reader.ReadLine();
+    const LineTail* tail = reader.Tail();
+    if (tail || IsCodeLine(lineNo + 1, NormaliseLineAt(raw, reader.Semicolon()))) break;
+    ++lineNo;
+    if (reader.Semicolon() != std::string_view::npos) ScanLine(head, lineNo, raw, reader.CommentGap());
   }
+  marks.headLines = lineNo;
+  marks.fileRules = head.fileRules;
+  marks.readRest = watched && watched->read;
+  // The byte 0x1A ends the text, as the rules read it.
+  marks.any = rest || AnyMark(text.substr(0, text.find('\x1a')));
+  return marks;
 }
 
 void IgnoringSink::CommentLine(std::int64_t lineNo, std::string_view line, const LineGap& gap) {

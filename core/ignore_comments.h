@@ -1,5 +1,6 @@
 #pragma once
 
+#include <climits>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -17,8 +18,10 @@
 //   ; ahk-pitfalls: ignore-file pitfall-4          the whole script
 // Names are separated by commas or blanks, each a rule's number or code
 // (RuleNamed); unused-ignore accepts the findings of unused comments. The
-// last two count only on a comment line of its own; elsewhere, or when
-// no name is a rule, the comment accepts nothing.
+// last two count only on a comment line of its own, and ignore-file only in
+// the script's head, before its first line of code, so that the check
+// knows them before it reads on; elsewhere, or when no name is a rule, the
+// comment accepts nothing.
 struct IgnoreComments {
   struct Comment {
     std::int64_t line;  // where it is
@@ -39,22 +42,30 @@ struct IgnoreComments {
   // in line order as the comments come.
   RuleSet fileRules = 0;
   std::vector<std::pair<std::int64_t, RuleSet>> lineRules;
+  // How many lines the script's head has, where ignore-file counts.
+  std::int64_t headLines = INT64_MAX;
 };
 
+// Whether line `lineNo` of the checker, `statement` being what the rules
+// read of it (NormaliseLineAt), is a line of code, which ends the head:
+// anything but blanks and a comment, and line 1's byte order mark.
+bool IsCodeLine(std::int64_t lineNo, std::string_view statement);
 
-// What a look at a script's text for the comments' mark (a ';' with
-// "ahk-pitfalls:" after it) tells before its check: whether it may hold an
-// ignore comment at all, and the rules its ignore-file comments name, which
-// apply from its first line although they may stand at its end. The text is
-// the script as the rules read it, UTF-16 decoded; only the lines that hold
-// the mark are read as lines.
+
+// What a look at a script's head tells before its check: its ignore-file
+// comments, which apply from its first line, where its head ends, and
+// whether the script may hold an ignore comment at all. The text is the
+// script as the rules read it, UTF-16 decoded.
 struct CommentMarks {
-  bool any = false;
+  bool any = false;  // a mark (a ';' with "ahk-pitfalls:" after it) may be in the text
   RuleSet fileRules = 0;
+  std::int64_t headLines = 0;  // the lines before the first line of code
+  bool readRest = false;       // the head went on past `text`, into `rest`
 };
-CommentMarks FindCommentMarks(std::string_view text);
-// The same for `head` and then what `rest`, when given, reads to its end.
-CommentMarks FindCommentMarks(std::string_view head, ByteSource* rest);
+// `text` is the whole script, or with `rest` its start, which `rest` goes
+// on from: then only the head is read, as far as it goes, and `any` is
+// true, as what follows was not looked at.
+CommentMarks FindCommentMarks(std::string_view text, ByteSource* rest = nullptr);
 
 
 // The ignore comments of one line (its bytes as read, comment included),
@@ -81,12 +92,13 @@ class AcceptedFindings {
 class IgnoringSink : public ReportSink {
  public:
   // The comments are read line by line as the check goes (CommentLine),
-  // each before its line's findings; those of the whole script,
-  // `fileRules`, were found before the check.
-  IgnoringSink(ReportSink& report, RuleSet fileRules, AcceptedFindings* baseline = nullptr,
+  // each before its line's findings; those of the whole script, in
+  // `marks`, were found before the check.
+  IgnoringSink(ReportSink& report, const CommentMarks& marks, AcceptedFindings* baseline = nullptr,
                std::string path = {})
-      : report_(report), baseline_(baseline), path_(std::move(path)), fileRules_(fileRules) {
-    comments.fileRules = fileRules;
+      : report_(report), baseline_(baseline), path_(std::move(path)), fileRules_(marks.fileRules) {
+    comments.fileRules = marks.fileRules;
+    comments.headLines = marks.headLines;
     wantsCommentLines = true;
   }
   void Clear() override { report_.Clear(); }

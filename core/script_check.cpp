@@ -171,13 +171,16 @@ ScriptResult CheckOneScriptHolding(const ScriptInput& input, const ScriptPlan& p
         return result;
       }
     }
+    // The ignore-file comments stand in the head, which what is held
+    // takes in all but the rarest script: the check then reads on from
+    // there, once.
     CommentMarks marks;
     if (plan.honourIgnores) {
       if (whole) {
         marks = FindCommentMarks(held);
       } else if (!again) {
         marks = FindCommentMarks(held, &*text);
-        again = true;
+        again = marks.readRest;
       } else {
         if (!restart()) return fail(CheckOutcome::Message, "Could not open the file " + path);
         marks = FindCommentMarks({}, &*text);
@@ -194,7 +197,7 @@ ScriptResult CheckOneScriptHolding(const ScriptInput& input, const ScriptPlan& p
     if (!plan.honourIgnores && !plan.baseline) {
       result.reported = CheckScript(reader, report, plan.options.tabWidth, plan.options.rules);
     } else {
-      IgnoringSink ignoring(report, marks.fileRules, plan.baseline, path);
+      IgnoringSink ignoring(report, marks, plan.baseline, path);
       ignoring.wantsCommentLines = marks.any;
       if (plan.reportUnusedIgnores && HasRule(plan.options.rules, kUnusedIgnore)) ignoring.TrackUse();
       CheckScript(reader, ignoring, plan.options.tabWidth, plan.options.rules);

@@ -68,17 +68,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string script = cut == std::string::npos ? bytes : bytes.substr(cut + 1);
   if (cut != std::string::npos) files.files["/p/ahk-pitfalls.toml"] = bytes.substr(0, cut);
   files.files["/p/s.ahk"] = script;
-  // The first look for the comments' mark finds what reading every line
-  // finds: the rules of the whole script's comments, and any comment.
+  // The first look at the script's head finds what reading every line
+  // finds: the rules of the whole script's comments, and any comment; so
+  // does the look at a held start and the rest.
   {
     MemorySource source(script);
     ScriptReader reader(source);
     const IgnoreComments read = ScanIgnoreComments(reader);
-    MemorySource again(script);
-    TextSource text(again);
-    const CommentMarks marks = FindCommentMarks({}, &text);
+    const CommentMarks marks = FindCommentMarks(script);
     if (marks.fileRules != read.fileRules) std::abort();
     if (!marks.any && (!read.comments.empty() || !read.warnings.empty())) std::abort();
+    for (const std::size_t hold : {std::size_t{1}, std::size_t{7}, std::size_t{64}}) {
+      const std::string_view held = std::string_view(script).substr(0, hold);
+      MemorySource rest(std::string_view(script).substr(held.size()));
+      if (FindCommentMarks(held, &rest).fileRules != read.fileRules) std::abort();
+    }
   }
   for (const bool walked : {false, true}) {
     ProjectChecks::Setup setup;

@@ -485,27 +485,32 @@ TEST_F(CliTest, IgnoreCommentsAcceptFindings) {
   EXPECT_EQ(Cli({"--format", "gcc", "-"}, accepted).status, 0);
   const ProgramRun sarif = Cli({"--format", "sarif", "-"}, accepted);
   EXPECT_NE(sarif.out.find(R"("suppressions":[{"kind":"inSource"}])"), std::string::npos) << sarif.out;
-  // A script larger than what is held is read twice.
-  Write("large.ahk", std::string(3 << 20, ';') + "\nx = 1\n; ahk-pitfalls: ignore-file\n");
+  // A head longer than what is held is read twice; an ignore-file after
+  // the first line of code accepts nothing, and says so.
+  Write("large.ahk", std::string(3 << 20, ';') + "\n; ahk-pitfalls: ignore-file\nx = 1\n");
   EXPECT_EQ(Cli({"--format", "gcc", "large.ahk"}).out, "");
+  Write("late.ahk", "x = 1\n" + std::string(3 << 20, ' ') + "\n; ahk-pitfalls: ignore-file\n");
+  const ProgramRun late = Cli({"--format", "gcc", "late.ahk"});
+  EXPECT_EQ(late.out, "late.ahk:1:1: warning: \"=\" usage as assignment [pitfall-2] ==> x = 1\n");
+  EXPECT_EQ(late.err, "late.ahk:3: ignore-file counts only in the script's head, before its first line of code; it accepts nothing\n");
 }
 
 // --report-unused-ignores: a comment that accepts nothing is a finding,
 // after the script's others, and makes the exit status 1.
 TEST_F(CliTest, UnusedIgnoreCommentsAreReportedWhenAskedFor) {
   Write("unused.ahk",
+        "; AHK-PITFALLS: ignore-file pitfall-4, pitfall-2\r\n"  // accepts y = 1
+        "; ahk-pitfalls: ignore-file pitfall-5\r\n"
         "x = 1 ; ahk-pitfalls: ignore pitfall-2\r\n"      // used
         "y = 1 ; ahk-pitfalls: ignore pitfall-3\r\n"      // not this line's rule
         "; ahk-pitfalls: ignore-next-line\r\n"            // nothing on the next line
-        "z := 1\r\n"
-        "; AHK-PITFALLS: ignore-file pitfall-4, pitfall-2\r\n"  // accepts y = 1
-        "; ahk-pitfalls: ignore-file pitfall-5\r\n");
+        "z := 1\r\n");
   const ProgramRun run = Cli({"--report-unused-ignores", "--format", "gcc", "unused.ahk"});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out,
-            "unused.ahk:2:1: warning: ahk-pitfalls comment ignores nothing [unused-ignore] ==> y = 1 ; ahk-pitfalls: ignore pitfall-3\n"
-            "unused.ahk:3:1: warning: ahk-pitfalls comment ignores nothing [unused-ignore] ==> ; ahk-pitfalls: ignore-next-line\n"
-            "unused.ahk:6:1: warning: ahk-pitfalls comment ignores nothing [unused-ignore] ==> ; ahk-pitfalls: ignore-file pitfall-5\n");
+            "unused.ahk:2:1: warning: ahk-pitfalls comment ignores nothing [unused-ignore] ==> ; ahk-pitfalls: ignore-file pitfall-5\n"
+            "unused.ahk:4:1: warning: ahk-pitfalls comment ignores nothing [unused-ignore] ==> y = 1 ; ahk-pitfalls: ignore pitfall-3\n"
+            "unused.ahk:5:1: warning: ahk-pitfalls comment ignores nothing [unused-ignore] ==> ; ahk-pitfalls: ignore-next-line\n");
   EXPECT_EQ(Cli({"--format", "gcc", "unused.ahk"}).status, 0);
   const ProgramRun report = Cli({"--report-unused-ignores", "-"}, "; ahk-pitfalls: ignore\nif x\n");
   EXPECT_EQ(report.out,
@@ -518,12 +523,12 @@ TEST_F(CliTest, UnusedIgnoreCommentsAreReportedWhenAskedFor) {
   const ProgramRun sarif = Cli({"--report-unused-ignores", "--format", "sarif", "unused.ahk"});
   EXPECT_NE(sarif.out.find(R"("ruleId":"unused-ignore","ruleIndex":6)"), std::string::npos) << sarif.out;
   const ProgramRun json = Cli({"--report-unused-ignores", "--format", "json", "unused.ahk"});
-  EXPECT_NE(json.out.find("{\"code\":\"unused-ignore\",\"file\":\"unused.ahk\",\"keyword\":\"\",\"line\":6,"
+  EXPECT_NE(json.out.find("{\"code\":\"unused-ignore\",\"file\":\"unused.ahk\",\"keyword\":\"\",\"line\":5,"
                           "\"message\":\"ahk-pitfalls comment ignores nothing\",\"rule\":7,"
-                          "\"snippet\":\"; ahk-pitfalls: ignore-file pitfall-5\"}\n]\n"),
+                          "\"snippet\":\"; ahk-pitfalls: ignore-next-line\"}\n]\n"),
             std::string::npos) << json.out;
   const ProgramRun github = Cli({"--report-unused-ignores", "--format", "github", "unused.ahk"});
-  EXPECT_NE(github.out.find("::warning file=unused.ahk,line=3,title=unused-ignore::ahk-pitfalls comment ignores "
+  EXPECT_NE(github.out.find("::warning file=unused.ahk,line=5,title=unused-ignore::ahk-pitfalls comment ignores "
                             "nothing ==> ; ahk-pitfalls: ignore-next-line\n"),
             std::string::npos) << github.out;
 

@@ -14,7 +14,7 @@ namespace {
 // Whether the quick look finds the mark in the raw script, UTF-16 decoded.
 bool MayHoldIgnoreComments(ByteSource& source) {
   TextSource text(source);
-  return FindCommentMarks({}, &text).any;
+  return FindCommentMarks(ReadAll(text)).any;
 }
 bool MayHoldIgnoreComments(std::string_view bytes) {
   MemorySource source(bytes);
@@ -40,13 +40,14 @@ TEST(IgnoreComments, EachFormAcceptsItsLinesAndRules) {
       {"if x ;ahk-pitfalls:ignore pitfall-3 pitfall-1\n", {{1, 3}, {1, 1}}, {{1, 2}}},
       {"if x ; ahk-pitfalls: ignore\n", {{1, 1}, {1, 6}}, {{2, 1}}},
       {"  ; ahk-pitfalls: ignore-next-line pitfall-3\nif x\nif x\n", {{2, 3}}, {{1, 3}, {3, 3}, {2, 2}}},
-      {"x = 1\n\t; Ahk-Pitfalls: Ignore-File pitfall-4\n", {{1, 4}, {900, 4}}, {{1, 2}}},
+      {"\t; Ahk-Pitfalls: Ignore-File pitfall-4\nx = 1\n", {{1, 4}, {900, 4}}, {{2, 2}}},
       {"; ahk-pitfalls: ignore-file\n", {{5, 1}, {7, 6}}, {}},
       {"\xEF\xBB\xBF; ahk-pitfalls: ignore-file pitfall-2\n", {{3, 2}}, {{3, 3}}},  // after a byte order mark
       // Not ours, or not where it counts.
       {"; ahk-pitfalls ignore pitfall-2\nx = 1\n", {}, {{1, 2}, {2, 2}}},
       {"x = 1 ; see ahk-pitfalls: ignore pitfall-2\n", {}, {{1, 2}}},
       {"x = 1 ; ahk-pitfalls: ignore-next-line pitfall-2\nx = 1\n", {}, {{1, 2}, {2, 2}}},
+      {"\n; a\nx = 1\n; ahk-pitfalls: ignore-file pitfall-2\n", {}, {{3, 2}}},  // past the head
       // The first ';' starts the comment, as for the rules, also in a string.
       {"x = \"a;b\" ; ahk-pitfalls: ignore\n", {}, {{1, 2}}},
   };
@@ -117,7 +118,7 @@ TEST(IgnoreComments, TheSinkMarksAcceptedFindings) {
     bool TakesAccepted() const override { return true; }
     std::vector<bool> ignored;
   } seen;
-  IgnoringSink sink(seen, FindCommentMarks(script).fileRules);
+  IgnoringSink sink(seen, FindCommentMarks(script));
   MemorySource source(script);
   ScriptReader reader(source);
   EXPECT_EQ(CheckScript(reader, sink, 4), 2);

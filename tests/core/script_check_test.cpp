@@ -98,8 +98,12 @@ TEST(CheckOneScript, EveryWayOfReadingGivesTheSameCheck) {
     std::string script, want;
   } cases[] = {
       {body, "1 pitfall-2\n2 pitfall-3\n4 pitfall-1\n5 pitfall-4\nreported 4\n"},
+      // ignore-file counts in the head, before the first line of code, and
+      // is told after it.
+      {"\n; the head\n; ahk-pitfalls: ignore-file pitfall-3, pitfall-4\n" + body,
+       "4 pitfall-2\n5 pitfall-3 (comment)\n7 pitfall-1\n8 pitfall-4 (comment)\nreported 2\n"},
       {body + "; ahk-pitfalls: ignore-file pitfall-3, pitfall-4\n",
-       "1 pitfall-2\n2 pitfall-3 (comment)\n4 pitfall-1\n5 pitfall-4 (comment)\nreported 2\n"},
+       "1 pitfall-2\n2 pitfall-3\n4 pitfall-1\n5 pitfall-4\n6 unused-ignore\nreported 5\n6: ignore-file counts only in the script's head, before its first line of code; it accepts nothing\n"},
       {"\xEF\xBB\xBF ; ahk-pitfalls: ignore-file pitfall-2\n" + body,
        "2 pitfall-2 (comment)\n3 pitfall-3\n5 pitfall-1\n6 pitfall-4\nreported 3\n"},
       {body + "\x1a; ahk-pitfalls: ignore-file pitfall-2\n",
@@ -109,7 +113,8 @@ TEST(CheckOneScript, EveryWayOfReadingGivesTheSameCheck) {
        "1 pitfall-2\n2 pitfall-3\n4 pitfall-1\n5 pitfall-4\n6 pitfall-2\n"
        "6 unused-ignore\n7 unused-ignore\n8 unused-ignore\n9 unused-ignore\nreported 9\n"
        "6: ignore-file counts only on a comment line of its own; it accepts nothing\n"
-       "7: unknown rule 'pitfall-9' in an ahk-pitfalls comment; it accepts nothing\n"},
+       "7: unknown rule 'pitfall-9' in an ahk-pitfalls comment; it accepts nothing\n"
+       "9: ignore-file counts only in the script's head, before its first line of code; it accepts nothing\n"},
       // unused-ignore accepts what unused comments give, for a line or the
       // whole script; the comment that accepts one is used.
       {body + "; ahk-pitfalls: ignore-next-line unused-ignore\nx := 1 ; ahk-pitfalls: ignore 2\n"
@@ -118,8 +123,8 @@ TEST(CheckOneScript, EveryWayOfReadingGivesTheSameCheck) {
        "8 unused-ignore\nreported 7\n"},
       {"; ahk-pitfalls: ignore-file unused-ignore\n" + body + "x := 1 ; ahk-pitfalls: ignore\n",
        "2 pitfall-2\n3 pitfall-3\n5 pitfall-1\n6 pitfall-4\n7 unused-ignore (comment)\nreported 4\n"},
-      {body + "\v\t; ahk-pitfalls: ignore-file pitfall-1\n",
-       "1 pitfall-2\n2 pitfall-3\n4 pitfall-1 (comment)\n5 pitfall-4\nreported 3\n"},
+      {"\v\t; ahk-pitfalls: ignore-file pitfall-1\n" + body,
+       "2 pitfall-2\n3 pitfall-3\n5 pitfall-1 (comment)\n6 pitfall-4\nreported 3\n"},
       {"; ahk-pitfalls: ignore-next-line pitfall-3\r\nif x\r\nx = 1 ; AHK-PITFALLS: IGNORE\r\n",
        "2 pitfall-3 (comment)\n3 pitfall-2 (comment)\nreported 0\n"},
   };
@@ -140,9 +145,10 @@ TEST(CheckOneScript, EveryWayOfReadingGivesTheSameCheck) {
           files.opens = 0;
           EXPECT_EQ(Checked({"s.ahk"}, Honouring(), files, hold), want)
               << c.script << " holding " << hold << (utf16 ? " in UTF-16" : "");
-          // Opened once, unless it has to be read again and cannot start over.
-          const bool twice = hold < files.files["s.ahk"].size() && !rewinds;
-          EXPECT_EQ(files.opens, twice ? 2 : 1) << c.script << " holding " << hold;
+          // Opened once, unless its head runs past what is held and it
+          // cannot start over.
+          if (hold == kHeldScript || rewinds) EXPECT_EQ(files.opens, 1) << c.script << " holding " << hold;
+          else EXPECT_LE(files.opens, 2) << c.script << " holding " << hold;
         }
       }
     }

@@ -176,6 +176,14 @@ def misplaced_example(block):
             fail(block, "--report-unused-ignores does not report it: " + out)
 
 
+def late_ignore_file_example(block):
+    with Scratch() as s:
+        s.write("scripts/old.ahk", "x := 1\n" * 19 + "; ahk-pitfalls: ignore-file pitfall-4\nLoop, 3\n")
+        status, out, err = s.run("ahk-pitfalls-cli --format gcc scripts/old.ahk")
+        expect(block, "message", err, block)
+        expect(block, "status", status, 1)
+
+
 def unused_example(block):
     with Scratch() as s:
         s.write("scripts/old.ahk", "x := 1\n" * 6 + "; ahk-pitfalls: ignore-next-line pitfall-2\nx := 2\n")
@@ -372,7 +380,8 @@ KNOWN = {
         ("/home/me/repo/ahk-pitfalls.toml:3:1:", unknown_key_example),
         ("x = 1 ; ahk-pitfalls: ignore pitfall-2", accepts_all(None)),
         ("; ahk-pitfalls: ignore-next-line pitfall-3, pitfall-6", accepts_all(None)),
-        ("; ahk-pitfalls: ignore-file pitfall-4", accepts_all(lambda b: "Loop, 3\n" + b)),
+        ("; ahk-pitfalls: ignore-file pitfall-4", accepts_all(lambda b: b + "Loop, 3\n")),
+        ("scripts/old.ahk:20: ignore-file counts only in the script's head", late_ignore_file_example),
         ("scripts/old.ahk:12: unknown rule", unknown_rule_example),
         ("scripts/old.ahk:14: ignore-file counts only", misplaced_example),
         ("scripts/old.ahk:7:1: warning: ahk-pitfalls comment ignores nothing", unused_example),
