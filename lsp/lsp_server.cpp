@@ -174,11 +174,11 @@ void LspServer::HandleNotification(const std::string& method, const json& params
   } else if (method == "workspace/didChangeWorkspaceFolders") {
     ChangeWorkspaceFolders(params);
   } else if (method == "workspace/didChangeConfiguration") {
+    // A client that pushes the settings gives them here; one that is asked
+    // for them (VS Code's) tells only that they changed.
     const json* settings = Member(params, "settings", json::value_t::object);
-    if (settings && ReadEditorSettings(*settings)) {
-      for (auto& [uri, document] : documents_) document.checked = false;
-      StartWalk();
-    }
+    if (settings && Member(*settings, "ahkPitfalls", json::value_t::object)) SettingsChanged(*settings);
+    else if (clientAnswersConfiguration_ && (!settings || settings->empty())) PullSettings();
   }
   // $/ notifications and all others need nothing.
 }
@@ -258,6 +258,38 @@ bool LspServer::ReadEditorSettings(const json& settings) {
     }
   }
   return true;
+}
+
+void LspServer::PullSettings() {
+  json item = {{"section", "ahkPitfalls"}};
+  if (!folders_.empty()) item["scopeUri"] = folders_.front().uri;
+  settingsRequest_ = "ahk-pitfalls-settings-" + std::to_string(++settingsSerial_);
+  Send({{"jsonrpc", "2.0"},
+        {"id", settingsRequest_},
+        {"method", "workspace/configuration"},
+        {"params", {{"items", json::array({item})}}}});
+}
+
+void LspServer::SettingsChanged(const json& settings) {
+  json before = editorSettings_;
+  const RuleSet rulesBefore = editorOptions_.rules;
+  if (!ReadEditorSettings(settings)) return;
+  for (auto& [uri, document] : documents_) document.checked = false;
+  // Rules turned off, and nothing else: only findings go, so only the
+  // scripts that showed one of those rules are read again. Not while
+  // unused comments are reported, as a comment for a rule turned off
+  // accepts nothing from then on.
+  json now = editorSettings_;
+  if (before.is_object()) before.erase("disable");
+  now.erase("disable");
+  const RuleSet off = rulesBefore & ~editorOptions_.rules;
+  const bool onlyOff = before == now && (editorOptions_.rules & ~rulesBefore) == 0 &&
+                       (!reportUnusedIgnores_ || !HasRule(editorOptions_.rules, kUnusedIgnore));
+  if (onlyOff && walk_.empty() && walkProject_) {
+    if (off != 0) RecheckFor(off);
+    return;
+  }
+  StartWalk();
 }
 
 namespace {
@@ -343,7 +375,7 @@ void LspServer::CloseDocument(const json& params) {
     if (walked && !plan.excluded) {
       walk_.push_front({*path, *walked, plan});
       if (*walked == *uri) {
-        walkPublished_.insert(*uri);  // what the document showed goes, findings or not
+        walkPublished_[*uri] = kEveryRule;  // what the document showed goes, findings or not
         return;
       }
     }

@@ -74,6 +74,11 @@ class LspServer {
   // applied to a text it was not made for.
   nlohmann::json EditOf(const std::string& uri, const Document& document, nlohmann::json edits) const;
   bool ReadEditorSettings(const nlohmann::json& settings);
+  // New settings, pushed or pulled: what they change is checked again.
+  void SettingsChanged(const nlohmann::json& settings);
+  // Asks the client for the settings (workspace/configuration), for a
+  // client that tells of a change without them.
+  void PullSettings();
   void OpenDocument(const nlohmann::json& params);
   void ChangeDocument(const nlohmann::json& params);
   void CloseDocument(const nlohmann::json& params);
@@ -83,6 +88,9 @@ class LspServer {
   // The walk of the workspace's folders (workspace_walk.cpp): every script
   // in them gets its findings, the open documents first.
   void StartWalk();
+  // The scripts the walk showed a finding of `rules` in, checked again.
+  void RecheckFor(RuleSet rules);
+  void BeginProgress();
   void WalkStep();
   void StopWalk();
   // A folder removed or made on disk: what was published below it is
@@ -143,7 +151,10 @@ class LspServer {
   // is left alone as v2 code, on disk and open.
   std::optional<V2Includes> v2Includes_;
   const std::string rulesDocument_ = InstalledRulesDocument(ExecutablePath());  // what a finding's code links to
-  std::set<std::string> walkPublished_;     // URIs the walk gave findings
+  // URIs the walk gave findings, with the rules among them (every rule
+  // when some were left out), so that a rule turned off checks again only
+  // the scripts that showed it.
+  std::map<std::string, RuleSet> walkPublished_;
   std::size_t walkTotal_ = 0, walkDone_ = 0;
   // The walk sends at most kWalkUnanswered bytes of findings before the
   // client has answered a request sent after them: a client flooded with
@@ -156,6 +167,8 @@ class LspServer {
   std::chrono::steady_clock::time_point walkWindow_{};
   std::size_t walkWindowBytes_ = 0;
   bool clientAnswersConfiguration_ = false;  // so a workspace/configuration request is a sync point
+  std::string settingsRequest_;  // the id of the last request for the settings
+  int settingsSerial_ = 0;
   std::size_t walkSentBytes_ = 0;
   bool walkAwaitsClient_ = false;
   int walkSyncSerial_ = 0;

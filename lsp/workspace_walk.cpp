@@ -95,13 +95,30 @@ void LspServer::StartWalk() {
   std::set<std::string> now;
   for (const Walked& script : walk_) now.insert(script.uri);
   for (auto it = walkPublished_.begin(); it != walkPublished_.end();) {
-    if (now.count(*it)) {
+    if (now.count(it->first)) {
       ++it;
       continue;
     }
-    if (!documents_.count(*it)) Publish(*it, "[]");
+    if (!documents_.count(it->first)) Publish(it->first, "[]");
     it = walkPublished_.erase(it);
   }
+  BeginProgress();
+}
+
+// The settings files are read afresh, as for a walk; what the others
+// showed stays.
+void LspServer::RecheckFor(RuleSet rules) {
+  walkProject_.emplace(EditorSetup());
+  for (const auto& [uri, shown] : walkPublished_) {
+    if ((shown & rules) == 0 || documents_.count(uri)) continue;
+    const std::optional<std::string> path = PathOfFileUri(uri);
+    if (!path) continue;
+    walk_.push_back({*path, uri, walkProject_->PlanFor(*path, ProjectChecks::Origin::Walked)});
+  }
+  BeginProgress();
+}
+
+void LspServer::BeginProgress() {
   walkTotal_ = walk_.size();
   walkDone_ = 0;
   lastPercent_ = -1;
@@ -125,6 +142,12 @@ void LspServer::StopWalk() {
 }
 
 void LspServer::HandleResponse(const json& id, const json& message) {
+  if (id.is_string() && !settingsRequest_.empty() && id.get_ref<const std::string&>() == settingsRequest_) {
+    settingsRequest_.clear();
+    const json* result = Member(message, "result", json::value_t::array);
+    if (result && !result->empty() && (*result)[0].is_object()) SettingsChanged({{"ahkPitfalls", (*result)[0]}});
+    return;
+  }
   if (id.is_string() && id.get_ref<const std::string&>() == "ahk-pitfalls-sync-" + std::to_string(walkSyncSerial_)) {
     walkAwaitsClient_ = false;
     return;
@@ -176,7 +199,9 @@ void LspServer::PublishWalked(const Walked& script) {
     if (walkPublished_.erase(script.uri)) Publish(script.uri, "[]");
     return;
   }
-  walkPublished_.insert(script.uri);
+  RuleSet shown = findings.items.back().more > 0 ? kEveryRule : 0;
+  for (const Diagnostic& item : findings.items) shown |= RuleSet{1} << (item.rule - 1);
+  walkPublished_[script.uri] = shown;
   const std::string diagnostics = DiagnosticsJson(findings.items, {}, rulesDocument_);
   Publish(script.uri, diagnostics);
   // Enough unanswered: the walk goes on once the client has taken it in.
@@ -254,8 +279,8 @@ void LspServer::ClearBelow(const std::string& folder) {
     const std::optional<std::string> relative = RelativeTo(root.path, folder);
     if (!relative) continue;
     const std::string prefix = UriBelow(root.uri, *relative) + "/";
-    for (auto it = walkPublished_.lower_bound(prefix); it != walkPublished_.end() && it->starts_with(prefix);) {
-      if (!documents_.count(*it)) Publish(*it, "[]");
+    for (auto it = walkPublished_.lower_bound(prefix); it != walkPublished_.end() && it->first.starts_with(prefix);) {
+      if (!documents_.count(it->first)) Publish(it->first, "[]");
       it = walkPublished_.erase(it);
     }
   }

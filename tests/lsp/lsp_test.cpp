@@ -782,11 +782,39 @@ TEST(LspServer, TheWalkClearsWhatItNoLongerReports) {
   const std::vector<std::string> told = Published(messages, folder);
   EXPECT_EQ(told, (std::vector<std::string>{
                       "/a.ahk pitfall-2", "/keep.ahk pitfall-4 pitfall-2", "/lib/b.ahk pitfall-4", "/old.ah1 pitfall-4",
-                      // rule 2 off: a.ahk has nothing left
-                      "/a.ahk", "/keep.ahk pitfall-4", "/lib/b.ahk pitfall-4", "/old.ah1 pitfall-4",
+                      // rule 2 off: a.ahk has nothing left; only the scripts
+                      // that showed rule 2 are read again
+                      "/a.ahk", "/keep.ahk pitfall-4",
                       "/lib/b.ahk",  // lib removed
                       "/copy/keep.ahk pitfall-4",
                   }));
+}
+
+// A client that tells of a change without the settings (VS Code's) is
+// asked for them, for its workspace folder, and the answer applies; one
+// that does not answer such requests is not asked.
+TEST(LspServer, SettingsArePulledWhenAChangeComesWithoutThem) {
+  ScratchDir dir;
+  dir.Write("a.ahk", "x = 1\nLoop, 3\n");
+  const std::string folder = FolderUri(dir);
+  json init = WorkspaceInit(folder);
+  init["params"]["capabilities"] = {{"workspace", {{"configuration", true}}}};
+  const std::string told = Framed(Notification("workspace/didChangeConfiguration", {{"settings", nullptr}}));
+  std::vector<json> messages = ServeSteps({
+      {nullptr, Framed(init) + Framed(Notification("initialized"))},
+      {nullptr, told},
+      {nullptr, Framed({{"jsonrpc", "2.0"}, {"id", "ahk-pitfalls-settings-1"}, {"result", {{{"disable", {2}}}}}})},
+      {nullptr, kEnd},
+  });
+  json asked;
+  for (const json& m : messages)
+    if (m.value("method", "") == "workspace/configuration" && m["id"] == "ahk-pitfalls-settings-1") asked = m;
+  EXPECT_EQ(asked["params"]["items"], json::array({{{"section", "ahkPitfalls"}, {"scopeUri", folder}}})) << asked;
+  EXPECT_EQ(Published(messages, folder), (std::vector<std::string>{"/a.ahk pitfall-2 pitfall-4", "/a.ahk pitfall-4"}));
+
+  const std::vector<json> unasked = ServeSteps({{nullptr, Framed(WorkspaceInit(folder)) + told + kEnd}});
+  EXPECT_TRUE(std::none_of(unasked.begin(), unasked.end(),
+                           [](const json& m) { return m.value("method", "") == "workspace/configuration"; }));
 }
 
 // A finding's code links to its rule's section of docs/rules.md where the

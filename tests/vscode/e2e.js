@@ -212,6 +212,25 @@ const writeWorkspace = (name, text) => fs.writeFileSync(path.join(ws, name), tex
     await until('a missing server names its path', () => page.$$eval('.notifications-toasts .notification-list-item-message',
       (els) => els.map((e) => e.textContent)), (texts) => texts.some((t) => t.includes(missing)));
     await shot(page, 'missing-server');
+
+    // The output tells no error of the normal stops and restarts above,
+    // nor of the settings changes: once it has the missing server's line,
+    // its last, it has everything.
+    const outputLog = () => {
+      const logs = path.join(ws, '..', 'ud', 'logs');
+      const found = [];
+      const walk = (dir) => {
+        for (const entry of fs.existsSync(dir) ? fs.readdirSync(dir, { withFileTypes: true }) : []) {
+          if (entry.isDirectory()) walk(path.join(dir, entry.name));
+          else if (entry.name.endsWith('AHK Pitfalls.log')) found.push(fs.readFileSync(path.join(dir, entry.name), 'utf8'));
+        }
+      };
+      walk(logs);
+      return found.join('');
+    };
+    const log = await until('the output has the missing server\'s line', outputLog, (text) => text.includes(missing));
+    const errors = log.split('\n').filter((line) => line.startsWith('[Error') || line.includes('ended with'));
+    if (errors.length) failures.push(`the output tells errors: ${JSON.stringify(errors)}`);
   } finally {
     await browser.close();
   }

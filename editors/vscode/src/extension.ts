@@ -1,12 +1,16 @@
 // The AHK Pitfalls extension: runs `ahk-pitfalls-cli --lsp` as a language
 // server for AutoHotkey v1 scripts. Everything the checks need lives in the
 // server; this starts it, passes the settings on and shows its state.
+import { ChildProcess, spawn } from 'child_process';
 import * as fs from 'fs';
 import * as vscode from 'vscode';
-import { DocumentSelector, LanguageClient, LanguageClientOptions, RevealOutputChannelOn, State } from 'vscode-languageclient/node';
+import {
+  DidChangeConfigurationNotification, DocumentSelector, LanguageClient, LanguageClientOptions, RevealOutputChannelOn, State,
+} from 'vscode-languageclient/node';
 import { onPath, serverPath, startFailure } from './server_path';
 
 let client: LanguageClient | undefined;
+let server: ChildProcess | undefined;
 let output: vscode.OutputChannel;
 let status: vscode.LanguageStatusItem;
 let context: vscode.ExtensionContext;
@@ -63,8 +67,9 @@ async function start(): Promise<void> {
     documentSelector: selector(),
     outputChannel: output,
     revealOutputChannelOn: RevealOutputChannelOn.Never,
+    // The settings at start; on a change the server asks for them
+    // (workspace/configuration), for the folder it checks.
     initializationOptions: { ahkPitfalls: JSON.parse(JSON.stringify(settings)) },
-    synchronize: { configurationSection: 'ahkPitfalls' },
     middleware: {
       // The walk's findings of a file are of the file on disk: a document
       // open in a language not served, with unsaved changes, shows none.
@@ -77,7 +82,21 @@ async function start(): Promise<void> {
   // The client restarts a server that stops at most four times in three
   // minutes, then tells so and leaves it stopped.
   output.appendLine(`AHK Pitfalls: starting ${program} --lsp`);
-  const started = new LanguageClient('ahkPitfalls', 'AHK Pitfalls', { command: program, args: ['--lsp'] }, clientOptions);
+  // Started here rather than by the client, which tells every end of the
+  // process as an error, a normal stop's status 0 too: only another end
+  // is told.
+  const run = (): Promise<ChildProcess> => new Promise((resolve, reject) => {
+    const child = spawn(program, ['--lsp'], { stdio: 'pipe' });
+    child.once('error', reject);
+    child.once('spawn', () => {
+      server = child;
+      resolve(child);
+    });
+    child.once('exit', (code, signal) => {
+      if (code !== 0) output.appendLine(`AHK Pitfalls: the server ended with ${code !== null ? `status ${code}` : `signal ${signal}`}`);
+    });
+  });
+  const started = new LanguageClient('ahkPitfalls', 'AHK Pitfalls', run, clientOptions);
   started.onDidChangeState((event) => {
     if (event.newState === State.Running) {
       const version = started.initializeResult?.serverInfo?.version ?? '';
@@ -97,15 +116,27 @@ async function start(): Promise<void> {
   }
 }
 
+// How long a server has to end after the client's exit notification
+// before it is ended: ours ends at once.
+const kExitGrace = 2000;
+
 async function stop(): Promise<void> {
   const running = client;
+  const process = server;
   client = undefined;
+  server = undefined;
   if (running) {
     try {
       await running.stop();
     } catch {
       // a server that is gone already has nothing to stop
     }
+  }
+  if (process && process.exitCode === null && process.signalCode === null) {
+    const ended = new Promise<void>((resolve) => process.once('exit', () => resolve()));
+    const timer = setTimeout(() => process.kill(), kExitGrace);
+    await ended;
+    clearTimeout(timer);
   }
 }
 
@@ -153,6 +184,9 @@ export async function activate(extensionContext: vscode.ExtensionContext): Promi
       if (restartingSettings.some((name) => event.affectsConfiguration(name))) {
         status.selector = selector();
         void restart();
+      } else if (event.affectsConfiguration('ahkPitfalls') && client?.isRunning()) {
+        // The server asks for what it needs.
+        void client.sendNotification(DidChangeConfigurationNotification.type, { settings: null });
       }
     }),
     vscode.workspace.onDidGrantWorkspaceTrust(() => void restart()),
