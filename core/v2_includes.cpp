@@ -147,10 +147,31 @@ std::string V2Includes::Existing(const std::string& path) const {
   return files_.IsRegularFile(path) ? path : std::string();
 }
 
-std::vector<std::string> V2Includes::Follow(const std::string& script) {
+std::vector<std::string> V2Includes::Drop(const std::string& scriptKey) {
+  std::vector<std::string> freed;
+  const auto it = follows_.find(scriptKey);
+  if (it == follows_.end()) return freed;
+  for (const std::string& key : it->second) {
+    const auto file = included_.find(key);
+    if (file == included_.end() || --file->second.by > 0) continue;
+    freed.push_back(std::move(file->second.path));
+    included_.erase(file);
+  }
+  follows_.erase(it);
+  return freed;
+}
+
+std::vector<std::string> V2Includes::Forget(const std::string& script) { return Drop(Key(script)); }
+
+std::vector<std::string> V2Includes::Follow(const std::string& script, std::vector<std::string>* freed) {
   const std::string scriptDir = FullPath(FolderOf(script));
-  std::vector<std::string> found;
-  std::unordered_set<std::string> seen{Key(script)};
+  const std::string scriptKey = Key(script);
+  // What it included before counts until what it includes now is known,
+  // so that a file it still includes is never freed.
+  std::vector<std::string> before;
+  if (const auto it = follows_.find(scriptKey); it != follows_.end()) before = it->second;
+  std::vector<std::string> found, keys;
+  std::unordered_set<std::string> seen{scriptKey};
   std::vector<std::string> todo{script};
   std::string text;
   while (!todo.empty()) {
@@ -188,11 +209,18 @@ std::vector<std::string> V2Includes::Follow(const std::string& script) {
       if (named.empty()) continue;
       std::string key = Key(named);
       if (!seen.insert(key).second) continue;
-      included_.insert(std::move(key));
+      Included& file = included_[key];
+      file.path = named;
+      ++file.by;
+      keys.push_back(std::move(key));
       found.push_back(named);
       todo.push_back(std::move(named));
     }
   }
+  std::vector<std::string> dropped;
+  if (!before.empty()) dropped = Drop(scriptKey);
+  follows_[scriptKey] = std::move(keys);
+  if (freed) *freed = std::move(dropped);
   return found;
 }
 

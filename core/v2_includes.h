@@ -49,10 +49,14 @@ class V2Includes {
   // A script that a walk found: an include that names it in another case
   // or with other separators finds it all the same.
   void Known(const std::string& path);
-  // Follows the includes of the v2 script at `path`; returns the paths of
-  // the files it includes, directly or not (itself not among them): a
-  // known script's as Known was told it.
-  std::vector<std::string> Follow(const std::string& path);
+  // Follows the includes of the v2 script at `path`, again when it was
+  // followed before; returns the paths of the files it includes, directly
+  // or not (itself not among them): a known script's as Known was told it.
+  // `freed` gets those it included before and no v2 script includes now.
+  std::vector<std::string> Follow(const std::string& path, std::vector<std::string>* freed = nullptr);
+  // The script at `path` is no v2 script any more (it is gone, or declares
+  // v2 no longer): returns the files it alone included.
+  std::vector<std::string> Forget(const std::string& path);
   // Whether a v2 script followed so far includes the file at `path`.
   bool Includes(const std::string& path) const { return included_.count(Key(path)) > 0; }
   bool Any() const { return !included_.empty(); }
@@ -69,7 +73,15 @@ class V2Includes {
   ScriptFiles& files_;
   const std::string workingDirectory_;  // told once: the keys are many
   std::unordered_map<std::string, std::string> known_;  // key -> path, of walked scripts
-  std::unordered_set<std::string> included_;
+  // Included files by key: their path, and how many v2 scripts include them.
+  struct Included {
+    std::string path;
+    int by = 0;
+  };
+  std::unordered_map<std::string, Included> included_;
+  std::unordered_map<std::string, std::vector<std::string>> follows_;  // v2 script's key -> the keys it includes
+  // Takes the v2 script's includes away; returns the paths no v2 script includes now.
+  std::vector<std::string> Drop(const std::string& scriptKey);
 };
 
 // Which of the scripts a walk finds a v2 script among them includes. Their

@@ -107,6 +107,7 @@ class LspServer {
   struct Walked;
   void PublishWalked(const Walked& script);
   void FollowV2(const std::string& path);
+  void Freed(const std::vector<std::string>& paths);
   void Hover(const nlohmann::json& id, const nlohmann::json& params);
   void CodeActions(const nlohmann::json& id, const nlohmann::json& params);
   const Document* DocumentOf(const nlohmann::json& params) const;

@@ -172,6 +172,7 @@ void LspServer::WalkStep() {
   ++walkDone_;
   if (!IsOpen(script.path)) PublishWalked(script);
   else if (FileDeclaresV2(script.path, SystemFiles())) FollowV2(script.path);
+  else if (v2Includes_) Freed(v2Includes_->Forget(script.path));
   if (progressBegun_) {
     const int percent = walkTotal_ ? static_cast<int>(std::min(walkDone_, walkTotal_) * 100 / walkTotal_) : 100;
     if (walk_.empty()) {
@@ -195,6 +196,7 @@ void LspServer::PublishWalked(const Walked& script) {
   plan.includedByV2 = v2Includes_ && v2Includes_->Includes(script.path);
   const ScriptResult result = CheckOneScript({script.path}, plan, findings);
   if (result.skipped == ScriptResult::Skipped::DeclaresV2) FollowV2(script.path);
+  else if (v2Includes_) Freed(v2Includes_->Forget(script.path));
   if (findings.items.empty()) {
     if (walkPublished_.erase(script.uri)) Publish(script.uri, "[]");
     return;
@@ -221,7 +223,8 @@ void LspServer::PublishWalked(const Walked& script) {
 // goes, and an open document of it is checked again, to nothing.
 void LspServer::FollowV2(const std::string& path) {
   if (!v2Includes_) return;
-  for (const std::string& included : v2Includes_->Follow(path)) {
+  std::vector<std::string> freed;
+  for (const std::string& included : v2Includes_->Follow(path, &freed)) {
     // An open document of it, however the client spells its URI.
     const std::string folded = FoldedPath(included);
     for (auto& [uri, document] : documents_) {
@@ -230,6 +233,23 @@ void LspServer::FollowV2(const std::string& path) {
     }
     const std::optional<std::string> uri = WalkedUri(included);
     if (uri && !documents_.count(*uri) && walkPublished_.erase(*uri)) Publish(*uri, "[]");
+  }
+  Freed(freed);
+}
+
+// Files that no v2 script includes any more are v1 scripts again: they are
+// checked again, open or on disk.
+void LspServer::Freed(const std::vector<std::string>& paths) {
+  for (const std::string& path : paths) {
+    const std::string folded = FoldedPath(path);
+    for (auto& [uri, document] : documents_) {
+      const std::optional<std::string> open = PathOfFileUri(uri);
+      if (open && FoldedPath(*open) == folded) document.checked = false;
+    }
+    const std::optional<std::string> uri = WalkedUri(path);
+    if (!uri || !walkProject_ || IsOpen(path)) continue;
+    const ScriptPlan plan = walkProject_->PlanFor(path, ProjectChecks::Origin::Walked);
+    if (!plan.excluded) walk_.push_back({path, *uri, plan});
   }
 }
 
@@ -258,9 +278,10 @@ void LspServer::FilesChanged(const json& params) {
       continue;
     }
     const std::optional<std::string> walked = WalkedUri(*path);
-    if (!walked || !walkProject_ || IsOpen(*path)) continue;
+    if (!walked || !walkProject_) continue;
     if (type && *type == kDeleted) {
-      if (walkPublished_.erase(*walked)) Publish(*walked, "[]");
+      if (!IsOpen(*path) && walkPublished_.erase(*walked)) Publish(*walked, "[]");
+      if (v2Includes_) Freed(v2Includes_->Forget(*path));
       continue;
     }
     const ScriptPlan plan = walkProject_->PlanFor(*path, ProjectChecks::Origin::Walked);

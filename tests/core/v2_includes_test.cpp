@@ -92,4 +92,28 @@ TEST(V2Includes, WhatV2ScriptsIncludeIsFound) {
   for (const bool one : scan(paths, 1)) EXPECT_FALSE(one);
 }
 
+// A v2 script followed again frees what it includes no more, unless
+// another v2 script includes it; one forgotten frees what it alone included.
+TEST(V2Includes, WhatNoV2ScriptIncludesAnyMoreIsFreed) {
+  ScratchDir dir;
+  const std::string a = dir.Write("a.ahk", "#Requires AutoHotkey v2\n#Include shared.ahk\n#Include own.ahk\n");
+  const std::string b = dir.Write("b.ahk", "#Requires AutoHotkey v2\n#Include shared.ahk\n");
+  const std::string shared = dir.Write("shared.ahk", "x = 1\n"), own = dir.Write("own.ahk", "y = 2\n");
+  V2Includes includes(SystemFiles());
+  includes.Follow(a);
+  includes.Follow(b);
+  EXPECT_TRUE(includes.Includes(shared) && includes.Includes(own));
+
+  dir.Write("a.ahk", "#Requires AutoHotkey v2\n");
+  std::vector<std::string> freed;
+  EXPECT_TRUE(includes.Follow(a, &freed).empty());
+  EXPECT_EQ(freed, std::vector<std::string>{own});
+  EXPECT_TRUE(includes.Includes(shared));  // b.ahk still includes it
+  EXPECT_FALSE(includes.Includes(own));
+
+  EXPECT_EQ(includes.Forget(b), std::vector<std::string>{shared});
+  EXPECT_FALSE(includes.Any());
+  EXPECT_TRUE(includes.Forget(b).empty());
+}
+
 }  // namespace

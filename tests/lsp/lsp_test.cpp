@@ -861,6 +861,27 @@ TEST(LspServer, WhatAV2ScriptIncludesIsQuiet) {
                                       "/v1.ahk pitfall-2"}));
 }
 
+// A v2 script that includes a file no more, or is gone, leaves it a v1
+// script again: its findings come back without a walk.
+TEST(LspServer, WhatAV2ScriptIncludesNoMoreIsCheckedAgain) {
+  ScratchDir dir;
+  dir.Write("main.ahk", "#Requires AutoHotkey v2\n#Include one.ahk\n#Include two.ahk\n");
+  dir.Write("one.ahk", "x = 1\n");
+  dir.Write("two.ahk", "Loop, 3\n");
+  const std::string folder = FolderUri(dir);
+  auto changed = [&](const std::string& name, int type) {
+    return Framed(Notification("workspace/didChangeWatchedFiles",
+                               {{"changes", {{{"uri", folder + "/" + name}, {"type", type}}}}}));
+  };
+  std::vector<json> messages = ServeSteps({
+      {nullptr, Framed(WorkspaceInit(folder)) + Framed(Notification("initialized"))},
+      {[&] { dir.Write("main.ahk", "#Requires AutoHotkey v2\n#Include two.ahk\n"); }, changed("main.ahk", 2)},
+      {[&] { std::filesystem::remove(dir.path() / "main.ahk"); }, changed("main.ahk", 3)},
+      {nullptr, kEnd},
+  });
+  EXPECT_EQ(Published(messages, folder), (std::vector<std::string>{"/one.ahk pitfall-2", "/two.ahk pitfall-4"}));
+}
+
 // The editor's settings for how checks run: on save rather than as typed,
 // no walk of the workspace, no quick fix.
 TEST(LspServer, RunOnSaveNoWorkspaceNoQuickFix) {
