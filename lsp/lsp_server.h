@@ -158,13 +158,16 @@ class LspServer {
   std::map<std::string, RuleSet> walkPublished_;
   std::size_t walkTotal_ = 0, walkDone_ = 0;
   // The walk sends at most kWalkUnanswered bytes of findings before the
-  // client has answered a request sent after them: a client flooded with
+  // client has answered a request for the settings sent after them, which
+  // it does once it has taken in what came before: a client flooded with
   // a workspace's findings would answer an edit late.
   static constexpr std::size_t kWalkUnanswered = 256 << 10;
   static constexpr std::chrono::milliseconds kWalkPauseAfterEdit{300};  // and after opening, and the start
-  // And at most this many bytes of findings a second: a client takes in a
-  // few thousand findings a second, and one taking in more answers late.
-  static constexpr std::size_t kWalkBytesPerSecond = 256 << 10;
+  // And at most this many bytes of findings a second. VS Code's extension
+  // host answers at once, but its window takes the findings in at about
+  // 1.3 MB a second with the Problems panel open (bench, scripts/vscode-bench):
+  // more than half of that, and an edit's squiggles wait behind the rest.
+  static constexpr std::size_t kWalkBytesPerSecond = 640 << 10;
   std::chrono::steady_clock::time_point walkWindow_{};
   std::size_t walkWindowBytes_ = 0;
   bool clientAnswersConfiguration_ = false;  // so a workspace/configuration request is a sync point
@@ -172,7 +175,6 @@ class LspServer {
   int settingsSerial_ = 0;
   std::size_t walkSentBytes_ = 0;
   bool walkAwaitsClient_ = false;
-  int walkSyncSerial_ = 0;
   std::chrono::steady_clock::time_point lastEdit_{};
   bool progressSupported_ = false;
   int progressSerial_ = 0;

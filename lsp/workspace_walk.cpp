@@ -142,14 +142,13 @@ void LspServer::StopWalk() {
 }
 
 void LspServer::HandleResponse(const json& id, const json& message) {
+  // The settings, asked for on a change or by the walk: the client has
+  // taken in what it was sent before.
   if (id.is_string() && !settingsRequest_.empty() && id.get_ref<const std::string&>() == settingsRequest_) {
     settingsRequest_.clear();
+    walkAwaitsClient_ = false;
     const json* result = Member(message, "result", json::value_t::array);
     if (result && !result->empty() && (*result)[0].is_object()) SettingsChanged({{"ahkPitfalls", (*result)[0]}});
-    return;
-  }
-  if (id.is_string() && id.get_ref<const std::string&>() == "ahk-pitfalls-sync-" + std::to_string(walkSyncSerial_)) {
-    walkAwaitsClient_ = false;
     return;
   }
   if (!id.is_string() || progressToken_.empty() || id.get_ref<const std::string&>() != progressToken_) return;
@@ -212,10 +211,7 @@ void LspServer::PublishWalked(const Walked& script) {
   if (walkSentBytes_ >= kWalkUnanswered && clientAnswersConfiguration_) {
     walkSentBytes_ = 0;
     walkAwaitsClient_ = true;
-    Send({{"jsonrpc", "2.0"},
-          {"id", "ahk-pitfalls-sync-" + std::to_string(++walkSyncSerial_)},
-          {"method", "workspace/configuration"},
-          {"params", {{"items", json::array({{{"section", "ahkPitfalls"}}})}}}});
+    PullSettings();
   }
 }
 

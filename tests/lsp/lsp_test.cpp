@@ -921,7 +921,8 @@ TEST(LspServer, TheWalkWaitsForTheClientToTakeItsFindingsIn) {
   json init = Request(1, "initialize", {{"capabilities", {{"workspace", {{"configuration", true}}}}},
                                         {"workspaceFolders", {{{"uri", folder}, {"name", "ws"}}}},
                                         {"initializationOptions", {{"ahkPitfalls", {{"maxDiagnostics", 10000}}}}}});
-  json answer = {{"jsonrpc", "2.0"}, {"id", "ahk-pitfalls-sync-1"}, {"result", json::array({nullptr})}};
+  // The request asks for the settings, which the answer gives.
+  json answer = {{"jsonrpc", "2.0"}, {"id", "ahk-pitfalls-settings-1"}, {"result", json::array({nullptr})}};
   std::string sent;
   std::size_t beforeAnswer = 0;
   ServeSteps({{nullptr, Framed(init) + Framed(Notification("initialized"))},
