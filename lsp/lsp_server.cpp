@@ -68,15 +68,15 @@ int LspServer::Run() {
     // so that it yields to every edit and request.
     if (!reader_.Buffered() && !inputWaiting_()) {
       CheckPending();
-      if (!walk_.empty() && !shutdown_ && !walkAwaitsClient_) {
+      if (!walk_.scripts.empty() && !shutdown_ && !walk_.awaitsClient) {
         // While the user types, the walk waits, so that what the client
         // has to take in is the edit's answer alone.
         const auto now = std::chrono::steady_clock::now();
-        if (now - walkWindow_ >= std::chrono::seconds(1)) {
-          walkWindow_ = now;
-          walkWindowBytes_ = 0;
+        if (now - walk_.window >= std::chrono::seconds(1)) {
+          walk_.window = now;
+          walk_.windowBytes = 0;
         }
-        if (now - lastEdit_ < kWalkPauseAfterEdit || walkWindowBytes_ >= kWalkBytesPerSecond) {
+        if (now - walk_.lastEdit < WorkspaceWalk::kPauseAfterEdit || walk_.windowBytes >= WorkspaceWalk::kBytesPerSecond) {
           std::this_thread::sleep_for(std::chrono::milliseconds(10));
           continue;
         }
@@ -163,12 +163,12 @@ void LspServer::HandleNotification(const std::string& method, const json& params
     WatchSettingsFiles();
     StartWalk();
     // The documents a client opens at once come before the walk.
-    lastEdit_ = std::chrono::steady_clock::now();
+    walk_.lastEdit = std::chrono::steady_clock::now();
   } else if (method == "window/workDoneProgress/cancel") {
     // The walk stops where it is: what it published stays, the rest waits
     // for the next walk, or a save, to be checked.
     const std::string* token = StringMember(params, "token");
-    if (token && !progressToken_.empty() && *token == progressToken_) StopWalk();
+    if (token && !walk_.progressToken.empty() && *token == walk_.progressToken) StopWalk();
   } else if (method == "workspace/didChangeWatchedFiles") {
     FilesChanged(params);
   } else if (method == "workspace/didChangeWorkspaceFolders") {
@@ -285,7 +285,7 @@ void LspServer::SettingsChanged(const json& settings) {
   const RuleSet off = rulesBefore & ~editorOptions_.rules;
   const bool onlyOff = before == now && (editorOptions_.rules & ~rulesBefore) == 0 &&
                        (!reportUnusedIgnores_ || !HasRule(editorOptions_.rules, kUnusedIgnore));
-  if (onlyOff && walk_.empty() && walkProject_) {
+  if (onlyOff && walk_.scripts.empty() && walk_.project) {
     if (off != 0) RecheckFor(off);
     return;
   }
@@ -325,11 +325,11 @@ void LspServer::OpenDocument(const json& params) {
   opened.text = *text;
   opened.marked = MarkedOnDisk(*uri, *text);
   opened.version = IntegerMember(*document, "version");
-  lastEdit_ = std::chrono::steady_clock::now();
+  walk_.lastEdit = std::chrono::steady_clock::now();
 }
 
 void LspServer::ChangeDocument(const json& params) {
-  lastEdit_ = std::chrono::steady_clock::now();
+  walk_.lastEdit = std::chrono::steady_clock::now();
   const json* document = Member(params, "textDocument", json::value_t::object);
   const std::string* uri = document ? StringMember(*document, "uri") : nullptr;
   const json* changes = Member(params, "contentChanges", json::value_t::array);
@@ -369,13 +369,13 @@ void LspServer::CloseDocument(const json& params) {
   const std::string* uri = document ? StringMember(*document, "uri") : nullptr;
   if (!uri || documents_.erase(*uri) == 0) return;
   // A script of the workspace gets the findings of its file on disk.
-  if (const std::optional<std::string> path = PathOfFileUri(*uri); path && walkProject_) {
+  if (const std::optional<std::string> path = PathOfFileUri(*uri); path && walk_.project) {
     const std::optional<std::string> walked = WalkedUri(*path);
-    const ScriptPlan plan = walked ? walkProject_->PlanFor(*path, ProjectChecks::Origin::Walked) : ScriptPlan{};
+    const ScriptPlan plan = walked ? walk_.project->PlanFor(*path, ProjectChecks::Origin::Walked) : ScriptPlan{};
     if (walked && !plan.excluded) {
-      walk_.push_front({*path, *walked, plan});
+      walk_.scripts.push_front({*path, *walked, plan});
       if (*walked == *uri) {
-        walkPublished_[*uri] = kEveryRule;  // what the document showed goes, findings or not
+        walk_.published[*uri] = kEveryRule;  // what the document showed goes, findings or not
         return;
       }
     }
@@ -406,7 +406,7 @@ void LspServer::CheckPending() {
     // pitfalls are those of v1, so one that declares v2 has none.
     const std::optional<std::string> path = PathOfFileUri(uri);
     ScriptPlan plan = path ? project->PlanFor(*path, ProjectChecks::Origin::Walked) : project->PlanWithoutFile(ProjectChecks::Origin::Walked);
-    plan.includedByV2 = path && v2Includes_ && v2Includes_->Includes(*path);
+    plan.includedByV2 = path && walk_.v2 && walk_.v2->Includes(*path);
     FindingList findings(encoding_, maxDiagnostics_);
     // With the mark its file starts with, if any: no finding is on line 1
     // then (the mark is no blank nor a name), nor are positions on other

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <chrono>
-#include <deque>
 #include <functional>
 #include <map>
 #include <optional>
@@ -22,6 +20,7 @@
 #include "lsp_reader.h"
 #include "text_document.h"
 #include "v2_includes.h"
+#include "workspace_walk.h"
 
 // The language server: the checks of the command line as
 // diagnostics, live, in any editor that speaks the Language Server
@@ -104,8 +103,7 @@ class LspServer {
   void Progress(const nlohmann::json& value);
   bool IsOpen(const std::string& path) const;
   std::optional<std::string> WalkedUri(const std::string& path) const;
-  struct Walked;
-  void PublishWalked(const Walked& script);
+  void PublishWalked(const WalkedScript& script);
   void FollowV2(const std::string& path);
   void Freed(const std::vector<std::string>& paths);
   void Hover(const nlohmann::json& id, const nlohmann::json& params);
@@ -140,47 +138,14 @@ class LspServer {
   struct Folder {
     std::string uri, path;
   };
-  struct Walked {
-    std::string path, uri;
-    ScriptPlan plan;
-  };
   std::vector<Folder> folders_;
   bool checkWorkspace_ = true;
-  std::deque<Walked> walk_;                 // scripts still to check
-  std::optional<ProjectChecks> walkProject_;  // the settings files of this walk
-  // What this walk's v2 scripts include, as far as it went: such a script
-  // is left alone as v2 code, on disk and open.
-  std::optional<V2Includes> v2Includes_;
   const std::string rulesDocument_ = InstalledRulesDocument(ExecutablePath());  // what a finding's code links to
-  // URIs the walk gave findings, with the rules among them (every rule
-  // when some were left out), so that a rule turned off checks again only
-  // the scripts that showed it.
-  std::map<std::string, RuleSet> walkPublished_;
-  std::size_t walkTotal_ = 0, walkDone_ = 0;
-  // The walk sends at most kWalkUnanswered bytes of findings before the
-  // client has answered a request for the settings sent after them, which
-  // it does once it has taken in what came before: a client flooded with
-  // a workspace's findings would answer an edit late.
-  static constexpr std::size_t kWalkUnanswered = 256 << 10;
-  static constexpr std::chrono::milliseconds kWalkPauseAfterEdit{300};  // and after opening, and the start
-  // And at most this many bytes of findings a second. VS Code's extension
-  // host answers at once, but its window takes the findings in at about
-  // 1.3 MB a second with the Problems panel open (bench, scripts/vscode-bench):
-  // more than half of that, and an edit's squiggles wait behind the rest.
-  static constexpr std::size_t kWalkBytesPerSecond = 640 << 10;
-  std::chrono::steady_clock::time_point walkWindow_{};
-  std::size_t walkWindowBytes_ = 0;
-  bool clientAnswersConfiguration_ = false;  // so a workspace/configuration request is a sync point
+  WorkspaceWalk walk_;  // its state; its steps are ours (workspace_walk.cpp), as they publish
+  bool clientAnswersConfiguration_ = false;  // it answers workspace/configuration
   std::string settingsRequest_;  // the id of the last request for the settings
   int settingsSerial_ = 0;
-  std::size_t walkSentBytes_ = 0;
-  bool walkAwaitsClient_ = false;
-  std::chrono::steady_clock::time_point lastEdit_{};
-  bool progressSupported_ = false;
-  int progressSerial_ = 0;
-  std::string progressToken_;  // of the walk's progress, once the client made it
-  bool progressBegun_ = false;
-  int lastPercent_ = -1;
+  bool progressSupported_ = false;  // the client shows $/progress
   bool initialized_ = false;
   bool shutdown_ = false;
   bool exit_ = false;

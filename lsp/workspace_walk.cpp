@@ -86,21 +86,21 @@ bool LspServer::IsOpen(const std::string& path) const {
 void LspServer::StartWalk() {
   StopWalk();
   if (checkWorkspace_ && !folders_.empty()) {
-    walkProject_.emplace(EditorSetup());
-    v2Includes_.emplace(SystemFiles());
+    walk_.project.emplace(EditorSetup());
+    walk_.v2.emplace(SystemFiles());
     for (const Folder& folder : folders_) WalkFolder(folder.path);
   }
   // What was published stays known: a script this walk checks again is
   // cleared by its check when nothing is left, one it does not check now.
   std::set<std::string> now;
-  for (const Walked& script : walk_) now.insert(script.uri);
-  for (auto it = walkPublished_.begin(); it != walkPublished_.end();) {
+  for (const WalkedScript& script : walk_.scripts) now.insert(script.uri);
+  for (auto it = walk_.published.begin(); it != walk_.published.end();) {
     if (now.count(it->first)) {
       ++it;
       continue;
     }
     if (!documents_.count(it->first)) Publish(it->first, "[]");
-    it = walkPublished_.erase(it);
+    it = walk_.published.erase(it);
   }
   BeginProgress();
 }
@@ -108,37 +108,37 @@ void LspServer::StartWalk() {
 // The settings files are read afresh, as for a walk; what the others
 // showed stays.
 void LspServer::RecheckFor(RuleSet rules) {
-  walkProject_.emplace(EditorSetup());
-  for (const auto& [uri, shown] : walkPublished_) {
+  walk_.project.emplace(EditorSetup());
+  for (const auto& [uri, shown] : walk_.published) {
     if ((shown & rules) == 0 || documents_.count(uri)) continue;
     const std::optional<std::string> path = PathOfFileUri(uri);
     if (!path) continue;
-    walk_.push_back({*path, uri, walkProject_->PlanFor(*path, ProjectChecks::Origin::Walked)});
+    walk_.scripts.push_back({*path, uri, walk_.project->PlanFor(*path, ProjectChecks::Origin::Walked)});
   }
   BeginProgress();
 }
 
 void LspServer::BeginProgress() {
-  walkTotal_ = walk_.size();
-  walkDone_ = 0;
-  lastPercent_ = -1;
+  walk_.total = walk_.scripts.size();
+  walk_.done = 0;
+  walk_.lastPercent = -1;
   // The walk's progress, once the client has made its token.
-  if (progressSupported_ && !walk_.empty()) {
-    progressToken_ = "ahk-pitfalls-walk-" + std::to_string(++progressSerial_);
+  if (progressSupported_ && !walk_.scripts.empty()) {
+    walk_.progressToken = "ahk-pitfalls-walk-" + std::to_string(++walk_.progressSerial);
     Send({{"jsonrpc", "2.0"},
-          {"id", progressToken_},
+          {"id", walk_.progressToken},
           {"method", "window/workDoneProgress/create"},
-          {"params", {{"token", progressToken_}}}});
+          {"params", {{"token", walk_.progressToken}}}});
   }
 }
 
 void LspServer::StopWalk() {
-  walk_.clear();
-  walkAwaitsClient_ = false;
-  walkSentBytes_ = 0;
-  if (progressBegun_) Progress({{"kind", "end"}});
-  progressBegun_ = false;
-  progressToken_.clear();
+  walk_.scripts.clear();
+  walk_.awaitsClient = false;
+  walk_.sentBytes = 0;
+  if (walk_.progressBegun) Progress({{"kind", "end"}});
+  walk_.progressBegun = false;
+  walk_.progressToken.clear();
 }
 
 void LspServer::HandleResponse(const json& id, const json& message) {
@@ -146,14 +146,14 @@ void LspServer::HandleResponse(const json& id, const json& message) {
   // taken in what it was sent before.
   if (id.is_string() && !settingsRequest_.empty() && id.get_ref<const std::string&>() == settingsRequest_) {
     settingsRequest_.clear();
-    walkAwaitsClient_ = false;
+    walk_.awaitsClient = false;
     const json* result = Member(message, "result", json::value_t::array);
     if (result && !result->empty() && (*result)[0].is_object()) SettingsChanged({{"ahkPitfalls", (*result)[0]}});
     return;
   }
-  if (!id.is_string() || progressToken_.empty() || id.get_ref<const std::string&>() != progressToken_) return;
-  if (message.contains("error") || walk_.empty()) return;
-  progressBegun_ = true;
+  if (!id.is_string() || walk_.progressToken.empty() || id.get_ref<const std::string&>() != walk_.progressToken) return;
+  if (message.contains("error") || walk_.scripts.empty()) return;
+  walk_.progressBegun = true;
   Progress({{"kind", "begin"},
             {"title", "ahk-pitfalls"},
             {"message", "checking the workspace's scripts"},
@@ -162,26 +162,26 @@ void LspServer::HandleResponse(const json& id, const json& message) {
 }
 
 void LspServer::Progress(const json& value) {
-  Send({{"jsonrpc", "2.0"}, {"method", "$/progress"}, {"params", {{"token", progressToken_}, {"value", value}}}});
+  Send({{"jsonrpc", "2.0"}, {"method", "$/progress"}, {"params", {{"token", walk_.progressToken}, {"value", value}}}});
 }
 
 void LspServer::WalkStep() {
-  const Walked script = std::move(walk_.front());
-  walk_.pop_front();
-  ++walkDone_;
+  const WalkedScript script = std::move(walk_.scripts.front());
+  walk_.scripts.pop_front();
+  ++walk_.done;
   if (!IsOpen(script.path)) PublishWalked(script);
   else if (FileDeclaresV2(script.path, SystemFiles())) FollowV2(script.path);
-  else if (v2Includes_) Freed(v2Includes_->Forget(script.path));
-  if (progressBegun_) {
-    const int percent = walkTotal_ ? static_cast<int>(std::min(walkDone_, walkTotal_) * 100 / walkTotal_) : 100;
-    if (walk_.empty()) {
-      Progress({{"kind", "end"}, {"message", std::to_string(walkTotal_) + " scripts checked"}});
-      progressBegun_ = false;
-      progressToken_.clear();
-    } else if (percent != lastPercent_) {
-      lastPercent_ = percent;
+  else if (walk_.v2) Freed(walk_.v2->Forget(script.path));
+  if (walk_.progressBegun) {
+    const int percent = walk_.total ? static_cast<int>(std::min(walk_.done, walk_.total) * 100 / walk_.total) : 100;
+    if (walk_.scripts.empty()) {
+      Progress({{"kind", "end"}, {"message", std::to_string(walk_.total) + " scripts checked"}});
+      walk_.progressBegun = false;
+      walk_.progressToken.clear();
+    } else if (percent != walk_.lastPercent) {
+      walk_.lastPercent = percent;
       Progress({{"kind", "report"},
-                {"message", std::to_string(walkDone_) + "/" + std::to_string(walkTotal_) + " scripts"},
+                {"message", std::to_string(walk_.done) + "/" + std::to_string(walk_.total) + " scripts"},
                 {"percentage", percent}});
     }
   }
@@ -189,28 +189,28 @@ void LspServer::WalkStep() {
 
 // Only a script with findings is published, and one that had some and has
 // none now: most scripts of a workspace have nothing to tell.
-void LspServer::PublishWalked(const Walked& script) {
+void LspServer::PublishWalked(const WalkedScript& script) {
   FindingList findings(encoding_, maxDiagnostics_);
   ScriptPlan plan = script.plan;
-  plan.includedByV2 = v2Includes_ && v2Includes_->Includes(script.path);
+  plan.includedByV2 = walk_.v2 && walk_.v2->Includes(script.path);
   const ScriptResult result = CheckOneScript({script.path}, plan, findings);
   if (result.skipped == ScriptResult::Skipped::DeclaresV2) FollowV2(script.path);
-  else if (v2Includes_) Freed(v2Includes_->Forget(script.path));
+  else if (walk_.v2) Freed(walk_.v2->Forget(script.path));
   if (findings.items.empty()) {
-    if (walkPublished_.erase(script.uri)) Publish(script.uri, "[]");
+    if (walk_.published.erase(script.uri)) Publish(script.uri, "[]");
     return;
   }
   RuleSet shown = findings.items.back().more > 0 ? kEveryRule : 0;
   for (const Diagnostic& item : findings.items) shown |= RuleSet{1} << (item.rule - 1);
-  walkPublished_[script.uri] = shown;
+  walk_.published[script.uri] = shown;
   const std::string diagnostics = DiagnosticsJson(findings.items, {}, rulesDocument_);
   Publish(script.uri, diagnostics);
   // Enough unanswered: the walk goes on once the client has taken it in.
-  walkSentBytes_ += diagnostics.size();
-  walkWindowBytes_ += diagnostics.size();
-  if (walkSentBytes_ >= kWalkUnanswered && clientAnswersConfiguration_) {
-    walkSentBytes_ = 0;
-    walkAwaitsClient_ = true;
+  walk_.sentBytes += diagnostics.size();
+  walk_.windowBytes += diagnostics.size();
+  if (walk_.sentBytes >= WorkspaceWalk::kUnanswered && clientAnswersConfiguration_) {
+    walk_.sentBytes = 0;
+    walk_.awaitsClient = true;
     PullSettings();
   }
 }
@@ -218,9 +218,9 @@ void LspServer::PublishWalked(const Walked& script) {
 // What the v2 script at `path` includes is v2 code: what the walk gave it
 // goes, and an open document of it is checked again, to nothing.
 void LspServer::FollowV2(const std::string& path) {
-  if (!v2Includes_) return;
+  if (!walk_.v2) return;
   std::vector<std::string> freed;
-  for (const std::string& included : v2Includes_->Follow(path, &freed)) {
+  for (const std::string& included : walk_.v2->Follow(path, &freed)) {
     // An open document of it, however the client spells its URI.
     const std::string folded = FoldedPath(included);
     for (auto& [uri, document] : documents_) {
@@ -228,7 +228,7 @@ void LspServer::FollowV2(const std::string& path) {
       if (open && FoldedPath(*open) == folded) document.checked = false;
     }
     const std::optional<std::string> uri = WalkedUri(included);
-    if (uri && !documents_.count(*uri) && walkPublished_.erase(*uri)) Publish(*uri, "[]");
+    if (uri && !documents_.count(*uri) && walk_.published.erase(*uri)) Publish(*uri, "[]");
   }
   Freed(freed);
 }
@@ -243,9 +243,9 @@ void LspServer::Freed(const std::vector<std::string>& paths) {
       if (open && FoldedPath(*open) == folded) document.checked = false;
     }
     const std::optional<std::string> uri = WalkedUri(path);
-    if (!uri || !walkProject_ || IsOpen(path)) continue;
-    const ScriptPlan plan = walkProject_->PlanFor(path, ProjectChecks::Origin::Walked);
-    if (!plan.excluded) walk_.push_back({path, *uri, plan});
+    if (!uri || !walk_.project || IsOpen(path)) continue;
+    const ScriptPlan plan = walk_.project->PlanFor(path, ProjectChecks::Origin::Walked);
+    if (!plan.excluded) walk_.scripts.push_back({path, *uri, plan});
   }
 }
 
@@ -266,7 +266,7 @@ void LspServer::FilesChanged(const json& params) {
       continue;
     }
     const std::optional<std::int64_t> type = IntegerMember(change, "type");
-    if (!IsScriptName(*path) && walkProject_) {
+    if (!IsScriptName(*path) && walk_.project) {
       // A folder: removed, what was published below it goes; made (moved
       // or copied there), its scripts are walked.
       if (type && *type == kDeleted) ClearBelow(*path);
@@ -274,16 +274,16 @@ void LspServer::FilesChanged(const json& params) {
       continue;
     }
     const std::optional<std::string> walked = WalkedUri(*path);
-    if (!walked || !walkProject_) continue;
+    if (!walked || !walk_.project) continue;
     if (type && *type == kDeleted) {
-      if (!IsOpen(*path) && walkPublished_.erase(*walked)) Publish(*walked, "[]");
-      if (v2Includes_) Freed(v2Includes_->Forget(*path));
+      if (!IsOpen(*path) && walk_.published.erase(*walked)) Publish(*walked, "[]");
+      if (walk_.v2) Freed(walk_.v2->Forget(*path));
       continue;
     }
-    const ScriptPlan plan = walkProject_->PlanFor(*path, ProjectChecks::Origin::Walked);
+    const ScriptPlan plan = walk_.project->PlanFor(*path, ProjectChecks::Origin::Walked);
     if (plan.excluded) continue;
-    if (v2Includes_) v2Includes_->Known(*path);
-    walk_.push_front({*path, *walked, plan});
+    if (walk_.v2) walk_.v2->Known(*path);
+    walk_.scripts.push_front({*path, *walked, plan});
   }
   if (settings) {
     for (auto& [uri, document] : documents_) document.checked = false;
@@ -296,9 +296,9 @@ void LspServer::ClearBelow(const std::string& folder) {
     const std::optional<std::string> relative = RelativeTo(root.path, folder);
     if (!relative) continue;
     const std::string prefix = UriBelow(root.uri, *relative) + "/";
-    for (auto it = walkPublished_.lower_bound(prefix); it != walkPublished_.end() && it->first.starts_with(prefix);) {
+    for (auto it = walk_.published.lower_bound(prefix); it != walk_.published.end() && it->first.starts_with(prefix);) {
       if (!documents_.count(it->first)) Publish(it->first, "[]");
-      it = walkPublished_.erase(it);
+      it = walk_.published.erase(it);
     }
   }
 }
@@ -309,12 +309,12 @@ void LspServer::WalkFolder(const std::string& folder) {
       {folder}, errors,
       [&](std::string path, bool) {
         const std::optional<std::string> walked = WalkedUri(path);
-        const ScriptPlan plan = walkProject_->PlanFor(path, ProjectChecks::Origin::Walked);
+        const ScriptPlan plan = walk_.project->PlanFor(path, ProjectChecks::Origin::Walked);
         if (!walked || plan.excluded) return false;
-        if (v2Includes_) v2Includes_->Known(path);
-        walk_.push_back({std::move(path), *walked, plan});
+        if (walk_.v2) walk_.v2->Known(path);
+        walk_.scripts.push_back({std::move(path), *walked, plan});
         return true;
       },
-      nullptr, [&](const std::string& dir) { return walkProject_->ExcludesFolder(dir); },
-      [&](const std::string& dir, const std::vector<DirEntry>& entries) { walkProject_->Listed(dir, entries); });
+      nullptr, [&](const std::string& dir) { return walk_.project->ExcludesFolder(dir); },
+      [&](const std::string& dir, const std::vector<DirEntry>& entries) { walk_.project->Listed(dir, entries); });
 }

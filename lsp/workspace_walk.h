@@ -1,0 +1,58 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <deque>
+#include <map>
+#include <optional>
+#include <string>
+
+#include "project_checks.h"
+#include "rules.h"
+#include "v2_includes.h"
+
+// A script the walk of the workspace is to check: its path, the URI the
+// client knows it by, and its plan as its settings files made it.
+struct WalkedScript {
+  std::string path, uri;
+  ScriptPlan plan;
+};
+
+// What the walk of the workspace's folders holds between its steps
+// (workspace_walk.cpp): the scripts still to check, the settings files and
+// v2 includes of this walk, what it published, its pace and its progress.
+struct WorkspaceWalk {
+  std::deque<WalkedScript> scripts;    // still to check
+  std::optional<ProjectChecks> project;  // the settings files of this walk
+  // What this walk's v2 scripts include, as far as it went: such a script
+  // is left alone as v2 code, on disk and open.
+  std::optional<V2Includes> v2;
+  // URIs the walk gave findings, with the rules among them (every rule
+  // when some were left out), so that a rule turned off checks again only
+  // the scripts that showed it.
+  std::map<std::string, RuleSet> published;
+  std::size_t total = 0, done = 0;  // scripts of this walk, and checked
+
+  // The walk sends at most kUnanswered bytes of findings before the client
+  // has answered a request for the settings sent after them, which it does
+  // once it has taken in what came before: a client flooded with a
+  // workspace's findings would answer an edit late.
+  static constexpr std::size_t kUnanswered = 256 << 10;
+  std::size_t sentBytes = 0;
+  bool awaitsClient = false;
+  static constexpr std::chrono::milliseconds kPauseAfterEdit{300};  // and after opening, and the start
+  std::chrono::steady_clock::time_point lastEdit{};
+  // And at most this many bytes of findings a second. VS Code's extension
+  // host answers at once, but its window takes the findings in at about
+  // 1.3 MB a second with the Problems panel open (scripts/vscode-bench):
+  // more than half of that, and an edit's squiggles wait behind the rest.
+  static constexpr std::size_t kBytesPerSecond = 640 << 10;
+  std::chrono::steady_clock::time_point window{};
+  std::size_t windowBytes = 0;
+
+  // Its progress ($/progress), once the client made the token.
+  int progressSerial = 0;
+  std::string progressToken;
+  bool progressBegun = false;
+  int lastPercent = -1;
+};
