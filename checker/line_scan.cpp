@@ -35,7 +35,13 @@ std::string_view TrimBlanks(std::string_view s) {
 }
 
 bool TakeWord(std::string_view& s, std::string_view word) {
-  if (s.size() < word.size() || UpperAscii(s.substr(0, word.size())) != word) return false;
+  if (s.size() < word.size()) return false;
+  // Compared in place: the check hands over every comment line, and most
+  // are no ignore comment.
+  for (std::size_t i = 0; i < word.size(); ++i) {
+    const char c = s[i];
+    if ((c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c) != word[i]) return false;
+  }
   s.remove_prefix(word.size());
   return true;
 }
