@@ -9,6 +9,7 @@ format's findings.
 """
 import json
 import os
+import re
 import subprocess
 import sys
 import tempfile
@@ -47,8 +48,15 @@ PROJECT_SUPPRESSED = [[{"kind": "inSource"}]] * 2 + [[{"kind": "external"}]] * 2
 failures = []
 
 
+# The closing line of totals on standard error, which this test leaves aside.
+TOTALS = re.compile(rb"ahk-pitfalls-cli: (no findings in|[0-9]+ findings? in [0-9]+ of) [0-9]+ scripts? checked"
+                    rb"(, [0-9]+ not checked)?\n\Z")
+
+
 def run(args, cwd, stdin=b""):
-    return subprocess.run([cli] + args, cwd=cwd, input=stdin, capture_output=True)
+    done = subprocess.run([cli] + args, cwd=cwd, input=stdin, capture_output=True)
+    done.stderr = TOTALS.sub(b"", done.stderr)
+    return done
 
 
 def check(name, args, cwd, stdin=b"", expect_results=None, stderr_ok=False):
