@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "line_scan.h"
+#include "script_model.h"
 #include "text_source.h"
 
 bool IgnoreComments::Accepts(std::int64_t line, int rule) const {
@@ -90,10 +91,17 @@ void ScanLine(IgnoreComments& found, std::int64_t lineNo, std::string_view line,
 }
 
 
-bool IsCodeLine(std::int64_t lineNo, std::string_view statement) {
+bool HeadWatch::InHead(std::int64_t lineNo, std::string_view raw, std::size_t semicolon) {
+  if (ended) return false;
   // Notepad opens line 1 of the files it saves with a byte order mark.
-  if (lineNo == 1 && statement.starts_with("\xEF\xBB\xBF")) statement.remove_prefix(3);
-  return !TrimBlanks(statement).empty();
+  if (lineNo == 1 && raw.starts_with("\xEF\xBB\xBF")) {
+    raw.remove_prefix(3);
+    if (semicolon != std::string_view::npos) semicolon -= 3;
+  }
+  // As v1 reads them, which the fixes' model does too.
+  if (InCommentBlock(TrimBlanks(raw), inBlock)) return true;
+  ended = !NormaliseLineAt(raw, semicolon).empty();
+  return !ended;
 }
 
 namespace {
@@ -146,11 +154,11 @@ CommentMarks FindCommentMarks(std::string_view text, ByteSource* rest) {
   if (rest) both.emplace(text, watched.emplace(*rest));
   ScriptReader reader(rest ? static_cast<ByteSource&>(*both) : memory, kScriptBufferSize);
   IgnoreComments head;
+  HeadWatch watch;
   std::int64_t lineNo = 0;
   while (!reader.AtEnd()) {
     const std::string_view raw = reader.ReadLine();
-    const LineTail* tail = reader.Tail();
-    if (tail || IsCodeLine(lineNo + 1, NormaliseLineAt(raw, reader.Semicolon()))) break;
+    if (reader.Tail() || !watch.InHead(lineNo + 1, raw, reader.Semicolon())) break;
     ++lineNo;
     if (reader.Semicolon() != std::string_view::npos) ScanLine(head, lineNo, raw, reader.CommentGap());
   }

@@ -46,10 +46,16 @@ struct IgnoreComments {
   std::int64_t headLines = INT64_MAX;
 };
 
-// Whether line `lineNo` of the checker, `statement` being what the rules
-// read of it (NormaliseLineAt), is a line of code, which ends the head:
-// anything but blanks and a comment, and line 1's byte order mark.
-bool IsCodeLine(std::int64_t lineNo, std::string_view statement);
+// Where a script's head ends, read line by line as the check reads them:
+// at its first line of code. Blank lines, comments and comment blocks are
+// none, nor is line 1's byte order mark.
+struct HeadWatch {
+  // Whether line `lineNo` (its bytes `raw`, with `semicolon` where its
+  // first ';' is) is one of the head's; false from the first line of code on.
+  bool InHead(std::int64_t lineNo, std::string_view raw, std::size_t semicolon);
+  bool inBlock = false;  // in a comment block
+  bool ended = false;
+};
 
 
 // What a look at a script's head tells before its check: its ignore-file

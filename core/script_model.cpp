@@ -251,6 +251,16 @@ bool IsSimpleStatement(std::string_view statement) {
   return true;
 }
 
+bool InCommentBlock(std::string_view trimmed, bool& inBlock) {
+  if (inBlock) {
+    if (trimmed.starts_with("*/") || trimmed.ends_with("*/")) inBlock = false;
+    return true;
+  }
+  if (!trimmed.starts_with("/*")) return false;
+  inBlock = !trimmed.ends_with("*/") || trimmed.size() < 4;
+  return true;
+}
+
 ScriptModel ReadScriptModel(std::string_view text) {
   ScriptModel m;
   m.checkedLines = 0;
@@ -271,12 +281,9 @@ ScriptModel ReadScriptModel(std::string_view text) {
     if (in == Section) {
       ml.kind = LineKind::Section;
       if (!trimmed.empty() && trimmed[0] == ')') in = Code;
-    } else if (in == Comment) {
+    } else if (bool open = in == Comment; InCommentBlock(trimmed, open)) {
       ml.kind = LineKind::CommentBlock;
-      if (trimmed.starts_with("*/") || trimmed.ends_with("*/")) in = Code;
-    } else if (trimmed.starts_with("/*")) {
-      ml.kind = LineKind::CommentBlock;
-      if (!trimmed.ends_with("*/") || trimmed.size() < 4) in = Comment;
+      in = open ? Comment : Code;
     } else if (const std::string_view statement = TrimBlanks(NormaliseLine(raw)); !statement.empty()) {
       ml.kind = LineKind::Statement;
       const char c = statement[0];

@@ -75,6 +75,12 @@ ScriptModel ReadScriptModel(std::string_view text);
 // here. Read only when a fix asks, as it takes a look at every call.
 bool CallsALibrary(std::string_view text, const ScriptModel& model);
 
+// v1's comment blocks (Scripts page, Comments): a line that starts with
+// "/*" opens one, and the line that starts or ends with "*/" closes it.
+// Returns whether the line, its blanks trimmed, belongs to one; `inBlock`
+// tells, before and after, whether one is open.
+bool InCommentBlock(std::string_view trimmed, bool& inBlock);
+
 // Whether a statement (blanks around it trimmed, without its comment) is a
 // hotkey, a hotstring or a label.
 bool IsLabelLine(std::string_view statement);

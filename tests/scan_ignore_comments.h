@@ -10,12 +10,12 @@
 inline IgnoreComments ScanIgnoreComments(ScriptReader& script) {
   IgnoreComments found;
   std::int64_t lineNo = 0;
-  bool inHead = true;
+  HeadWatch head;
   while (!script.AtEnd()) {
     const std::string_view line = script.ReadLine();
     ++lineNo;
-    if (inHead && (script.Tail() || IsCodeLine(lineNo, NormaliseLineAt(line, script.Semicolon())))) {
-      inHead = false;
+    if (!head.ended && (script.Tail() || !head.InHead(lineNo, line, script.Semicolon()))) {
+      head.ended = true;
       found.headLines = lineNo - 1;
     }
     if (script.Semicolon() != std::string_view::npos) ScanLine(found, lineNo, line, script.CommentGap());

@@ -48,6 +48,10 @@ TEST(IgnoreComments, EachFormAcceptsItsLinesAndRules) {
       {"x = 1 ; see ahk-pitfalls: ignore pitfall-2\n", {}, {{1, 2}}},
       {"x = 1 ; ahk-pitfalls: ignore-next-line pitfall-2\nx = 1\n", {}, {{1, 2}, {2, 2}}},
       {"\n; a\nx = 1\n; ahk-pitfalls: ignore-file pitfall-2\n", {}, {{3, 2}}},  // past the head
+      // A comment block is part of the head, as v1 reads it.
+      {"/* a script\n  x = 1\n*/\n; ahk-pitfalls: ignore-file pitfall-2\nx = 1\n", {{5, 2}}, {{5, 3}}},
+      {"/* one line */\n; ahk-pitfalls: ignore-file pitfall-2\nx = 1\n", {{3, 2}}, {}},
+      {"/**/\nx = 1\n; ahk-pitfalls: ignore-file pitfall-2\n", {}, {{2, 2}}},  // "/**/" is a block of one line
       // The first ';' starts the comment, as for the rules, also in a string.
       {"x = \"a;b\" ; ahk-pitfalls: ignore\n", {}, {{1, 2}}},
   };
