@@ -92,7 +92,10 @@ std::unique_ptr<ByteSource> OpenRegularFile(const std::string& path) {
     ::close(fd);
     return nullptr;
   }
-  ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+  // A larger read-ahead for a file that the system's default (128 KiB)
+  // does not cover at once; most scripts are smaller, and need no call.
+  constexpr off_t kReadAhead = 128 << 10;
+  if (st.st_size > kReadAhead) ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
   return std::make_unique<FdSource>(fd, true);
 }
 
