@@ -52,13 +52,19 @@ async function keys(page, ...combo) {
   for (const k of combo.reverse()) await page.keyboard.up(k);
 }
 
+// Runs a command from the palette once it lists it, and waits for the
+// palette to close: Enter on a list not yet filtered runs nothing.
 async function command(page, name) {
   await keys(page, 'F1');
   await page.waitForSelector('.quick-input-widget input', { visible: true });
   await page.keyboard.type(name);
-  await sleep(800);
+  await until(`the palette lists ${name}`,
+    () => page.$$eval('.quick-input-list .monaco-list-row.focused', (els) => els.map((e) => e.textContent)),
+    (rows) => rows.some((r) => r.includes(name)));
   await page.keyboard.press('Enter');
-  await sleep(500);
+  await until(`the palette closes after ${name}`,
+    () => page.$$eval('.quick-input-widget', (els) => els.filter((e) => e.style.display !== 'none').length),
+    (open) => open === 0);
 }
 
 async function openFile(page, name) {
