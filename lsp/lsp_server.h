@@ -102,6 +102,8 @@ class LspServer {
   void HandleResponse(const nlohmann::json& id, const nlohmann::json& message);
   void Progress(const nlohmann::json& value);
   bool IsOpen(const std::string& path) const;
+  // Its open documents are checked again; whether there is one.
+  bool RecheckOpen(const std::string& path);
   std::optional<std::string> WalkedUri(const std::string& path) const;
   void PublishWalked(const WalkedScript& script);
   void FollowV2(const std::string& path);

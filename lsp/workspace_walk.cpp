@@ -72,13 +72,33 @@ std::optional<std::string> LspServer::WalkedUri(const std::string& path) const {
   return std::nullopt;
 }
 
+namespace {
+
+// Whether a document's URI names the file whose folded path is `folded`,
+// however the client spells it.
+bool NamesFile(const std::string& uri, const std::string& folded) {
+  const std::optional<std::string> open = PathOfFileUri(uri);
+  return open && FoldedPath(*open) == folded;
+}
+
+}  // namespace
+
 bool LspServer::IsOpen(const std::string& path) const {
   const std::string folded = FoldedPath(path);
-  for (const auto& [uri, document] : documents_) {
-    const std::optional<std::string> open = PathOfFileUri(uri);
-    if (open && FoldedPath(*open) == folded) return true;
-  }
+  for (const auto& [uri, document] : documents_)
+    if (NamesFile(uri, folded)) return true;
   return false;
+}
+
+bool LspServer::RecheckOpen(const std::string& path) {
+  const std::string folded = FoldedPath(path);
+  bool open = false;
+  for (auto& [uri, document] : documents_) {
+    if (!NamesFile(uri, folded)) continue;
+    document.checked = false;
+    open = true;
+  }
+  return open;
 }
 
 // Settings files are read afresh for each walk. What the last walk gave
@@ -221,12 +241,7 @@ void LspServer::FollowV2(const std::string& path) {
   if (!walk_.v2) return;
   std::vector<std::string> freed;
   for (const std::string& included : walk_.v2->Follow(path, &freed)) {
-    // An open document of it, however the client spells its URI.
-    const std::string folded = FoldedPath(included);
-    for (auto& [uri, document] : documents_) {
-      const std::optional<std::string> open = PathOfFileUri(uri);
-      if (open && FoldedPath(*open) == folded) document.checked = false;
-    }
+    RecheckOpen(included);
     const std::optional<std::string> uri = WalkedUri(included);
     if (uri && !documents_.count(*uri) && walk_.published.erase(*uri)) Publish(*uri, "[]");
   }
@@ -237,13 +252,9 @@ void LspServer::FollowV2(const std::string& path) {
 // checked again, open or on disk.
 void LspServer::Freed(const std::vector<std::string>& paths) {
   for (const std::string& path : paths) {
-    const std::string folded = FoldedPath(path);
-    for (auto& [uri, document] : documents_) {
-      const std::optional<std::string> open = PathOfFileUri(uri);
-      if (open && FoldedPath(*open) == folded) document.checked = false;
-    }
+    if (RecheckOpen(path)) continue;
     const std::optional<std::string> uri = WalkedUri(path);
-    if (!uri || !walk_.project || IsOpen(path)) continue;
+    if (!uri || !walk_.project) continue;
     const ScriptPlan plan = walk_.project->PlanFor(path, ProjectChecks::Origin::Walked);
     if (!plan.excluded) walk_.scripts.push_back({path, *uri, plan});
   }
