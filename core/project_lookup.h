@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <unordered_map>
@@ -47,30 +46,24 @@ class ProjectLookup {
   bool ReadWell(const std::string& file) const;
 
  private:
+  // A folder on disk, by its full path: its own settings file, looked for
+  // once, and the nearest one from it up, found once from its parent's.
   struct Folder {
     bool looked = false;
     std::shared_ptr<const ProjectSettings> settings;  // of this folder's own file
     std::string file;
+    bool resolved = false;
+    const Folder* nearest = nullptr;  // the folder whose file applies, or null
+    std::string nearestDir;
   };
-  Found ForFull(const std::string& path);
-  // Under the lock: the nearest settings file from `folder` up, with the
-  // folder it is in. Each folder is looked at once; Given keeps the answer.
-  std::pair<const Folder*, std::string> Nearest(const std::string& folder);
+  // Under the lock: the folder at `dir` (a full path) with its nearest found.
+  const Folder& Resolved(const std::string& dir);
 
   ScriptFiles& files_;
   const std::string workingDirectory_;  // told once: relative paths are many
   mutable std::mutex mutex_;
-  std::map<std::string, Folder> folders_;
-  struct GivenFolder {
-    const Folder* folder = nullptr;
-    std::string dir;       // the settings file's folder
-    bool below = false;    // the folder is the settings file's or below it
-    std::string relative;  // from there, with "/"
-  };
-  // Folders as paths give them; a node's place never changes.
-  std::unordered_map<std::string, GivenFolder> givenFolders_;
-  const GivenFolder& Given(std::string folder);
-  const std::uint64_t serial_;  // tells this lookup from any other, for each thread's last folder
+  // Nodes keep their place, so that `nearest` stays good.
+  std::unordered_map<std::string, Folder> folders_;
   bool only_ = false;
   Folder onlyFolder_;
   std::string onlyDir_;

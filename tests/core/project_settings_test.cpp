@@ -193,6 +193,7 @@ TEST(ProjectLookup, TheNearestFileApplies) {
   // A wrong file counts as none, not as the one above, and is told once.
   EXPECT_EQ(lookup.For(JoinPath(root, "bad/a.ahk")).settings, nullptr);
   EXPECT_EQ(lookup.For(JoinPath(root, "bad/b.ahk")).settings, nullptr);
+  EXPECT_EQ(lookup.For(JoinPath(root, "lib/../bad/c.ahk")).settings, nullptr);  // the same folder, spelt otherwise
   ASSERT_EQ(lookup.Errors().size(), 1u);
   EXPECT_NE(lookup.Errors()[0].find("ahk-pitfalls.toml:1:15: "), std::string::npos) << lookup.Errors()[0];
   const SettingsError mistake = lookup.Mistakes()[0];
