@@ -1,5 +1,7 @@
 #include "project_checks.h"
 
+#include "path_below.h"
+
 ProjectChecks::ProjectChecks(Setup setup, ScriptFiles& files) : setup_(std::move(setup)), lookup_(files) {
   if (setup_.settingsFiles && !setup_.onlySettingsFile.empty()) lookup_.UseOnly(setup_.onlySettingsFile);
 }
@@ -31,16 +33,28 @@ ScriptPlan ProjectChecks::PlanWithoutFile(Origin origin) const {
   return plan;
 }
 
+std::pair<const CheckOptions*, bool> ProjectChecks::OwnFor(const std::string& path) const {
+  const Setup::Folder* deepest = nullptr;
+  for (const Setup::Folder& folder : setup_.folders)
+    if ((!deepest || folder.path.size() > deepest->path.size()) && !PathBelow(path, folder.path).empty())
+      deepest = &folder;
+  if (!deepest) return {&setup_.options, setup_.reportUnusedIgnores};
+  return {&deepest->options, deepest->reportUnusedIgnores};
+}
+
 ScriptPlan ProjectChecks::PlanFor(const std::string& path, Origin origin) {
   const bool walked = origin == Origin::Walked;
   ScriptPlan plan = PlanWithoutFile(origin);
+  const auto [own, reportUnusedIgnores] = OwnFor(path);
+  plan.options = *own;
+  plan.reportUnusedIgnores = reportUnusedIgnores;
   if (!setup_.settingsFiles) return plan;
   const ProjectLookup::Found found = lookup_.For(path);
   if (!found.settings) return plan;
   // A script named on the command line is checked even where its project
   // leaves it out; the baseline its settings file names is read all the same.
   plan.excluded = walked && IsExcluded(*found.settings, found.relative);
-  plan.options = SettingsFor(*found.settings, found.relative, setup_.options, setup_.given);
+  plan.options = SettingsFor(*found.settings, found.relative, *own, setup_.given);
   plan.baseline = BaselineOf(found);
   return plan;
 }

@@ -28,6 +28,15 @@ class ProjectChecks {
     bool reportUnusedIgnores = false;
     bool namedBaselines = true;    // the baselines settings files name apply
     AcceptedFindings* baseline = nullptr;  // the caller's, which wins over those
+    // The caller's own for the scripts below a folder, in place of
+    // `options` and `reportUnusedIgnores`: an editor's settings for each
+    // folder of its workspace. The deepest folder that holds a script wins.
+    struct Folder {
+      std::string path;
+      CheckOptions options;
+      bool reportUnusedIgnores = false;
+    };
+    std::vector<Folder> folders;
   };
   explicit ProjectChecks(Setup setup, ScriptFiles& files = SystemFiles());
 
@@ -62,6 +71,8 @@ class ProjectChecks {
 
  private:
   AcceptedFindings* BaselineOf(const ProjectLookup::Found& found);
+  // The caller's own for the script at `path`: its folder's, or the setup's.
+  std::pair<const CheckOptions*, bool> OwnFor(const std::string& path) const;
 
   Setup setup_;
   ProjectLookup lookup_;

@@ -13,7 +13,9 @@ ProjectLookup::ProjectLookup(ScriptFiles& files) : files_(files), workingDirecto
 std::string ProjectLookup::UseOnly(const std::string& path) {
   std::lock_guard<std::mutex> lock(mutex_);
   only_ = true;
-  onlyFolder_ = {true, nullptr, path};
+  onlyFolder_ = Folder{};
+  onlyFolder_.looked = true;
+  onlyFolder_.file = path;
   const std::string full = FullPath(path, &workingDirectory_);
   onlyDir_ = ParentFolder(full).value_or(full);
   auto settings = std::make_shared<ProjectSettings>();

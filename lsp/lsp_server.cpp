@@ -161,7 +161,14 @@ void LspServer::HandleNotification(const std::string& method, const json& params
     if (runOnSave_) SaveDocument(params);
   } else if (method == "initialized") {
     WatchSettingsFiles();
-    StartWalk();
+    // The settings at start are the window's: where folders may have
+    // their own, the walk waits for them. One folder's are the window's.
+    if (clientAnswersConfiguration_ && folders_.size() > 1) {
+      walkOnSettings_ = true;
+      PullSettings();
+    } else {
+      StartWalk();
+    }
     // The documents a client opens at once come before the walk.
     walk_.lastEdit = std::chrono::steady_clock::now();
   } else if (method == "window/workDoneProgress/cancel") {
@@ -228,11 +235,29 @@ void LspServer::Initialize(const json& id, const json& params) {
 // what is missing or not valid keeps the command line's default. Settings
 // without ours, or ours as they were (VS Code's client sends at start what
 // it gave in initialize), change nothing: false then.
+EditorChecks LspServer::EditorChecksOf(const json& ours) {
+  EditorChecks checks;
+  const json* unused = Member(ours, "reportUnusedIgnores", json::value_t::boolean);
+  checks.reportUnusedIgnores = unused && unused->get<bool>();
+  const json* includeV2 = Member(ours, "includeV2", json::value_t::boolean);
+  if (includeV2) checks.options.includeV2 = includeV2->get<bool>();
+  if (const auto width = IntegerMember(ours, "tabWidth"); width && *width >= INT32_MIN && *width <= INT32_MAX)
+    checks.options.tabWidth = static_cast<std::int32_t>(*width);
+  if (const json* disable = Member(ours, "disable", json::value_t::array)) {
+    for (const json& item : *disable) {
+      int rule = 0;
+      if (item.is_number_integer() && IsRuleNumber(item.get<std::int64_t>())) rule = item.get<int>();
+      else if (item.is_string()) rule = RuleNamed(item.get_ref<const std::string&>());
+      if (rule) checks.options.rules = Without(checks.options.rules, rule);
+    }
+  }
+  return checks;
+}
+
 bool LspServer::ReadEditorSettings(const json& settings) {
   const json* ours = Member(settings, "ahkPitfalls", json::value_t::object);
   if (!ours || *ours == editorSettings_) return false;
   editorSettings_ = *ours;
-  editorOptions_ = CheckOptions{};
   const json* workspace = Member(*ours, "checkWorkspace", json::value_t::boolean);
   checkWorkspace_ = !workspace || workspace->get<bool>();
   const std::string* run = StringMember(*ours, "run");
@@ -241,55 +266,71 @@ bool LspServer::ReadEditorSettings(const json& settings) {
   const json* ignore = action ? Member(*action, "ignoreComment", json::value_t::object) : nullptr;
   const json* enable = ignore ? Member(*ignore, "enable", json::value_t::boolean) : nullptr;
   ignoreCommentAction_ = !enable || enable->get<bool>();
-  const json* unused = Member(*ours, "reportUnusedIgnores", json::value_t::boolean);
-  reportUnusedIgnores_ = unused && unused->get<bool>();
   const auto most = IntegerMember(*ours, "maxDiagnostics");
   maxDiagnostics_ = most && *most > 0 ? static_cast<std::size_t>(*most) : kMaxDiagnostics;
-  const json* includeV2 = Member(*ours, "includeV2", json::value_t::boolean);
-  if (includeV2) editorOptions_.includeV2 = includeV2->get<bool>();
-  if (const auto width = IntegerMember(*ours, "tabWidth"); width && *width >= INT32_MIN && *width <= INT32_MAX)
-    editorOptions_.tabWidth = static_cast<std::int32_t>(*width);
-  if (const json* disable = Member(*ours, "disable", json::value_t::array)) {
-    for (const json& item : *disable) {
-      int rule = 0;
-      if (item.is_number_integer() && IsRuleNumber(item.get<std::int64_t>())) rule = item.get<int>();
-      else if (item.is_string()) rule = RuleNamed(item.get_ref<const std::string&>());
-      if (rule) editorOptions_.rules = Without(editorOptions_.rules, rule);
-    }
-  }
+  editorChecks_ = EditorChecksOf(*ours);
   return true;
 }
 
 void LspServer::PullSettings() {
-  json item = {{"section", "ahkPitfalls"}};
-  if (!folders_.empty()) item["scopeUri"] = folders_.front().uri;
+  json items = json::array({{{"section", "ahkPitfalls"}}});
+  settingsFolders_.clear();
+  for (const Folder& folder : folders_) {
+    items.push_back({{"section", "ahkPitfalls"}, {"scopeUri", folder.uri}});
+    settingsFolders_.push_back(folder.uri);
+  }
   settingsRequest_ = "ahk-pitfalls-settings-" + std::to_string(++settingsSerial_);
   Send({{"jsonrpc", "2.0"},
         {"id", settingsRequest_},
         {"method", "workspace/configuration"},
-        {"params", {{"items", json::array({item})}}}});
+        {"params", {{"items", std::move(items)}}}});
 }
 
-void LspServer::SettingsChanged(const json& settings) {
+namespace {
+
+// Whether `after` differs from `before` only by rules turned off, which
+// are added to `off`. Not while unused comments are reported, as a comment
+// for a rule turned off accepts nothing from then on.
+bool OnlyTurnsOff(const EditorChecks& before, const EditorChecks& after, RuleSet& off) {
+  EditorChecks same = after;
+  same.options.rules = before.options.rules;
+  if (!(same == before) || (after.options.rules & ~before.options.rules) != 0) return false;
+  if (after.reportUnusedIgnores && HasRule(after.options.rules, kUnusedIgnore)) return false;
+  off |= before.options.rules & ~after.options.rules;
+  return true;
+}
+
+}  // namespace
+
+bool LspServer::SettingsChanged(const json& settings, const std::map<std::string, EditorChecks>& byFolder) {
   json before = editorSettings_;
-  const RuleSet rulesBefore = editorOptions_.rules;
-  if (!ReadEditorSettings(settings)) return;
+  const EditorChecks windowBefore = editorChecks_;
+  std::vector<EditorChecks> foldersBefore;
+  for (const Folder& folder : folders_) foldersBefore.push_back(folder.checks);
+  bool changed = ReadEditorSettings(settings);
+  // A folder the client told nothing of has the window's settings.
+  for (Folder& folder : folders_) {
+    const auto it = byFolder.find(folder.uri);
+    folder.checks = it != byFolder.end() ? it->second : editorChecks_;
+  }
+  for (std::size_t k = 0; k < folders_.size(); ++k) changed = changed || !(folders_[k].checks == foldersBefore[k]);
+  if (!changed) return false;
   for (auto& [uri, document] : documents_) document.checked = false;
   // Rules turned off, and nothing else: only findings go, so only the
-  // scripts that showed one of those rules are read again. Not while
-  // unused comments are reported, as a comment for a rule turned off
-  // accepts nothing from then on.
+  // scripts that showed one of those rules are read again.
   json now = editorSettings_;
   if (before.is_object()) before.erase("disable");
   now.erase("disable");
-  const RuleSet off = rulesBefore & ~editorOptions_.rules;
-  const bool onlyOff = before == now && (editorOptions_.rules & ~rulesBefore) == 0 &&
-                       (!reportUnusedIgnores_ || !HasRule(editorOptions_.rules, kUnusedIgnore));
+  RuleSet off = 0;
+  bool onlyOff = before == now && OnlyTurnsOff(windowBefore, editorChecks_, off);
+  for (std::size_t k = 0; k < folders_.size(); ++k)
+    onlyOff = onlyOff && OnlyTurnsOff(foldersBefore[k], folders_[k].checks, off);
   if (onlyOff && walk_.scripts.empty() && walk_.project) {
     if (off != 0) RecheckFor(off);
-    return;
+    return true;
   }
   StartWalk();
+  return true;
 }
 
 namespace {
@@ -388,8 +429,10 @@ void LspServer::CloseDocument(const json& params) {
 // comment accepts.
 ProjectChecks::Setup LspServer::EditorSetup() const {
   ProjectChecks::Setup setup;
-  setup.options = editorOptions_;
-  setup.reportUnusedIgnores = reportUnusedIgnores_;
+  setup.options = editorChecks_.options;
+  setup.reportUnusedIgnores = editorChecks_.reportUnusedIgnores;
+  for (const Folder& folder : folders_)
+    setup.folders.push_back({folder.path, folder.checks.options, folder.checks.reportUnusedIgnores});
   setup.namedBaselines = false;
   return setup;
 }

@@ -22,6 +22,14 @@
 #include "v2_includes.h"
 #include "workspace_walk.h"
 
+// What the editor's settings say of the checks themselves, which a
+// workspace may set for each of its folders (VS Code's "resource" settings).
+struct EditorChecks {
+  CheckOptions options;  // a project's settings file wins
+  bool reportUnusedIgnores = false;  // an ignore comment that accepts nothing is a diagnostic
+  bool operator==(const EditorChecks&) const = default;
+};
+
 // The language server: the checks of the command line as
 // diagnostics, live, in any editor that speaks the Language Server
 // Protocol, over standard input and output.
@@ -72,11 +80,14 @@ class LspServer {
   // server holds, where the client takes that, so that an edit is never
   // applied to a text it was not made for.
   nlohmann::json EditOf(const std::string& uri, const Document& document, nlohmann::json edits) const;
+  static EditorChecks EditorChecksOf(const nlohmann::json& ours);
   bool ReadEditorSettings(const nlohmann::json& settings);
-  // New settings, pushed or pulled: what they change is checked again.
-  void SettingsChanged(const nlohmann::json& settings);
-  // Asks the client for the settings (workspace/configuration), for a
-  // client that tells of a change without them.
+  // New settings, pushed or pulled (with those of each folder, by its URI,
+  // when pulled): what they change is checked again. Whether anything did.
+  bool SettingsChanged(const nlohmann::json& settings, const std::map<std::string, EditorChecks>& byFolder = {});
+  // Asks the client for the settings (workspace/configuration), the
+  // window's and each folder's, for a client that tells of a change
+  // without them.
   void PullSettings();
   void OpenDocument(const nlohmann::json& params);
   void ChangeDocument(const nlohmann::json& params);
@@ -126,7 +137,7 @@ class LspServer {
   std::function<bool()> inputWaiting_;
   std::map<std::string, Document> documents_;
   PositionEncoding encoding_ = PositionEncoding::Utf16;
-  CheckOptions editorOptions_;  // the editor's; a project's settings file wins
+  EditorChecks editorChecks_;  // the window's: for a script in no folder, and a folder not told apart
   std::size_t maxDiagnostics_ = kMaxDiagnostics;  // a file's, at most
   nlohmann::json editorSettings_;  // as the client last gave them, so that the same again changes nothing
   std::map<std::string, std::string> shownMistakes_;  // settings file: what is wrong with it
@@ -134,11 +145,11 @@ class LspServer {
   bool versionedEdits_ = false;  // the client takes edits that name the version they are for
   bool runOnSave_ = false;      // check a document when it is saved, not as it is typed
   bool ignoreCommentAction_ = true;  // the quick fix that writes an ignore comment
-  bool reportUnusedIgnores_ = false;  // an ignore comment that accepts nothing is a diagnostic
 
   // The workspace: its folders as the client named them, and the walk.
   struct Folder {
     std::string uri, path;
+    EditorChecks checks;  // its own settings, as the client last gave them
   };
   std::vector<Folder> folders_;
   bool checkWorkspace_ = true;
@@ -146,6 +157,8 @@ class LspServer {
   WorkspaceWalk walk_;  // its state; its steps are ours (workspace_walk.cpp), as they publish
   bool clientAnswersConfiguration_ = false;  // it answers workspace/configuration
   std::string settingsRequest_;  // the id of the last request for the settings
+  std::vector<std::string> settingsFolders_;  // the folders it asked for, by URI, after the window
+  bool walkOnSettings_ = false;  // the first walk waits for the folders' settings
   int settingsSerial_ = 0;
   bool progressSupported_ = false;  // the client shows $/progress
   bool initialized_ = false;

@@ -32,6 +32,10 @@ std::optional<std::string> RelativeTo(const std::string& folder, const std::stri
 }  // namespace
 
 void LspServer::ReadWorkspaceFolders(const json& folders) {
+  // A folder kept keeps its settings; a new one has the window's until the
+  // client tells its own.
+  std::map<std::string, EditorChecks> known;
+  for (const Folder& folder : folders_) known[folder.uri] = folder.checks;
   folders_.clear();
   for (const json& folder : folders) {
     const std::string* uri = StringMember(folder, "uri");
@@ -39,7 +43,8 @@ void LspServer::ReadWorkspaceFolders(const json& folders) {
     std::optional<std::string> path = PathOfFileUri(*uri);
     if (!path) continue;
     while (path->size() > 1 && IsPathSeparator(path->back())) path->pop_back();
-    folders_.push_back({*uri, *path});
+    const auto it = known.find(*uri);
+    folders_.push_back({*uri, *path, it != known.end() ? it->second : editorChecks_});
   }
 }
 
@@ -61,6 +66,13 @@ void LspServer::ChangeWorkspaceFolders(const json& params) {
   if (const json* added = Member(*event, "added", json::value_t::array))
     for (const json& a : *added) all.push_back(a);
   ReadWorkspaceFolders(all);
+  // A new folder may have settings of its own: it is walked with them.
+  const json* added = Member(*event, "added", json::value_t::array);
+  if (clientAnswersConfiguration_ && added && !added->empty()) {
+    walkOnSettings_ = true;
+    PullSettings();
+    return;
+  }
   StartWalk();
 }
 
@@ -109,6 +121,9 @@ void LspServer::StartWalk() {
     walk_.project.emplace(EditorSetup());
     walk_.v2.emplace(SystemFiles());
     for (const Folder& folder : folders_) WalkFolder(folder.path);
+    // A folder in another, or named twice, gives its scripts once.
+    std::set<std::string> queued;
+    std::erase_if(walk_.scripts, [&](const WalkedScript& script) { return !queued.insert(script.uri).second; });
   }
   // What was published stays known: a script this walk checks again is
   // cleared by its check when nothing is left, one it does not check now.
@@ -168,7 +183,15 @@ void LspServer::HandleResponse(const json& id, const json& message) {
     settingsRequest_.clear();
     walk_.awaitsClient = false;
     const json* result = Member(message, "result", json::value_t::array);
-    if (result && !result->empty() && (*result)[0].is_object()) SettingsChanged({{"ahkPitfalls", (*result)[0]}});
+    const bool walk = walkOnSettings_;
+    walkOnSettings_ = false;
+    if (result && !result->empty() && (*result)[0].is_object()) {
+      std::map<std::string, EditorChecks> byFolder;
+      for (std::size_t k = 0; k < settingsFolders_.size() && k + 1 < result->size(); ++k)
+        if ((*result)[k + 1].is_object()) byFolder[settingsFolders_[k]] = EditorChecksOf((*result)[k + 1]);
+      if (SettingsChanged({{"ahkPitfalls", (*result)[0]}}, byFolder)) return;
+    }
+    if (walk) StartWalk();
     return;
   }
   if (!id.is_string() || walk_.progressToken.empty() || id.get_ref<const std::string&>() != walk_.progressToken) return;

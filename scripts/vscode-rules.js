@@ -36,6 +36,8 @@ const disable = {
     ],
   },
   default: [],
+  // as the other settings of the checks, each folder of a workspace may have its own
+  scope: 'resource',
   description: `The rules not to report, by code (${[runs((r) => r.code), ...others].join(', ')}) or number (${runs((r) => String(r.number))}). A project's ahk-pitfalls.toml wins.`,
 };
 

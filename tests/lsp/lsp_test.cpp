@@ -809,12 +809,56 @@ TEST(LspServer, SettingsArePulledWhenAChangeComesWithoutThem) {
   json asked;
   for (const json& m : messages)
     if (m.value("method", "") == "workspace/configuration" && m["id"] == "ahk-pitfalls-settings-1") asked = m;
-  EXPECT_EQ(asked["params"]["items"], json::array({{{"section", "ahkPitfalls"}, {"scopeUri", folder}}})) << asked;
+  EXPECT_EQ(asked["params"]["items"],
+            json::array({{{"section", "ahkPitfalls"}}, {{"section", "ahkPitfalls"}, {"scopeUri", folder}}}))
+      << asked;
   EXPECT_EQ(Published(messages, folder), (std::vector<std::string>{"/a.ahk pitfall-2 pitfall-4", "/a.ahk pitfall-4"}));
 
   const std::vector<json> unasked = ServeSteps({{nullptr, Framed(WorkspaceInit(folder)) + told + kEnd}});
   EXPECT_TRUE(std::none_of(unasked.begin(), unasked.end(),
                            [](const json& m) { return m.value("method", "") == "workspace/configuration"; }));
+}
+
+// Each folder of a workspace has its own settings: the first walk waits
+// for them, a document takes those of its folder (the deepest, for folders
+// in folders), and a change in one folder's checks that folder as it says.
+TEST(LspServer, EachFolderHasItsOwnSettings) {
+  ScratchDir dir;
+  const std::string script = "x = 1\nLoop, 3\n";
+  dir.Write("one/a.ahk", script);
+  dir.Write("two/a.ahk", script);
+  dir.Write("two/in/a.ahk", script);
+  const std::string root = FolderUri(dir), one = root + "/one", two = root + "/two", in = two + "/in";
+  json init = Request(1, "initialize", {{"capabilities", {{"workspace", {{"configuration", true}}}}},
+                                        {"workspaceFolders", {{{"uri", one}, {"name", "one"}},
+                                                              {{"uri", two}, {"name", "two"}},
+                                                              {{"uri", in}, {"name", "in"}}}},
+                                        {"initializationOptions", {{"ahkPitfalls", json::object()}}}});
+  const auto answer = [](const std::string& id, json result) {
+    return Framed({{"jsonrpc", "2.0"}, {"id", id}, {"result", std::move(result)}});
+  };
+  const json off2 = {{"disable", {2}}}, off4 = {{"disable", {"pitfall-4"}}};
+  std::vector<json> messages = ServeSteps({
+      {nullptr, Framed(init) + Framed(Notification("initialized"))},
+      {nullptr, answer("ahk-pitfalls-settings-1", {json::object(), off2, json::object(), off4})},
+      {nullptr, Framed(Open(one + "/open.ahk", script))},
+      {nullptr, Framed(Notification("workspace/didChangeConfiguration", {{"settings", nullptr}}))},
+      {nullptr, answer("ahk-pitfalls-settings-2", {json::object(), off2, off2, off4})},
+      {nullptr, kEnd},
+  });
+  json asked;
+  for (const json& m : messages)
+    if (m.value("method", "") == "workspace/configuration" && m["id"] == "ahk-pitfalls-settings-1") asked = m;
+  EXPECT_EQ(asked["params"]["items"].size(), 4u) << asked;
+  EXPECT_EQ(asked["params"]["items"][3], json({{"section", "ahkPitfalls"}, {"scopeUri", in}}));
+  // Nothing is walked before the answer; then each folder as it says, and
+  // a script of two folders once. The second answer turns rule 2 off in
+  // two/ alone: the open document, and the scripts that showed rule 2,
+  // are checked again.
+  EXPECT_EQ(Published(messages, root),
+            (std::vector<std::string>{"/one/a.ahk pitfall-4", "/two/a.ahk pitfall-2 pitfall-4",
+                                      "/two/in/a.ahk pitfall-2", "/one/open.ahk pitfall-4", "/one/open.ahk pitfall-4",
+                                      "/two/a.ahk pitfall-4", "/two/in/a.ahk pitfall-2"}));
 }
 
 // A finding's code links to its rule's section of docs/rules.md where the
