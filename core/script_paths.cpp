@@ -35,41 +35,52 @@ bool PathBefore(const std::string& a, const std::string& b) {
                                       [&](char x, char y) { return key(x) < key(y); });
 }
 
-// Walks `dir` depth first with the entries of each directory in order, a
-// directory's name taken with its separator: that is the order of the whole
-// paths, so each script can be given as soon as it is found.
+// Walks `dir` depth first with the entries of each directory in order:
+// that is the order of the whole paths, so each script can be given as
+// soon as it is found.
 void AddScriptsBelow(const std::string& dir, std::vector<std::string>& errors,
                      const std::function<bool(std::string, bool)>& add,
                      const std::function<bool(const std::string&)>& excluded,
                      const std::function<void(const std::string&, const std::vector<DirEntry>&)>& listed) {
-  struct Entry {
-    std::string key;  // the name, with "/" after a directory's
-    bool isDirectory;
-  };
-  std::vector<DirEntry> found;
+  std::vector<WalkEntry> entries;
   std::string error;
-  const bool complete = ListDirectory(dir, found, error);
-  if (listed && complete) listed(dir, found);
-  std::vector<Entry> entries;
-  for (const DirEntry& entry : found) {
-    // A link to a directory is neither walked nor checked.
-    if (entry.isLinkToDirectory) continue;
-    if (entry.isDirectory) entries.push_back({entry.name + "/", true});
-    else if (IsScriptName(entry.name)) entries.push_back({entry.name, false});
-  }
-  if (!complete) errors.push_back("Could not read the directory " + dir + ": " + error);
-  found.clear();
-  std::sort(entries.begin(), entries.end(),
-            [](const Entry& a, const Entry& b) { return PathBefore(a.key, b.key); });
-  for (Entry& entry : entries) {
-    if (entry.isDirectory) entry.key.pop_back();
-    std::string path = JoinPath(dir, entry.key);
-    if (!entry.isDirectory) add(std::move(path), true);
-    else if (!excluded || !excluded(path)) AddScriptsBelow(path, errors, add, excluded, listed);
+  if (!ListWalkEntries(dir, entries, error, listed)) errors.push_back("Could not read the directory " + dir + ": " + error);
+  for (WalkEntry& entry : entries) {
+    if (!entry.isFolder) add(std::move(entry.path), true);
+    else if (!excluded || !excluded(entry.path)) AddScriptsBelow(entry.path, errors, add, excluded, listed);
   }
 }
 
 }  // namespace
+
+// A directory's name is ordered with its separator after it, so that the
+// walk gives the paths in their byte order.
+bool ListWalkEntries(const std::string& dir, std::vector<WalkEntry>& entries, std::string& error,
+                     const std::function<void(const std::string&, const std::vector<DirEntry>&)>& listed) {
+  std::vector<DirEntry> found;
+  const bool complete = ListDirectory(dir, found, error);
+  if (listed && complete) listed(dir, found);
+  struct Keyed {
+    std::string key;  // the name, with "/" after a directory's
+    bool isFolder;
+  };
+  std::vector<Keyed> keyed;
+  for (const DirEntry& entry : found) {
+    // A link to a directory is neither walked nor checked.
+    if (entry.isLinkToDirectory) continue;
+    if (entry.isDirectory) keyed.push_back({entry.name + "/", true});
+    else if (IsScriptName(entry.name)) keyed.push_back({entry.name, false});
+  }
+  found.clear();
+  std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) { return PathBefore(a.key, b.key); });
+  entries.clear();
+  entries.reserve(keyed.size());
+  for (Keyed& entry : keyed) {
+    if (entry.isFolder) entry.key.pop_back();
+    entries.push_back({JoinPath(dir, entry.key), entry.isFolder});
+  }
+  return complete;
+}
 
 void WalkScriptPaths(const std::vector<std::string>& args, std::vector<std::string>& errors,
                      const std::function<bool(std::string, bool)>& add,

@@ -32,3 +32,14 @@ void WalkScriptPaths(const std::vector<std::string>& args, std::vector<std::stri
                      std::vector<std::string>* noScripts = nullptr,
                      const std::function<bool(const std::string& path)>& excluded = {},
                      const std::function<void(const std::string& dir, const std::vector<DirEntry>& entries)>& listed = {});
+
+// One folder's step of a walk: the scripts and the folders in `dir` that a
+// walk takes (no link to a folder), in the walk's order, each folder to be
+// walked in its place. Returns whether the listing was complete, and why
+// not in `error`; `listed`, when given, is told the listing first.
+struct WalkEntry {
+  std::string path;
+  bool isFolder = false;
+};
+bool ListWalkEntries(const std::string& dir, std::vector<WalkEntry>& entries, std::string& error,
+                     const std::function<void(const std::string& dir, const std::vector<DirEntry>& entries)>& listed = {});

@@ -107,6 +107,8 @@ class LspServer {
   // cleared, or its scripts are walked.
   void ClearBelow(const std::string& folder);
   void WalkFolder(const std::string& folder);
+  void ListFolder(const std::string& folder);
+  void ClearStale();
   void ReadWorkspaceFolders(const nlohmann::json& folders);
   void ChangeWorkspaceFolders(const nlohmann::json& params);
   void FilesChanged(const nlohmann::json& params);

@@ -114,30 +114,29 @@ bool LspServer::RecheckOpen(const std::string& path) {
 }
 
 // Settings files are read afresh for each walk. What the last walk gave
-// and this one will not check again is cleared.
+// and this one does not find is cleared once it has listed every folder.
 void LspServer::StartWalk() {
   StopWalk();
+  walk_.stale.emplace();
+  for (const auto& [uri, rules] : walk_.published) walk_.stale->insert(uri);
   if (checkWorkspace_ && !folders_.empty()) {
     walk_.project.emplace(EditorSetup());
     walk_.v2.emplace(SystemFiles());
     for (const Folder& folder : folders_) WalkFolder(folder.path);
-    // A folder in another, or named twice, gives its scripts once.
-    std::set<std::string> queued;
-    std::erase_if(walk_.scripts, [&](const WalkedScript& script) { return !queued.insert(script.uri).second; });
   }
-  // What was published stays known: a script this walk checks again is
-  // cleared by its check when nothing is left, one it does not check now.
-  std::set<std::string> now;
-  for (const WalkedScript& script : walk_.scripts) now.insert(script.uri);
-  for (auto it = walk_.published.begin(); it != walk_.published.end();) {
-    if (now.count(it->first)) {
-      ++it;
-      continue;
-    }
-    if (!documents_.count(it->first)) Publish(it->first, "[]");
-    it = walk_.published.erase(it);
-  }
+  ClearStale();
   BeginProgress();
+}
+
+// Once the walk has listed every folder: a script it did not find is gone,
+// or left out now; one it found is cleared by its check when nothing is left.
+void LspServer::ClearStale() {
+  if (walk_.foldersLeft > 0 || !walk_.stale) return;
+  for (const std::string& uri : *walk_.stale) {
+    if (!walk_.published.erase(uri)) continue;
+    if (!documents_.count(uri)) Publish(uri, "[]");
+  }
+  walk_.stale.reset();
 }
 
 // The settings files are read afresh, as for a walk; what the others
@@ -154,7 +153,6 @@ void LspServer::RecheckFor(RuleSet rules) {
 }
 
 void LspServer::BeginProgress() {
-  walk_.total = walk_.scripts.size();
   walk_.done = 0;
   walk_.lastPercent = -1;
   // The walk's progress, once the client has made its token.
@@ -169,6 +167,9 @@ void LspServer::BeginProgress() {
 
 void LspServer::StopWalk() {
   walk_.scripts.clear();
+  walk_.foldersLeft = 0;
+  walk_.taken.clear();
+  walk_.stale.reset();  // what the last walk published stays, as a cancel leaves it
   walk_.awaitsClient = false;
   walk_.sentBytes = 0;
   if (walk_.progressBegun) Progress({{"kind", "end"}});
@@ -211,23 +212,33 @@ void LspServer::Progress(const json& value) {
 void LspServer::WalkStep() {
   const WalkedScript script = std::move(walk_.scripts.front());
   walk_.scripts.pop_front();
-  ++walk_.done;
-  if (!IsOpen(script.path)) PublishWalked(script);
-  else if (FileDeclaresV2(script.path, SystemFiles())) FollowV2(script.path);
-  else if (walk_.v2) Freed(walk_.v2->Forget(script.path));
-  if (walk_.progressBegun) {
-    const int percent = walk_.total ? static_cast<int>(std::min(walk_.done, walk_.total) * 100 / walk_.total) : 100;
-    if (walk_.scripts.empty()) {
-      Progress({{"kind", "end"}, {"message", std::to_string(walk_.total) + " scripts checked"}});
-      walk_.progressBegun = false;
-      walk_.progressToken.clear();
-    } else if (percent != walk_.lastPercent) {
-      walk_.lastPercent = percent;
-      Progress({{"kind", "report"},
-                {"message", std::to_string(walk_.done) + "/" + std::to_string(walk_.total) + " scripts"},
-                {"percentage", percent}});
-    }
+  if (script.folder) {
+    ListFolder(script.path);
+  } else {
+    ++walk_.done;
+    if (!IsOpen(script.path)) PublishWalked(script);
+    else if (FileDeclaresV2(script.path, SystemFiles())) FollowV2(script.path);
+    else if (walk_.v2) Freed(walk_.v2->Forget(script.path));
   }
+  if (!walk_.progressBegun) return;
+  if (walk_.scripts.empty()) {
+    Progress({{"kind", "end"}, {"message", std::to_string(walk_.done) + " scripts checked"}});
+    walk_.progressBegun = false;
+    walk_.progressToken.clear();
+    return;
+  }
+  // The scripts found so far; the share done only once every folder is
+  // listed, as it only grows.
+  // A report for each percent, and while listing for each 100 scripts.
+  const std::size_t known = walk_.done + walk_.scripts.size() - walk_.foldersLeft;
+  const bool listing = walk_.foldersLeft > 0;
+  const int percent = listing ? walk_.lastPercent : static_cast<int>(walk_.done * 100 / std::max<std::size_t>(known, 1));
+  const bool due = percent > walk_.lastPercent || (listing && !script.folder && walk_.done % 100 == 0);
+  if (!due) return;
+  walk_.lastPercent = std::max(percent, walk_.lastPercent);
+  json report = {{"kind", "report"}, {"message", std::to_string(walk_.done) + "/" + std::to_string(known) + " scripts"}};
+  if (walk_.lastPercent >= 0) report["percentage"] = walk_.lastPercent;
+  Progress(report);
 }
 
 // Only a script with findings is published, and one that had some and has
@@ -338,17 +349,34 @@ void LspServer::ClearBelow(const std::string& folder) {
 }
 
 void LspServer::WalkFolder(const std::string& folder) {
-  std::vector<std::string> errors;  // a folder that cannot be read has no findings
-  WalkScriptPaths(
-      {folder}, errors,
-      [&](std::string path, bool) {
-        const std::optional<std::string> walked = WalkedUri(path);
-        const ScriptPlan plan = walk_.project->PlanFor(path, ProjectChecks::Origin::Walked);
-        if (!walked || plan.excluded) return false;
-        if (walk_.v2) walk_.v2->Known(path);
-        walk_.scripts.push_back({std::move(path), *walked, plan});
-        return true;
-      },
-      nullptr, [&](const std::string& dir) { return walk_.project->ExcludesFolder(dir); },
-      [&](const std::string& dir, const std::vector<DirEntry>& entries) { walk_.project->Listed(dir, entries); });
+  walk_.scripts.push_back({folder, {}, {}, true});
+  ++walk_.foldersLeft;
+}
+
+// The folder's scripts and folders, in the walk's order, come next.
+void LspServer::ListFolder(const std::string& folder) {
+  std::vector<WalkEntry> entries;
+  std::string error;  // a folder that cannot be read has no findings
+  ListWalkEntries(folder, entries, error,
+                  [&](const std::string& dir, const std::vector<DirEntry>& listed) { walk_.project->Listed(dir, listed); });
+  std::vector<WalkedScript> next;
+  for (WalkEntry& entry : entries) {
+    if (entry.isFolder) {
+      if (walk_.project->ExcludesFolder(entry.path)) continue;
+      next.push_back({std::move(entry.path), {}, {}, true});
+      ++walk_.foldersLeft;
+      continue;
+    }
+    const std::optional<std::string> walked = WalkedUri(entry.path);
+    if (!walked || walk_.taken.count(*walked)) continue;
+    const ScriptPlan plan = walk_.project->PlanFor(entry.path, ProjectChecks::Origin::Walked);
+    if (plan.excluded) continue;
+    walk_.taken.insert(*walked);
+    if (walk_.stale) walk_.stale->erase(*walked);
+    if (walk_.v2) walk_.v2->Known(entry.path);
+    next.push_back({std::move(entry.path), *walked, plan});
+  }
+  walk_.scripts.insert(walk_.scripts.begin(), std::make_move_iterator(next.begin()), std::make_move_iterator(next.end()));
+  --walk_.foldersLeft;
+  ClearStale();
 }

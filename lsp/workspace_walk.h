@@ -5,6 +5,7 @@
 #include <deque>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "project_checks.h"
@@ -16,13 +17,21 @@
 struct WalkedScript {
   std::string path, uri;
   ScriptPlan plan;
+  // A folder still to list, whose scripts and folders take its place:
+  // the walk lists one folder a step, as it checks one script a step.
+  bool folder = false;
 };
 
 // What the walk of the workspace's folders holds between its steps
 // (workspace_walk.cpp): the scripts still to check, the settings files and
 // v2 includes of this walk, what it published, its pace and its progress.
 struct WorkspaceWalk {
-  std::deque<WalkedScript> scripts;    // still to check
+  std::deque<WalkedScript> scripts;    // still to check, and folders still to list
+  std::set<std::string> taken;         // URIs this walk took: a script of two folders is checked once
+  std::size_t foldersLeft = 0;         // folders among `scripts`
+  // What the walks before published that this one has not found yet: once
+  // it has listed every folder, what is left is cleared.
+  std::optional<std::set<std::string>> stale;
   std::optional<ProjectChecks> project;  // the settings files of this walk
   // What this walk's v2 scripts include, as far as it went: such a script
   // is left alone as v2 code, on disk and open.
@@ -31,7 +40,7 @@ struct WorkspaceWalk {
   // when some were left out), so that a rule turned off checks again only
   // the scripts that showed it.
   std::map<std::string, RuleSet> published;
-  std::size_t total = 0, done = 0;  // scripts of this walk, and checked
+  std::size_t done = 0;  // scripts this walk checked
 
   // The walk sends at most kUnanswered bytes of findings before the client
   // has answered a request for the settings sent after them, which it does

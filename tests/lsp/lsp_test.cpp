@@ -730,6 +730,34 @@ TEST(LspServer, TheWorkspacesScriptsHaveTheirFindings) {
                                             "/a.ahk", "/new.ahk pitfall-4"}));
 }
 
+// The walk lists one folder a step, as it checks one script a step: what
+// comes meanwhile is answered before the rest of the tree is listed, and
+// a folder is listed as it is when the walk comes to it.
+TEST(LspServer, TheWalkListsAFolderAStep) {
+  ScratchDir dir;
+  dir.Write("a/x.ahk", "x = 1\n");
+  dir.Write("b/x.ahk", "x = 1\n");
+  const std::string folder = FolderUri(dir);
+  const json hover = Request(2, "textDocument/hover", {{"textDocument", {{"uri", folder + "/none.ahk"}}},
+                                                       {"position", {{"line", 0}, {"character", 0}}}});
+  StepSource source({{nullptr, Framed(WorkspaceInit(folder)) + Framed(Notification("initialized"))},
+                     {[&] { dir.Write("b/later.ahk", "x = 1\n"); }, Framed(hover)},
+                     {nullptr, kEnd}});
+  std::string sent;
+  bool asked = false;
+  // The hover comes once a/ is checked.
+  LspServer server(source, [&](std::string_view bytes) { sent.append(bytes); },
+                   [&] { return !asked && sent.find("/a/x.ahk") != std::string::npos && (asked = true); });
+  server.Run();
+  std::vector<std::string> told;
+  for (const json& m : Sent(sent)) {
+    if (m.value("id", json()) == 2) told.push_back("hover");
+    if (m.value("method", "") == "textDocument/publishDiagnostics")
+      told.push_back(m["params"]["uri"].get<std::string>().substr(folder.size()));
+  }
+  EXPECT_EQ(told, (std::vector<std::string>{"/a/x.ahk", "hover", "/b/later.ahk", "/b/x.ahk"}));
+}
+
 // The walk's progress may be cancelled: it stops where it is, and says so.
 TEST(LspServer, TheWalkStopsWhenItsProgressIsCancelled) {
   ScratchDir dir;
