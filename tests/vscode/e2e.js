@@ -2,13 +2,13 @@
 // as a user drives it. Each step waits for what the Problems panel, the
 // editor or a notification must show, and fails with what it showed
 // instead. Screenshots go to SHOTS.
-//   node e2e.js PORT WORKSPACE SHOTS
+//   node e2e.js PORT WORKSPACE SHOTS MULTI_ROOT_WORKSPACE_FILE
 // Needs puppeteer-core (NODE_PATH) and Debian's chromium.
 const fs = require('fs');
 const path = require('path');
 const puppeteer = require('puppeteer-core');
 
-const [port, ws, shots] = process.argv.slice(2);
+const [port, ws, shots, multi] = process.argv.slice(2);
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const failures = [];
 
@@ -237,6 +237,17 @@ const writeWorkspace = (name, text) => fs.writeFileSync(path.join(ws, name), tex
     const log = await until('the output has the missing server\'s line', outputLog, (text) => text.includes(missing));
     const errors = log.split('\n').filter((line) => line.startsWith('[Error') || line.includes('ended with'));
     if (errors.length) failures.push(`the output tells errors: ${JSON.stringify(errors)}`);
+
+    // A workspace of two folders: each folder's own settings apply to its
+    // scripts (the second turns rule 2 off), as the server asks for them.
+    await page.goto(`http://127.0.0.1:${port}/?workspace=${encodeURIComponent(multi)}`, { waitUntil: 'networkidle2', timeout: 120000 });
+    await page.waitForSelector('.monaco-workbench', { timeout: 120000 });
+    await sleep(3000);
+    await keys(page, 'Control', 'Shift', 'KeyM');
+    await until('each folder of a workspace has its own settings', () => problems(page),
+      (p) => Object.keys(p).length === 2 && Object.entries(p).every(([file, rows]) =>
+        rows.length === (file.endsWith('a.ahk') ? 2 : 1)));
+    await shot(page, 'multi-root');
   } finally {
     await browser.close();
   }
