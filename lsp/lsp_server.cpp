@@ -1,8 +1,6 @@
 #include "lsp_server.h"
 
-#include <chrono>
 #include <optional>
-#include <thread>
 
 #include <algorithm>
 
@@ -68,18 +66,9 @@ int LspServer::Run() {
     // so that it yields to every edit and request.
     if (!reader_.Buffered() && !inputWaiting_()) {
       CheckPending();
+      // The walk waits while the client has not yet answered for what it
+      // was sent: it goes at the client's pace.
       if (!walk_.scripts.empty() && !shutdown_ && !walk_.awaitsClient) {
-        // While the user types, the walk waits, so that what the client
-        // has to take in is the edit's answer alone.
-        const auto now = std::chrono::steady_clock::now();
-        if (now - walk_.window >= std::chrono::seconds(1)) {
-          walk_.window = now;
-          walk_.windowBytes = 0;
-        }
-        if (now - walk_.lastEdit < WorkspaceWalk::kPauseAfterEdit || walk_.windowBytes >= WorkspaceWalk::kBytesPerSecond) {
-          std::this_thread::sleep_for(std::chrono::milliseconds(10));
-          continue;
-        }
         WalkStep();
         continue;
       }
@@ -169,8 +158,6 @@ void LspServer::HandleNotification(const std::string& method, const json& params
     } else {
       StartWalk();
     }
-    // The documents a client opens at once come before the walk.
-    walk_.lastEdit = std::chrono::steady_clock::now();
   } else if (method == "window/workDoneProgress/cancel") {
     // The walk stops where it is: what it published stays, the rest waits
     // for the next walk, or a save, to be checked.
@@ -217,8 +204,11 @@ void LspServer::Initialize(const json& id, const json& params) {
   } else if (const std::string* root = StringMember(params, "rootUri")) {
     ReadWorkspaceFolders(json::array({{{"uri", *root}}}));
   }
-  if (const json* options = Member(params, "initializationOptions", json::value_t::object))
+  if (const json* options = Member(params, "initializationOptions", json::value_t::object)) {
     ReadEditorSettings(*options);
+    const json* shown = Member(*options, "answersShown", json::value_t::boolean);
+    walk_.clientTellsShown = shown && shown->get<bool>();
+  }
   initialized_ = true;
   Respond(id, {{"capabilities",
                 {{"positionEncoding", encoding_ == PositionEncoding::Utf8 ? "utf-8" : "utf-16"},
@@ -366,11 +356,9 @@ void LspServer::OpenDocument(const json& params) {
   opened.text = *text;
   opened.marked = MarkedOnDisk(*uri, *text);
   opened.version = IntegerMember(*document, "version");
-  walk_.lastEdit = std::chrono::steady_clock::now();
 }
 
 void LspServer::ChangeDocument(const json& params) {
-  walk_.lastEdit = std::chrono::steady_clock::now();
   const json* document = Member(params, "textDocument", json::value_t::object);
   const std::string* uri = document ? StringMember(*document, "uri") : nullptr;
   const json* changes = Member(params, "contentChanges", json::value_t::array);
@@ -441,6 +429,7 @@ ProjectChecks::Setup LspServer::EditorSetup() const {
 // edit to one counts from the next change on, watched or not.
 void LspServer::CheckPending() {
   std::optional<ProjectChecks> project;
+  bool published = false;
   for (auto& [uri, document] : documents_) {
     if (document.checked) continue;
     document.checked = true;
@@ -470,8 +459,11 @@ void LspServer::CheckPending() {
                                    CharactersIn(line, end, encoding_)});
     }
     Publish(uri, DiagnosticsJson(document.diagnostics, document.warnings, rulesDocument_));
+    published = true;
   }
   if (project) ReportMistakes(project->lookup());
+  // The walk's next findings wait until the window has shown these.
+  if (published && walk_.clientTellsShown && !walk_.scripts.empty()) AskShown();
 }
 
 // A wrong settings file is told once as a message, and stays as a

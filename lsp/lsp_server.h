@@ -114,6 +114,9 @@ class LspServer {
   void FilesChanged(const nlohmann::json& params);
   void HandleResponse(const nlohmann::json& id, const nlohmann::json& message);
   void Progress(const nlohmann::json& value);
+  // Asks a client that tells so (WorkspaceWalk::clientTellsShown) to answer
+  // once its window has taken in what came before; the walk waits.
+  void AskShown();
   bool IsOpen(const std::string& path) const;
   // Its open documents are checked again; whether there is one.
   bool RecheckOpen(const std::string& path);

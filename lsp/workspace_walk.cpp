@@ -178,6 +178,11 @@ void LspServer::StopWalk() {
 }
 
 void LspServer::HandleResponse(const json& id, const json& message) {
+  // The client's window has taken in what was sent: the walk goes on.
+  if (id.is_string() && id.get_ref<const std::string&>().starts_with("ahk-pitfalls-shown-")) {
+    if (id == walk_.shownRequest) walk_.awaitsClient = false;
+    return;
+  }
   // The settings, asked for on a change or by the walk: the client has
   // taken in what it was sent before.
   if (id.is_string() && !settingsRequest_.empty() && id.get_ref<const std::string&>() == settingsRequest_) {
@@ -203,6 +208,13 @@ void LspServer::HandleResponse(const json& id, const json& message) {
             {"message", "checking the workspace's scripts"},
             {"cancellable", true},
             {"percentage", 0}});
+}
+
+void LspServer::AskShown() {
+  walk_.sentBytes = 0;
+  walk_.awaitsClient = true;
+  walk_.shownRequest = "ahk-pitfalls-shown-" + std::to_string(++walk_.shownSerial);
+  Send({{"jsonrpc", "2.0"}, {"id", walk_.shownRequest}, {"method", "ahkPitfalls/shown"}, {"params", nullptr}});
 }
 
 void LspServer::Progress(const json& value) {
@@ -261,8 +273,9 @@ void LspServer::PublishWalked(const WalkedScript& script) {
   Publish(script.uri, diagnostics);
   // Enough unanswered: the walk goes on once the client has taken it in.
   walk_.sentBytes += diagnostics.size();
-  walk_.windowBytes += diagnostics.size();
-  if (walk_.sentBytes >= WorkspaceWalk::kUnanswered && clientAnswersConfiguration_) {
+  if (walk_.clientTellsShown && walk_.sentBytes >= WorkspaceWalk::kUnshown) {
+    AskShown();
+  } else if (!walk_.clientTellsShown && walk_.sentBytes >= WorkspaceWalk::kUnanswered && clientAnswersConfiguration_) {
     walk_.sentBytes = 0;
     walk_.awaitsClient = true;
     PullSettings();

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <chrono>
 #include <cstddef>
 #include <deque>
 #include <map>
@@ -45,19 +44,22 @@ struct WorkspaceWalk {
   // The walk sends at most kUnanswered bytes of findings before the client
   // has answered a request for the settings sent after them, which it does
   // once it has taken in what came before: a client flooded with a
-  // workspace's findings would answer an edit late.
+  // workspace's findings would answer an edit late. No clock sets the pace.
   static constexpr std::size_t kUnanswered = 256 << 10;
+  // VS Code's extension host answers such a request at once, while its
+  // window takes findings in at about 1.3 MB a second with the Problems
+  // panel open (scripts/vscode-bench). The extension answers
+  // ahkPitfalls/shown once the window has taken in what came before; after
+  // 32 KiB, some 25 ms of the window's time, so that an edit's squiggles
+  // wait behind little.
+  static constexpr std::size_t kUnshown = 32 << 10;
+  bool clientTellsShown = false;
+  // After an edit's findings too, so that the walk's next ones come after
+  // them; the walk goes on at the answer to the last one asked.
+  int shownSerial = 0;
+  std::string shownRequest;
   std::size_t sentBytes = 0;
   bool awaitsClient = false;
-  static constexpr std::chrono::milliseconds kPauseAfterEdit{300};  // and after opening, and the start
-  std::chrono::steady_clock::time_point lastEdit{};
-  // And at most this many bytes of findings a second. VS Code's extension
-  // host answers at once, but its window takes the findings in at about
-  // 1.3 MB a second with the Problems panel open (scripts/vscode-bench):
-  // more than half of that, and an edit's squiggles wait behind the rest.
-  static constexpr std::size_t kBytesPerSecond = 640 << 10;
-  std::chrono::steady_clock::time_point window{};
-  std::size_t windowBytes = 0;
 
   // Its progress ($/progress), once the client made the token.
   int progressSerial = 0;

@@ -981,7 +981,9 @@ TEST(LspServer, RunOnSaveNoWorkspaceNoQuickFix) {
 }
 
 // A walk with more findings than the client may have unanswered waits
-// for its answer to a request sent after them, then goes on.
+// for its answer to a request sent after them, then goes on: a request for
+// the settings, or ahkPitfalls/shown from a client that answers it once
+// its window has taken the findings in (the extension).
 TEST(LspServer, TheWalkWaitsForTheClientToTakeItsFindingsIn) {
   ScratchDir dir;
   std::string many;
@@ -989,24 +991,34 @@ TEST(LspServer, TheWalkWaitsForTheClientToTakeItsFindingsIn) {
   dir.Write("a.ahk", many);
   dir.Write("b.ahk", "x = 1\n");
   const std::string folder = FolderUri(dir);
-  // All of a.ahk's 4000 findings, more than the client may have unanswered.
-  json init = Request(1, "initialize", {{"capabilities", {{"workspace", {{"configuration", true}}}}},
-                                        {"workspaceFolders", {{{"uri", folder}, {"name", "ws"}}}},
-                                        {"initializationOptions", {{"ahkPitfalls", {{"maxDiagnostics", 10000}}}}}});
-  // The request asks for the settings, which the answer gives.
-  json answer = {{"jsonrpc", "2.0"}, {"id", "ahk-pitfalls-settings-1"}, {"result", json::array({nullptr})}};
-  std::string sent;
-  std::size_t beforeAnswer = 0;
-  ServeSteps({{nullptr, Framed(init) + Framed(Notification("initialized"))},
-              {[&] { beforeAnswer = sent.size(); }, Framed(answer)},
-              {nullptr, kEnd}},
-             &sent);
-  std::vector<std::string> told;
-  for (json m : Sent(sent.substr(0, beforeAnswer))) told.push_back(m.value("method", "response"));
-  EXPECT_EQ(told, (std::vector<std::string>{"response", "textDocument/publishDiagnostics", "workspace/configuration"}));
-  std::vector<json> after = Sent(sent.substr(beforeAnswer));
-  ASSERT_FALSE(after.empty());
-  EXPECT_EQ(after[0]["params"]["uri"], folder + "/b.ahk");
+  struct Case {
+    json options;
+    std::string request, id;
+    json result;
+  };
+  const json showAll = {{"maxDiagnostics", 10000}};
+  for (const Case& c : {Case{{{"ahkPitfalls", showAll}}, "workspace/configuration", "ahk-pitfalls-settings-1",
+                             json::array({nullptr})},
+                        Case{{{"ahkPitfalls", showAll}, {"answersShown", true}}, "ahkPitfalls/shown",
+                             "ahk-pitfalls-shown-1", nullptr}}) {
+    // All of a.ahk's 4000 findings, more than the client may have unanswered.
+    json init = Request(1, "initialize", {{"capabilities", {{"workspace", {{"configuration", true}}}}},
+                                          {"workspaceFolders", {{{"uri", folder}, {"name", "ws"}}}},
+                                          {"initializationOptions", c.options}});
+    json answer = {{"jsonrpc", "2.0"}, {"id", c.id}, {"result", c.result}};
+    std::string sent;
+    std::size_t beforeAnswer = 0;
+    ServeSteps({{nullptr, Framed(init) + Framed(Notification("initialized"))},
+                {[&] { beforeAnswer = sent.size(); }, Framed(answer)},
+                {nullptr, kEnd}},
+               &sent);
+    std::vector<std::string> told;
+    for (json m : Sent(sent.substr(0, beforeAnswer))) told.push_back(m.value("method", "response"));
+    EXPECT_EQ(told, (std::vector<std::string>{"response", "textDocument/publishDiagnostics", c.request}));
+    std::vector<json> after = Sent(sent.substr(beforeAnswer));
+    ASSERT_FALSE(after.empty());
+    EXPECT_EQ(after[0]["params"]["uri"], folder + "/b.ahk");
+  }
 }
 
 TEST(LspServer, BadInputKeepsItAlive) {

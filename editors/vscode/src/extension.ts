@@ -14,6 +14,7 @@ let server: ChildProcess | undefined;
 let output: vscode.OutputChannel;
 let status: vscode.LanguageStatusItem;
 let context: vscode.ExtensionContext;
+let shownCount = 0;
 
 // These need a new server; the others reach the running one.
 const restartingSettings = ['ahkPitfalls.enable', 'ahkPitfalls.path', 'ahkPitfalls.languages'];
@@ -69,7 +70,9 @@ async function start(): Promise<void> {
     revealOutputChannelOn: RevealOutputChannelOn.Never,
     // The settings at start; on a change the server asks for them
     // (workspace/configuration), for the folder it checks.
-    initializationOptions: { ahkPitfalls: JSON.parse(JSON.stringify(settings)) },
+    // answersShown: the walk of the workspace waits for ahkPitfalls/shown,
+    // below, after each part of its findings.
+    initializationOptions: { ahkPitfalls: JSON.parse(JSON.stringify(settings)), answersShown: true },
     middleware: {
       // The walk's findings of a file are of the file on disk: a document
       // open in a language not served, with unsaved changes, shows none.
@@ -97,6 +100,14 @@ async function start(): Promise<void> {
     });
   });
   const started = new LanguageClient('ahkPitfalls', 'AHK Pitfalls', run, clientOptions);
+  // Answered once the window has taken in the findings sent before: a
+  // command of the window's own goes there behind them. The extension
+  // host would answer at once, and the walk's findings would pile up
+  // ahead of an edit's.
+  started.onRequest('ahkPitfalls/shown', async () => {
+    await vscode.commands.executeCommand('setContext', 'ahkPitfalls.walkShown', ++shownCount);
+    return null;
+  });
   started.onDidChangeState((event) => {
     if (event.newState === State.Running) {
       const version = started.initializeResult?.serverInfo?.version ?? '';
