@@ -146,13 +146,14 @@ void FindForRun(Run& run, const std::function<void(ScriptToCheck)>& add) {
   std::optional<V2Scan> v2Scan;  // its threads start with the first script a walk finds
   WalkScriptPaths(
       options.paths, run.walkErrors,
-      [&](std::string path, bool walked) {
+      [&](std::string path, bool walked, bool listedRegular) {
         // A script on standard input that stands for a file is checked as
         // a walk would check that file: its excludes and v2 rule apply.
         ScriptPlan plan = run.project.PlanFor(path, walked || path == options.stdinFilename
                                                         ? ProjectChecks::Origin::Walked
                                                         : ProjectChecks::Origin::Named);
         if (plan.excluded) return false;
+        plan.listedRegular = listedRegular;
         if (!followV2) {
           add({std::move(path), plan});
         } else {

@@ -151,6 +151,9 @@ struct DirEntry {
   std::string name;
   bool isDirectory = false;
   bool isLinkToDirectory = false;
+  // A regular file, where the listing tells so without a look of its own
+  // (POSIX's d_type); false when it does not tell.
+  bool isRegular = false;
 };
 
 // A file written whole or not at all: its bytes go to a new file in the

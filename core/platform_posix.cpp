@@ -199,6 +199,8 @@ bool ListDirectory(const std::string& dir, std::vector<DirEntry>& entries, std::
     // Without a type from readdir, or for a link, ask the file system.
     if (e->d_type == DT_DIR) {
       entry.isDirectory = true;
+    } else if (e->d_type == DT_REG) {
+      entry.isRegular = true;
     } else if (e->d_type == DT_LNK || e->d_type == DT_UNKNOWN) {
       const std::string path = JoinPath(dir, name);
       struct stat lst {}, st {};
@@ -206,6 +208,7 @@ bool ListDirectory(const std::string& dir, std::vector<DirEntry>& entries, std::
       const bool toDir = ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
       entry.isLinkToDirectory = isLink && toDir;
       entry.isDirectory = !isLink && toDir;
+      entry.isRegular = !isLink && S_ISREG(lst.st_mode);
     }
     entries.push_back(std::move(entry));
   }

@@ -61,24 +61,28 @@ void AddSummary(ReportSink& report, std::int64_t count) {
 }
 
 std::unique_ptr<ByteSource> OpenScript(const std::string& path, ScriptFiles& files, std::string& message,
-                                       std::string* reason) {
+                                       std::string* reason, bool listedRegular) {
   if (path.empty()) {
     message = "File name is empty";
     return nullptr;
   }
-  if (!files.IsRegularFile(path)) {
-    // Nothing but a regular file is read: a FIFO or a device could block
-    // the check or never end.
+  // Nothing but a regular file is read: a FIFO or a device could block the
+  // check or never end, and opening one may be felt by another program.
+  const auto notRegular = [&] {
     message = "File " + path + " does not exist";
     if (reason)
       if (const std::string what = files.WhatStandsAt(path); !what.empty()) *reason = "it is " + what;
     return nullptr;
-  }
+  };
+  if (!listedRegular && !files.IsRegularFile(path)) return notRegular();
   errno = 0;
   std::unique_ptr<ByteSource> file = files.Open(path);
   if (!file) {
+    const int openError = errno;
+    // Gone, or something else, since the walk listed it.
+    if (listedRegular && !files.IsRegularFile(path)) return notRegular();
     message = "Could not open the file " + path;
-    if (reason && errno != 0) *reason = std::string("cannot open it: ") + std::strerror(errno);
+    if (reason && openError != 0) *reason = std::string("cannot open it: ") + std::strerror(openError);
   }
   return file;
 }
@@ -116,7 +120,7 @@ ScriptResult CheckOneScriptHolding(const ScriptInput& input, const ScriptPlan& p
   std::unique_ptr<ByteSource> file;
   if (!input.text) {
     std::string message;
-    file = OpenScript(path, files, message, &result.reason);
+    file = OpenScript(path, files, message, &result.reason, plan.listedRegular);
     if (!file) return fail(CheckOutcome::Message, std::move(message));
   }
 

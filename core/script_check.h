@@ -32,6 +32,7 @@ struct ScriptPlan {
   bool honourIgnores = false;  // its ignore comments accept findings
   bool reportUnusedIgnores = false;  // each comment that accepts nothing is a finding (kUnusedIgnore)
   AcceptedFindings* baseline = nullptr;  // accepts more findings, comments or not
+  bool listedRegular = false;  // a walk's listing told it is a regular file: no look before it is opened
 };
 
 // Whether a text (UTF-16 decoded) is plainly no script: a NUL byte in its
@@ -73,8 +74,10 @@ struct ScriptResult {
 
 // The script at `path` opened to be read, or null with `message` set to
 // what every front end tells of it: the one way a script's file is opened.
+// Nothing but a regular file is opened; `listedRegular` (ScriptPlan's)
+// spares the look that tells so.
 std::unique_ptr<ByteSource> OpenScript(const std::string& path, ScriptFiles& files, std::string& message,
-                                       std::string* reason = nullptr);
+                                       std::string* reason = nullptr, bool listedRegular = false);
 
 // What every front end tells of a script whose bytes could not be read.
 std::string ReadFailure(const std::string& path, const std::exception& error);

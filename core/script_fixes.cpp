@@ -150,7 +150,7 @@ ScriptFixes FixScript(const ScriptInput& input, const ScriptPlan& plan, bool uns
   // Code that a v2 script includes is v2's; the walk says it left it alone.
   if (plan.excluded || (plan.includedByV2 && plan.skipIfV2 && !plan.options.includeV2)) return out;
   // Opened and read as the check opens and reads it, with its messages.
-  const std::unique_ptr<ByteSource> file = OpenScript(input.path, files, out.message);
+  const std::unique_ptr<ByteSource> file = OpenScript(input.path, files, out.message, nullptr, plan.listedRegular);
   if (!file) return out;
   // A script larger than a check holds is read whole only when its check,
   // which holds little, reports something to mend: a file of NUL bytes or

@@ -39,14 +39,14 @@ bool PathBefore(const std::string& a, const std::string& b) {
 // that is the order of the whole paths, so each script can be given as
 // soon as it is found.
 void AddScriptsBelow(const std::string& dir, std::vector<std::string>& errors,
-                     const std::function<bool(std::string, bool)>& add,
+                     const std::function<bool(std::string, bool, bool)>& add,
                      const std::function<bool(const std::string&)>& excluded,
                      const std::function<void(const std::string&, const std::vector<DirEntry>&)>& listed) {
   std::vector<WalkEntry> entries;
   std::string error;
   if (!ListWalkEntries(dir, entries, error, listed)) errors.push_back("Could not read the directory " + dir + ": " + error);
   for (WalkEntry& entry : entries) {
-    if (!entry.isFolder) add(std::move(entry.path), true);
+    if (!entry.isFolder) add(std::move(entry.path), true, entry.isRegular);
     else if (!excluded || !excluded(entry.path)) AddScriptsBelow(entry.path, errors, add, excluded, listed);
   }
 }
@@ -62,14 +62,14 @@ bool ListWalkEntries(const std::string& dir, std::vector<WalkEntry>& entries, st
   if (listed && complete) listed(dir, found);
   struct Keyed {
     std::string key;  // the name, with "/" after a directory's
-    bool isFolder;
+    bool isFolder, isRegular;
   };
   std::vector<Keyed> keyed;
   for (const DirEntry& entry : found) {
     // A link to a directory is neither walked nor checked.
     if (entry.isLinkToDirectory) continue;
-    if (entry.isDirectory) keyed.push_back({entry.name + "/", true});
-    else if (IsScriptName(entry.name)) keyed.push_back({entry.name, false});
+    if (entry.isDirectory) keyed.push_back({entry.name + "/", true, false});
+    else if (IsScriptName(entry.name)) keyed.push_back({entry.name, false, entry.isRegular});
   }
   found.clear();
   std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) { return PathBefore(a.key, b.key); });
@@ -77,13 +77,13 @@ bool ListWalkEntries(const std::string& dir, std::vector<WalkEntry>& entries, st
   entries.reserve(keyed.size());
   for (Keyed& entry : keyed) {
     if (entry.isFolder) entry.key.pop_back();
-    entries.push_back({JoinPath(dir, entry.key), entry.isFolder});
+    entries.push_back({JoinPath(dir, entry.key), entry.isFolder, entry.isRegular});
   }
   return complete;
 }
 
 void WalkScriptPaths(const std::vector<std::string>& args, std::vector<std::string>& errors,
-                     const std::function<bool(std::string, bool)>& add,
+                     const std::function<bool(std::string, bool, bool)>& add,
                      std::vector<std::string>* noScripts,
                      const std::function<bool(const std::string&)>& excluded,
                      const std::function<void(const std::string&, const std::vector<DirEntry>&)>& listed) {
@@ -104,16 +104,16 @@ void WalkScriptPaths(const std::vector<std::string>& args, std::vector<std::stri
       bool any = false;
       AddScriptsBelow(
           arg, errors,
-          [&](std::string path, bool walked) {
+          [&](std::string path, bool walked, bool listedRegular) {
             if (!once(path)) return any = true;  // found, and given already
-            const bool taken = add(std::move(path), walked);
+            const bool taken = add(std::move(path), walked, listedRegular);
             any = any || taken;
             return taken;
           },
           excluded, listed);
       if (!any && noScripts) noScripts->push_back(arg);
     } else if (once(arg)) {
-      add(arg, false);
+      add(arg, false, false);
     }
   }
 }

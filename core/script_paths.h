@@ -21,14 +21,15 @@ std::string ScriptGlob();
 // standard input, and a directory for every file below it that
 // IsScriptName takes, in byte order of their paths. Links to directories
 // are not followed. Problems met while walking a directory are added to
-// `errors`. `add` takes each path and whether a walk found it, and tells
-// whether it takes the script (false: its project leaves it out).
+// `errors`. `add` takes each path, whether a walk found it and whether the
+// walk's listing told it is a regular file, and tells whether it takes the
+// script (false: its project leaves it out).
 // `noScripts`, when given, gets each directory in which the walk found no
 // script it took. `excluded`, when given, tells which of the directories
 // that a walk meets it leaves alone; `listed`, when given, is told each
 // directory's listing first.
 void WalkScriptPaths(const std::vector<std::string>& args, std::vector<std::string>& errors,
-                     const std::function<bool(std::string path, bool walked)>& add,
+                     const std::function<bool(std::string path, bool walked, bool listedRegular)>& add,
                      std::vector<std::string>* noScripts = nullptr,
                      const std::function<bool(const std::string& path)>& excluded = {},
                      const std::function<void(const std::string& dir, const std::vector<DirEntry>& entries)>& listed = {});
@@ -40,6 +41,7 @@ void WalkScriptPaths(const std::vector<std::string>& args, std::vector<std::stri
 struct WalkEntry {
   std::string path;
   bool isFolder = false;
+  bool isRegular = false;  // a script that the listing told is a regular file (DirEntry::isRegular)
 };
 bool ListWalkEntries(const std::string& dir, std::vector<WalkEntry>& entries, std::string& error,
                      const std::function<void(const std::string& dir, const std::vector<DirEntry>& entries)>& listed = {});

@@ -382,8 +382,9 @@ void LspServer::ListFolder(const std::string& folder) {
     }
     const std::optional<std::string> walked = WalkedUri(entry.path);
     if (!walked || walk_.taken.count(*walked)) continue;
-    const ScriptPlan plan = walk_.project->PlanFor(entry.path, ProjectChecks::Origin::Walked);
+    ScriptPlan plan = walk_.project->PlanFor(entry.path, ProjectChecks::Origin::Walked);
     if (plan.excluded) continue;
+    plan.listedRegular = entry.isRegular;
     walk_.taken.insert(*walked);
     if (walk_.stale) walk_.stale->erase(*walked);
     if (walk_.v2) walk_.v2->Known(entry.path);

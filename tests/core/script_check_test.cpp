@@ -203,12 +203,17 @@ TEST(CheckOneScript, FailuresAreMessages) {
       {"gone.ahk", "File gone.ahk does not exist", ""},
       {"locked.ahk", "Could not open the file locked.ahk", "cannot open it: Permission denied"},
   };
-  for (const auto& c : told) {
-    Record record;
-    const ScriptResult result = CheckOneScript({c.path}, Honouring(), record, files);
-    EXPECT_EQ(result.message, c.message);
-    EXPECT_EQ(result.reason, c.reason);
-  }
+  // The same when a walk's listing told a regular file was there, which
+  // spares the look before the open: what stands there now is told.
+  for (const bool listedRegular : {false, true})
+    for (const auto& c : told) {
+      Record record;
+      ScriptPlan plan = Honouring();
+      plan.listedRegular = listedRegular;
+      const ScriptResult result = CheckOneScript({c.path}, plan, record, files);
+      EXPECT_EQ(result.message, c.message) << listedRegular;
+      EXPECT_EQ(result.reason, c.reason) << listedRegular;
+    }
   files.failAt = 8;
   EXPECT_EQ(Checked({"s.ahk"}, ScriptPlan{}, files),
             "1 pitfall-2\nreported 0\nCould not read the file s.ahk: Input/output error");
