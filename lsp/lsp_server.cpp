@@ -199,15 +199,16 @@ void LspServer::Initialize(const json& id, const json& params) {
   const json* window = capabilities ? Member(*capabilities, "window", json::value_t::object) : nullptr;
   const json* progress = window ? Member(*window, "workDoneProgress", json::value_t::boolean) : nullptr;
   progressSupported_ = progress && progress->get<bool>();
-  if (const json* folders = Member(params, "workspaceFolders", json::value_t::array)) {
-    ReadWorkspaceFolders(*folders);
-  } else if (const std::string* root = StringMember(params, "rootUri")) {
-    ReadWorkspaceFolders(json::array({{{"uri", *root}}}));
-  }
+  // The settings first: the folders start with them.
   if (const json* options = Member(params, "initializationOptions", json::value_t::object)) {
     ReadEditorSettings(*options);
     const json* shown = Member(*options, "answersShown", json::value_t::boolean);
     walk_.clientTellsShown = shown && shown->get<bool>();
+  }
+  if (const json* folders = Member(params, "workspaceFolders", json::value_t::array)) {
+    ReadWorkspaceFolders(*folders);
+  } else if (const std::string* root = StringMember(params, "rootUri")) {
+    ReadWorkspaceFolders(json::array({{{"uri", *root}}}));
   }
   initialized_ = true;
   Respond(id, {{"capabilities",
@@ -220,11 +221,7 @@ void LspServer::Initialize(const json& id, const json& params) {
                {"serverInfo", {{"name", "ahk-pitfalls"}, {"version", AHK_VERSION}}}});
 }
 
-// {"ahkPitfalls": {"tabWidth": N, "disable": [rules, by number or code], "includeV2": B,
-// "reportUnusedIgnores": B, ...}}:
-// what is missing or not valid keeps the command line's default. Settings
-// without ours, or ours as they were (VS Code's client sends at start what
-// it gave in initialize), change nothing: false then.
+// The settings of the checks, from the object under "ahkPitfalls".
 EditorChecks LspServer::EditorChecksOf(const json& ours) {
   EditorChecks checks;
   const json* unused = Member(ours, "reportUnusedIgnores", json::value_t::boolean);
@@ -244,6 +241,11 @@ EditorChecks LspServer::EditorChecksOf(const json& ours) {
   return checks;
 }
 
+// {"ahkPitfalls": {"tabWidth": N, "disable": [rules, by number or code], "includeV2": B,
+// "reportUnusedIgnores": B, ...}}:
+// what is missing or not valid keeps the command line's default. Settings
+// without ours, or ours as they were (VS Code's client sends at start what
+// it gave in initialize), change nothing: false then.
 bool LspServer::ReadEditorSettings(const json& settings) {
   const json* ours = Member(settings, "ahkPitfalls", json::value_t::object);
   if (!ours || *ours == editorSettings_) return false;
@@ -292,7 +294,8 @@ bool OnlyTurnsOff(const EditorChecks& before, const EditorChecks& after, RuleSet
 
 }  // namespace
 
-bool LspServer::SettingsChanged(const json& settings, const std::map<std::string, EditorChecks>& byFolder) {
+void LspServer::SettingsChanged(const json& settings, const std::map<std::string, EditorChecks>& byFolder,
+                                bool walk) {
   json before = editorSettings_;
   const EditorChecks windowBefore = editorChecks_;
   std::vector<EditorChecks> foldersBefore;
@@ -304,7 +307,10 @@ bool LspServer::SettingsChanged(const json& settings, const std::map<std::string
     folder.checks = it != byFolder.end() ? it->second : editorChecks_;
   }
   for (std::size_t k = 0; k < folders_.size(); ++k) changed = changed || !(folders_[k].checks == foldersBefore[k]);
-  if (!changed) return false;
+  if (!changed) {
+    if (walk) StartWalk();
+    return;
+  }
   for (auto& [uri, document] : documents_) document.checked = false;
   // Rules turned off, and nothing else: only findings go, so only the
   // scripts that showed one of those rules are read again.
@@ -315,12 +321,11 @@ bool LspServer::SettingsChanged(const json& settings, const std::map<std::string
   bool onlyOff = before == now && OnlyTurnsOff(windowBefore, editorChecks_, off);
   for (std::size_t k = 0; k < folders_.size(); ++k)
     onlyOff = onlyOff && OnlyTurnsOff(foldersBefore[k], folders_[k].checks, off);
-  if (onlyOff && walk_.scripts.empty() && walk_.project) {
+  if (!walk && onlyOff && walk_.scripts.empty() && walk_.project) {
     if (off != 0) RecheckFor(off);
-    return true;
+    return;
   }
   StartWalk();
-  return true;
 }
 
 namespace {

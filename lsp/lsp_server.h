@@ -83,8 +83,10 @@ class LspServer {
   static EditorChecks EditorChecksOf(const nlohmann::json& ours);
   bool ReadEditorSettings(const nlohmann::json& settings);
   // New settings, pushed or pulled (with those of each folder, by its URI,
-  // when pulled): what they change is checked again. Whether anything did.
-  bool SettingsChanged(const nlohmann::json& settings, const std::map<std::string, EditorChecks>& byFolder = {});
+  // when pulled): what they change is checked again, and everything with
+  // `walk` (the first walk, or a folder added, waited for them).
+  void SettingsChanged(const nlohmann::json& settings, const std::map<std::string, EditorChecks>& byFolder = {},
+                       bool walk = false);
   // Asks the client for the settings (workspace/configuration), the
   // window's and each folder's, for a client that tells of a change
   // without them.

@@ -187,7 +187,7 @@ void LspServer::HandleResponse(const json& id, const json& message) {
   // taken in what it was sent before.
   if (id.is_string() && !settingsRequest_.empty() && id.get_ref<const std::string&>() == settingsRequest_) {
     settingsRequest_.clear();
-    walk_.awaitsClient = false;
+    if (!walk_.clientTellsShown) walk_.awaitsClient = false;  // else ahkPitfalls/shown paces it
     const json* result = Member(message, "result", json::value_t::array);
     const bool walk = walkOnSettings_;
     walkOnSettings_ = false;
@@ -195,9 +195,10 @@ void LspServer::HandleResponse(const json& id, const json& message) {
       std::map<std::string, EditorChecks> byFolder;
       for (std::size_t k = 0; k < settingsFolders_.size() && k + 1 < result->size(); ++k)
         if ((*result)[k + 1].is_object()) byFolder[settingsFolders_[k]] = EditorChecksOf((*result)[k + 1]);
-      if (SettingsChanged({{"ahkPitfalls", (*result)[0]}}, byFolder)) return;
+      SettingsChanged({{"ahkPitfalls", (*result)[0]}}, byFolder, walk);
+    } else if (walk) {
+      StartWalk();
     }
-    if (walk) StartWalk();
     return;
   }
   if (!id.is_string() || walk_.progressToken.empty() || id.get_ref<const std::string&>() != walk_.progressToken) return;

@@ -268,6 +268,14 @@ TEST(LspServer, SettingsReachTheChecks) {
   const std::string text = "while (a)\n\tx := 1\n    y := 2\nz = 3\n";
   json init = Request(1, "initialize", {{"capabilities", json::object()},
                                               {"initializationOptions", {{"ahkPitfalls", {{"tabWidth", 2}}}}}});
+  // The same for a document in a workspace folder, which starts with them.
+  ScratchDir dir;
+  const std::string folder = FolderUri(dir);
+  json inFolder = init;
+  inFolder["params"]["workspaceFolders"] = {{{"uri", folder}, {"name", "ws"}}};
+  const Session atStart = Serve(Framed(inFolder) + Framed(Open(folder + "/t.ahk", text)) + kEnd);
+  ASSERT_EQ(atStart.Diagnostics().size(), 1u);
+  EXPECT_EQ(atStart.Diagnostics()[0]["diagnostics"].size(), 1u) << atStart.Diagnostics()[0];
   json change = Notification("workspace/didChangeConfiguration",
                                    {{"settings", {{"ahkPitfalls", {{"disable", {"Pitfall-2", 99, "x"}}}}}}});
   json unrelated = Notification("workspace/didChangeConfiguration", {{"settings", {{"other", 1}}}});
@@ -872,6 +880,12 @@ TEST(LspServer, EachFolderHasItsOwnSettings) {
       {nullptr, Framed(Open(one + "/open.ahk", script))},
       {nullptr, Framed(Notification("workspace/didChangeConfiguration", {{"settings", nullptr}}))},
       {nullptr, answer("ahk-pitfalls-settings-2", {json::object(), off2, off2, off4})},
+      // A folder added is walked once its settings come, which only turn
+      // a rule off.
+      {[&] { dir.Write("three/c.ahk", script); },
+       Framed(Notification("workspace/didChangeWorkspaceFolders",
+                           {{"event", {{"added", {{{"uri", root + "/three"}, {"name", "three"}}}}, {"removed", json::array()}}}}))},
+      {nullptr, answer("ahk-pitfalls-settings-3", {json::object(), off2, off2, off4, off2})},
       {nullptr, kEnd},
   });
   json asked;
@@ -886,7 +900,9 @@ TEST(LspServer, EachFolderHasItsOwnSettings) {
   EXPECT_EQ(Published(messages, root),
             (std::vector<std::string>{"/one/a.ahk pitfall-4", "/two/a.ahk pitfall-2 pitfall-4",
                                       "/two/in/a.ahk pitfall-2", "/one/open.ahk pitfall-4", "/one/open.ahk pitfall-4",
-                                      "/two/a.ahk pitfall-4", "/two/in/a.ahk pitfall-2"}));
+                                      "/two/a.ahk pitfall-4", "/two/in/a.ahk pitfall-2", "/one/open.ahk pitfall-4",
+                                      "/one/a.ahk pitfall-4", "/two/a.ahk pitfall-4", "/two/in/a.ahk pitfall-2",
+                                      "/three/c.ahk pitfall-4"}));
 }
 
 // A finding's code links to its rule's section of docs/rules.md where the
