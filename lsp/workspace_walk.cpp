@@ -240,9 +240,9 @@ void LspServer::WalkStep() {
     walk_.progressToken.clear();
     return;
   }
-  // The scripts found so far; the share done only once every folder is
-  // listed, as it only grows.
-  // A report for each percent, and while listing for each 100 scripts.
+  // Of the scripts found so far: the share done is told once every folder
+  // is listed, as it must only grow; a report for each percent, and while
+  // listing for each 100 scripts.
   const std::size_t known = walk_.done + walk_.scripts.size() - walk_.foldersLeft;
   const bool listing = walk_.foldersLeft > 0;
   const int percent = listing ? walk_.lastPercent : static_cast<int>(walk_.done * 100 / std::max<std::size_t>(known, 1));
