@@ -4,7 +4,8 @@
 // ahkPitfalls.checkWorkspace off, or the walk has them there first). MODE "walk": from the page's start to the last findings of
 // the workspace (the warnings count unchanged for 10 s), after the median
 // time from an edit of SMALL to its squiggles while the walk runs.
-// MODE "edits": the same median with nothing else running.
+// MODE "edits": the same median with nothing else running. Each edit and
+// lightbulb time comes as its median and 95th percentile.
 // Prints one JSON line. Needs puppeteer-core (NODE_PATH) and chromium.
 const puppeteer = require('puppeteer-core');
 const [port, ws, big, small, mode] = process.argv.slice(2);
@@ -39,7 +40,30 @@ async function waitFor(probe, ok, ms = 600000) {
     await sleep(20);
   }
 }
-// Ten edits of SMALL's line 1, "x = 1", each timed to the change of its findings.
+// The median and the 95th percentile (nearest rank) of some times.
+function spread(times) {
+  const sorted = [...times].sort((a, b) => a - b);
+  const n = sorted.length;
+  return { median: n % 2 ? sorted[(n - 1) / 2] : (sorted[n / 2 - 1] + sorted[n / 2]) / 2,
+    p95: sorted[Math.ceil(0.95 * n) - 1] };
+}
+// Ten lightbulbs on SMALL's line 1, which has a finding, each timed from
+// Ctrl+. to its actions.
+async function lightbulbs(page) {
+  const times = [];
+  for (let i = 0; i < 10; i++) {
+    await keys(page, 'Control', 'Home');
+    const start = Date.now();
+    await keys(page, 'Control', 'Period');
+    await waitFor(() => page.$$eval('.action-widget .monaco-list-row, .context-view .action-label', (els) => els.length), (n) => n > 0, 60000);
+    times.push(Date.now() - start);
+    await page.keyboard.press('Escape');
+    await sleep(300);
+  }
+  return spread(times);
+}
+// Ten edits of SMALL's line 1, "x = 1", each timed to the change of its
+// findings; it ends as it began.
 async function edits(page) {
   await openFile(page, small);
   await waitFor(() => squiggles(page), (n) => n === 1);
@@ -56,8 +80,7 @@ async function edits(page) {
     times.push(Date.now() - start);
     await sleep(300);
   }
-  times.sort((a, b) => a - b);
-  return (times[4] + times[5]) / 2;
+  return spread(times);
 }
 
 (async () => {
@@ -83,8 +106,13 @@ async function edits(page) {
       await waitFor(() => squiggles(page), (n) => n > 0);
       result.openMs = Date.now() - start;
     } else if (mode === 'walk') {
-      // Edits while the walk runs, then the walk's end.
-      result.editWhileWalkMs = await edits(page);
+      // Edits and lightbulbs while the walk runs, then the walk's end.
+      const edited = await edits(page);
+      const bulbs = await lightbulbs(page);
+      result.editWhileWalkMs = edited.median;
+      result.editWhileWalkP95Ms = edited.p95;
+      result.lightbulbWhileWalkMs = bulbs.median;
+      result.lightbulbWhileWalkP95Ms = bulbs.p95;
       let last = -1, since = Date.now();
       for (;;) {
         const n = await count(page);
@@ -95,7 +123,12 @@ async function edits(page) {
       result.walkMs = since - started;
       result.warnings = last;
     } else {
-      result.editMs = await edits(page);
+      const edited = await edits(page);
+      const bulbs = await lightbulbs(page);
+      result.editMs = edited.median;
+      result.editP95Ms = edited.p95;
+      result.lightbulbMs = bulbs.median;
+      result.lightbulbP95Ms = bulbs.p95;
     }
     console.log(JSON.stringify(result));
   } catch (e) {

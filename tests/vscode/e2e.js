@@ -12,6 +12,17 @@ const [port, ws, shots, multi] = process.argv.slice(2);
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const failures = [];
 
+// Polls `probe` until `ok` holds of what it gives, for up to `ms`; gives
+// what it saw last, and fails nothing.
+async function waitUntil(probe, ok, ms) {
+  const end = Date.now() + ms;
+  for (;;) {
+    const seen = await probe();
+    if (ok(seen) || Date.now() > end) return seen;
+    await sleep(250);
+  }
+}
+
 // Polls `probe` until `ok` holds of what it gives, for up to `ms`.
 async function until(what, probe, ok, ms = 30000) {
   const end = Date.now() + ms;
@@ -67,13 +78,25 @@ async function command(page, name) {
     (open) => open === 0);
 }
 
+// Quick open, once no other quick input is open: Ctrl+P on an open one
+// moves in its list, and the name typed may then land in the command
+// palette. Asked again, up to three times, while it does not list the name.
 async function openFile(page, name) {
-  await keys(page, 'Control', 'KeyP');
-  await page.waitForSelector('.quick-input-widget input', { visible: true });
-  await page.keyboard.type(name);
-  await until(`quick open lists ${name}`,
-    () => page.$$eval('.quick-input-list .monaco-list-row', (els) => els.map((e) => e.textContent)),
-    (rows) => rows.some((r) => r.includes(name)));
+  const quickInputs = () => page.$$eval('.quick-input-widget', (els) => els.filter((e) => e.style.display !== 'none').length);
+  const rows = () => page.$$eval('.quick-input-list .monaco-list-row', (els) => els.map((e) => e.textContent));
+  for (let attempt = 1; ; attempt++) {
+    for (let i = 0; i < 20 && await quickInputs() > 0; i++) {
+      await page.keyboard.press('Escape');
+      await sleep(100);
+    }
+    await keys(page, 'Control', 'KeyP');
+    await page.waitForSelector('.quick-input-widget input', { visible: true });
+    await page.keyboard.type(name);
+    const listed = (r) => r.some((row) => row.includes(name));
+    const last = attempt === 3;
+    const seen = last ? await until(`quick open lists ${name}`, rows, listed) : await waitUntil(rows, listed, 10000);
+    if (listed(seen) || last) break;
+  }
   await page.keyboard.press('Enter');
   await until(`${name} opens`, () => page.$$eval('.tab.active', (els) => els.map((e) => e.textContent)),
     (tabs) => tabs.some((t) => t.includes(path.basename(name))));
