@@ -48,15 +48,27 @@ function spread(times) {
     p95: sorted[Math.ceil(0.95 * n) - 1] };
 }
 // Ten lightbulbs on SMALL's line 1, which has a finding, each timed from
-// Ctrl+. to its actions.
+// Ctrl+. to its actions. A Ctrl+. that shows nothing in 10 s (the key
+// lost while the window was busy) is pressed again, at most twice, and
+// timed from then.
 async function lightbulbs(page) {
+  const actions = () => page.$$eval('.action-widget .monaco-list-row, .context-view .action-label', (els) => els.length);
   const times = [];
   for (let i = 0; i < 10; i++) {
-    await keys(page, 'Control', 'Home');
-    const start = Date.now();
-    await keys(page, 'Control', 'Period');
-    await waitFor(() => page.$$eval('.action-widget .monaco-list-row, .context-view .action-label', (els) => els.length), (n) => n > 0, 60000);
-    times.push(Date.now() - start);
+    for (let attempt = 1; ; attempt++) {
+      await keys(page, 'Control', 'Home');
+      const start = Date.now();
+      await keys(page, 'Control', 'Period');
+      try {
+        await waitFor(actions, (n) => n > 0, attempt < 3 ? 10000 : 60000);
+        times.push(Date.now() - start);
+        break;
+      } catch (e) {
+        if (attempt === 3) throw e;
+        await page.keyboard.press('Escape');
+        await sleep(300);
+      }
+    }
     await page.keyboard.press('Escape');
     await sleep(300);
   }
@@ -83,6 +95,14 @@ async function edits(page) {
   return spread(times);
 }
 
+// The edits' and the lightbulbs' times, named editWHENMs, editWHENP95Ms,
+// lightbulbWHENMs and lightbulbWHENP95Ms.
+async function timings(page, when) {
+  const edited = await edits(page);
+  const bulbs = await lightbulbs(page);
+  return { [`edit${when}Ms`]: edited.median, [`edit${when}P95Ms`]: edited.p95,
+    [`lightbulb${when}Ms`]: bulbs.median, [`lightbulb${when}P95Ms`]: bulbs.p95 };
+}
 (async () => {
   const root = process.getuid && process.getuid() === 0;
   const browser = await puppeteer.launch({
@@ -107,12 +127,7 @@ async function edits(page) {
       result.openMs = Date.now() - start;
     } else if (mode === 'walk') {
       // Edits and lightbulbs while the walk runs, then the walk's end.
-      const edited = await edits(page);
-      const bulbs = await lightbulbs(page);
-      result.editWhileWalkMs = edited.median;
-      result.editWhileWalkP95Ms = edited.p95;
-      result.lightbulbWhileWalkMs = bulbs.median;
-      result.lightbulbWhileWalkP95Ms = bulbs.p95;
+      Object.assign(result, await timings(page, 'WhileWalk'));
       let last = -1, since = Date.now();
       for (;;) {
         const n = await count(page);
@@ -123,12 +138,7 @@ async function edits(page) {
       result.walkMs = since - started;
       result.warnings = last;
     } else {
-      const edited = await edits(page);
-      const bulbs = await lightbulbs(page);
-      result.editMs = edited.median;
-      result.editP95Ms = edited.p95;
-      result.lightbulbMs = bulbs.median;
-      result.lightbulbP95Ms = bulbs.p95;
+      Object.assign(result, await timings(page, ''));
     }
     console.log(JSON.stringify(result));
   } catch (e) {
