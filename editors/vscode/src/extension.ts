@@ -69,7 +69,7 @@ async function start(): Promise<void> {
     outputChannel: output,
     revealOutputChannelOn: RevealOutputChannelOn.Never,
     // The settings at start; on a change the server asks for them
-    // (workspace/configuration), for the folder it checks.
+    // (workspace/configuration), the window's and each folder's.
     // answersShown: the walk of the workspace waits for ahkPitfalls/shown,
     // below, after each part of its findings.
     initializationOptions: { ahkPitfalls: JSON.parse(JSON.stringify(settings)), answersShown: true },
