@@ -178,9 +178,10 @@ void LspServer::StopWalk() {
 }
 
 void LspServer::HandleResponse(const json& id, const json& message) {
-  // The client's window has taken in what was sent: the walk goes on.
-  if (id.is_string() && id.get_ref<const std::string&>().starts_with("ahk-pitfalls-shown-")) {
-    if (id == walk_.shownRequest) walk_.awaitsClient = false;
+  // The client's window has taken in what was sent: the walk goes on. An
+  // answer to an earlier one matches nothing below either.
+  if (!walk_.shownRequest.empty() && id == walk_.shownRequest) {
+    walk_.awaitsClient = false;
     return;
   }
   // The settings, asked for on a change or by the walk: the client has
