@@ -1,6 +1,7 @@
 #include "display_text.h"
 
 #include <cstdint>
+#include <cstring>
 
 #include "utf8.h"
 
@@ -15,6 +16,14 @@ struct Utf8Scan {
 
 Utf8Scan ScanUtf8(std::string_view s) {
   for (std::size_t i = 0; i < s.size();) {
+    // ASCII, most of any script, 8 bytes at a time.
+    if (std::uint64_t word; i + sizeof word <= s.size()) {
+      std::memcpy(&word, s.data() + i, sizeof word);
+      if ((word & 0x8080808080808080ull) == 0) {
+        i += sizeof word;
+        continue;
+      }
+    }
     const Utf8Char c = DecodeUtf8(s, i);
     if (!c.valid) return {i, c.cut};
     i += c.length;
@@ -57,10 +66,17 @@ void AppendDisplayText(std::string& out, std::string_view bytes, bool cutAtEnd) 
     return;
   }
   out.reserve(out.size() + bytes.size() + bytes.size() / 2);
-  for (char ch : bytes) {
-    const auto b = static_cast<unsigned char>(ch);
-    AppendUtf8(out, b >= 0x80 && b < 0xA0 ? kCp1252High[b - 0x80] : b);
+  // ASCII runs go in whole; each byte above them is its Windows-1252
+  // character.
+  std::size_t ascii = 0;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const auto b = static_cast<unsigned char>(bytes[i]);
+    if (b < 0x80) continue;
+    out.append(bytes.data() + ascii, i - ascii);
+    ascii = i + 1;
+    AppendUtf8(out, b < 0xA0 ? kCp1252High[b - 0x80] : b);
   }
+  out.append(bytes.data() + ascii, bytes.size() - ascii);
 }
 
 std::string DisplayText(std::string_view bytes, bool cutAtEnd) {

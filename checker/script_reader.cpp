@@ -86,9 +86,10 @@ bool ScriptReader::Fill() {
   const std::size_t n = text_.Read(buffer_.get(), size_ - kBlock);
   pos_ = 0;
   end_ = n;
-  // Only the words this refill uses, and the clear one after them.
-  std::fill_n(breaks_.begin(), n / kBlock + 2, 0);
-  std::fill_n(semicolons_.begin(), n / kBlock + 2, 0);
+  // The loop below sets every word that holds a byte of the data; the word
+  // of end_'s bit may hold none, and a clear one follows.
+  breaks_[n / kBlock] = breaks_[n / kBlock + 1] = 0;
+  semicolons_[n / kBlock] = semicolons_[n / kBlock + 1] = 0;
   if (n == 0) {
     sourceDone_ = true;
     breaks_[0] = 1;

@@ -1,5 +1,7 @@
 #include "output_formats.h"
 
+#include <charconv>
+
 #include <nlohmann/json.hpp>
 
 #include "display_text.h"
@@ -52,21 +54,30 @@ void ReportOutput::AddFinding(const Finding& finding) {
   Write(line_);
 }
 
+const std::string& GccOutput::PieceFor(const Finding& finding) {
+  for (const RulePiece& piece : pieces_)
+    if (piece.rule == finding.rule && piece.keyword == finding.keyword) return piece.text;
+  RulePiece piece{finding.rule, std::string(finding.keyword), ": warning: "};
+  AppendRuleText(piece.text, finding.rule, finding.keyword);
+  piece.text += " [";
+  piece.text += RuleOf(finding.rule).code;
+  piece.text += "] ==> ";
+  pieces_.push_back(std::move(piece));
+  return pieces_.back().text;
+}
+
 void GccOutput::AddFinding(const Finding& finding) {
   // The column of the snippet's first character, as the language server
   // and SARIF count it, in UTF-16 units from 1: only bytes below 33 come
   // before it, one unit each.
   const std::size_t from = static_cast<std::size_t>(finding.snippet.data() - finding.statement.data());
+  char digits[24];
   line_ = path_;
   line_ += ':';
-  line_ += std::to_string(finding.line);
+  line_.append(digits, std::to_chars(digits, digits + sizeof digits, finding.line).ptr);
   line_ += ':';
-  line_ += std::to_string(from + 1);
-  line_ += ": warning: ";
-  AppendRuleText(line_, finding.rule, finding.keyword);
-  line_ += " [";
-  line_ += RuleOf(finding.rule).code;
-  line_ += "] ==> ";
+  line_.append(digits, std::to_chars(digits, digits + sizeof digits, from + 1).ptr);
+  line_ += PieceFor(finding);
   AppendDisplayText(line_, finding.snippet, finding.snippetCutInCharacter);
   line_ += '\n';
   Write(line_);
@@ -131,7 +142,8 @@ void JsonOutput::AddFinding(const Finding& finding) {
   line_ += piece.code;
   line_ += file_;
   line_ += piece.head;
-  line_ += std::to_string(finding.line);
+  char digits[24];
+  line_.append(digits, std::to_chars(digits, digits + sizeof digits, finding.line).ptr);
   line_ += piece.tail;
   AppendSnippetJson(line_, finding);
   line_ += '}';

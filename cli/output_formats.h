@@ -84,7 +84,16 @@ class GccOutput : public Output {
   void AddFinding(const Finding& finding) override;
 
  private:
+  // What follows the column for one rule and keyword, up to the snippet.
+  struct RulePiece {
+    int rule;
+    std::string keyword;
+    std::string text;  // : warning: TEXT [pitfall-N] ==>
+  };
+  const std::string& PieceFor(const Finding& finding);
+
   std::string path_;
+  std::vector<RulePiece> pieces_;
 };
 
 // GitHub Actions' workflow commands, which the runner shows as annotations:

@@ -28,6 +28,11 @@ void ScanLine(IgnoreComments& found, std::int64_t lineNo, std::string_view line,
   }
   const std::size_t semicolon = line.find(';');
   if (semicolon == std::string_view::npos) return;
+  // Most comments are no ignore comment: they are told by their first word
+  // before anything is trimmed.
+  std::size_t first = semicolon + 1;
+  while (first < line.size() && (line[first] == ' ' || line[first] == '\t')) ++first;
+  if (first == line.size() || (line[first] | 0x20) != 'a') return;
   std::string_view text = TrimBlanks(line.substr(semicolon + 1));
   if (!TakeWord(text, "AHK-PITFALLS:")) return;
   text = TrimBlanks(text);

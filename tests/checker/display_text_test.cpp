@@ -14,12 +14,17 @@ TEST(DisplayText, KeepsUtf8AndDecodesWindows1252) {
       {"\xc3\xa9\xe9", "\xc3\x83\xc2\xa9\xc3\xa9"},  // one bad byte: the whole text is 1252
       {"\xed\xa0\x80", "\xc3\xad\xc2\xa0\xe2\x82\xac"},  // a surrogate is not UTF-8
       {"\xc0\xaf", "\xc3\x80\xc2\xaf"},          // nor an overlong form
+      // Past 8 bytes of ASCII, which are passed over a word at a time: a
+      // character across a word's end, a bad byte in the second word.
+      {"1234567\xc3\xa9 and more text", "1234567\xc3\xa9 and more text"},
+      {"12345678 caf\xe9 12345678", "12345678 caf\xc3\xa9 12345678"},
   };
   for (const auto& [bytes, shown] : cases) EXPECT_EQ(DisplayText(bytes), shown) << bytes;
 }
 
 TEST(DisplayText, DropsACharacterCutAtTheEnd) {
   EXPECT_EQ(DisplayText("==> caf\xc3", true), "==> caf");
+  EXPECT_EQ(DisplayText("==> 12345678\xc3", true), "==> 12345678");
   EXPECT_EQ(DisplayText("==> \xe2\x82", true), "==> ");
   EXPECT_EQ(DisplayText("==> \xf0\x9f\x98", true), "==> ");
   // Not cut, or broken before the end: that is Windows-1252.
