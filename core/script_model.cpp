@@ -1,6 +1,7 @@
 #include "script_model.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <array>
 #include <optional>
@@ -8,6 +9,7 @@
 #include <unordered_set>
 
 #include "line_scan.h"
+#include "simd.h"
 
 namespace {
 
@@ -105,35 +107,94 @@ bool IsWord(std::string_view word, std::string_view upper) {
 // names take up to 253 characters (Variables page), longer ones are rare.
 constexpr std::size_t kLongestName = 64;
 
-// The words a context looks for, in a line's every word.
-void NoteWords(std::string_view line, ScriptContext& context) {
-  for (std::size_t at = 0; at < line.size();) {
-    if (!IsNameByte(line[at])) {
-      ++at;
-      continue;
+// What a word of 8 to 16 bytes that may start a word the context looks
+// for tells; `rest` is what follows it on its line.
+void NoteWord(std::string_view word, std::string_view rest, ScriptContext& context) {
+  switch (word[0] | 0x20) {
+    case 'a': context.autoTrim = context.autoTrim || IsWord(word, "AUTOTRIM"); break;
+    case 's': context.stringCaseSense = context.stringCaseSense || IsWord(word, "STRINGCASESENSE"); break;
+    case 'c': context.binaryData = context.binaryData || IsWord(word, "CLIPBOARDALL"); break;
+    case 'f':
+      // FileRead, Var, *c File: the clipboard's binary data.
+      if (IsWord(word, "FILEREAD")) {
+        const std::string upper = UpperAscii(rest);
+        if (upper.find("*C") != std::string::npos) context.binaryData = true;
+      }
+      break;
+    case '#':
+      if (IsWord(word, "#INCLUDE") || IsWord(word, "#INCLUDEAGAIN")) context.include = true;
+      else if (IsWord(word, "#COMMENTFLAG") || IsWord(word, "#ESCAPECHAR") || IsWord(word, "#DEREFCHAR") ||
+               IsWord(word, "#DELIMITER"))
+        context.syntaxDirectives = true;
+      break;
+    default: break;
+  }
+}
+
+constexpr std::size_t kBlock = 64;
+
+// Bits of the 64 bytes at p that may be in a v1 name, and of those that may
+// start a word the context looks for: a, s, c, f in either case, and #.
+#if AHK_SSE2
+void ContextMasks(const char* p, std::uint64_t& names, std::uint64_t& firsts) {
+  names = firsts = 0;
+  // Signed compares: bytes from 0x80 up are negative, below every range,
+  // and name bytes all the same, which their sign bit tells.
+  auto in = [](const __m128i& v, char lo, char hi) {
+    return _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8(static_cast<char>(lo - 1))),
+                         _mm_cmplt_epi8(v, _mm_set1_epi8(static_cast<char>(hi + 1))));
+  };
+  auto is = [](const __m128i& v, char c) { return _mm_cmpeq_epi8(v, _mm_set1_epi8(c)); };
+  for (int i = 0; i < 4; ++i) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
+    const __m128i lower = _mm_or_si128(x, _mm_set1_epi8(0x20));
+    const __m128i name = _mm_or_si128(_mm_or_si128(in(lower, 'a', 'z'), in(x, '0', '9')),
+                                      _mm_or_si128(_mm_or_si128(is(x, '_'), is(x, '#')),
+                                                   _mm_or_si128(is(x, '@'), is(x, '$'))));
+    const __m128i first = _mm_or_si128(_mm_or_si128(is(lower, 'a'), is(lower, 's')),
+                                       _mm_or_si128(_mm_or_si128(is(lower, 'c'), is(lower, 'f')), is(x, '#')));
+    names |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(name) | _mm_movemask_epi8(x))} << (16 * i);
+    firsts |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(first))} << (16 * i);
+  }
+}
+#else
+void ContextMasks(const char* p, std::uint64_t& names, std::uint64_t& firsts) {
+  names = firsts = 0;
+  for (std::size_t i = 0; i < kBlock; ++i) {
+    const char lower = static_cast<char>(p[i] | 0x20);
+    const bool first = lower == 'a' || lower == 's' || lower == 'c' || lower == 'f' || p[i] == '#';
+    names |= std::uint64_t{IsNameByte(p[i])} << i;
+    firsts |= std::uint64_t{first} << i;
+  }
+}
+#endif
+
+// The words a context looks for, in every word of the text. Words end at
+// line ends, which are no name bytes, so the text is read 64 bytes at a
+// time and only the starts of words that may be one are looked at.
+void NoteWords(std::string_view text, ScriptContext& context) {
+  // A byte order mark is no part of line 1 (LineBytes).
+  const std::size_t from = text.starts_with("\xEF\xBB\xBF") ? 3 : 0;
+  std::uint64_t before = 0;  // whether the byte before the block is a name byte
+  for (std::size_t base = from; base < text.size(); base += kBlock) {
+    const std::size_t n = std::min(kBlock, text.size() - base);
+    std::uint64_t names, firsts;
+    if (n == kBlock) {
+      ContextMasks(text.data() + base, names, firsts);
+    } else {
+      char last[kBlock] = {};
+      std::memcpy(last, text.data() + base, n);
+      ContextMasks(last, names, firsts);
     }
-    const std::size_t start = at;
-    while (at < line.size() && IsNameByte(line[at])) ++at;
-    const std::string_view word = line.substr(start, at - start);
-    if (word.size() < 8 || word.size() > 16) continue;  // the words below
-    switch (word[0] | 0x20) {
-      case 'a': context.autoTrim = context.autoTrim || IsWord(word, "AUTOTRIM"); break;
-      case 's': context.stringCaseSense = context.stringCaseSense || IsWord(word, "STRINGCASESENSE"); break;
-      case 'c': context.binaryData = context.binaryData || IsWord(word, "CLIPBOARDALL"); break;
-      case 'f':
-        // FileRead, Var, *c File: the clipboard's binary data.
-        if (IsWord(word, "FILEREAD")) {
-          const std::string rest = UpperAscii(line.substr(at));
-          if (rest.find("*C") != std::string::npos) context.binaryData = true;
-        }
-        break;
-      case '#':
-        if (IsWord(word, "#INCLUDE") || IsWord(word, "#INCLUDEAGAIN")) context.include = true;
-        else if (IsWord(word, "#COMMENTFLAG") || IsWord(word, "#ESCAPECHAR") || IsWord(word, "#DEREFCHAR") ||
-                 IsWord(word, "#DELIMITER"))
-          context.syntaxDirectives = true;
-        break;
-      default: break;
+    std::uint64_t starts = names & ~(names << 1 | before) & firsts;
+    before = names >> 63;
+    for (; starts; starts &= starts - 1) {
+      const std::size_t start = base + static_cast<std::size_t>(std::countr_zero(starts));
+      std::size_t end = start + 1;
+      while (end < text.size() && end - start <= 16 && IsNameByte(text[end])) ++end;
+      if (end - start < 8 || end - start > 16) continue;
+      const std::size_t lineEnd = std::min(text.find_first_of("\r\n", end), text.size());
+      NoteWord(text.substr(start, end - start), text.substr(end, lineEnd - end), context);
     }
   }
 }
@@ -277,7 +338,6 @@ ScriptModel ReadScriptModel(std::string_view text) {
     ModelLine& ml = m.model[i];
     const bool pastCtrlZ = ctrlZ != std::string_view::npos && line.next > ctrlZ;
     const std::string_view trimmed = TrimBlanks(raw);
-    NoteWords(raw, m.context);
     if (in == Section) {
       ml.kind = LineKind::Section;
       if (!trimmed.empty() && trimmed[0] == ')') in = Code;
@@ -323,6 +383,7 @@ ScriptModel ReadScriptModel(std::string_view text) {
     }
     if (pastCtrlZ) ml.kind = LineKind::PastCtrlZ;
   }
+  NoteWords(text, m.context);
   // The checker's lines stop at a Ctrl-Z; one that starts a line adds none.
   if (ctrlZ != std::string_view::npos) {
     while (m.checkedLines < m.lines.size() && m.lines[m.checkedLines].start < ctrlZ) ++m.checkedLines;

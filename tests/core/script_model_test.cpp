@@ -50,6 +50,35 @@ TEST(ScriptModel, LinesAndWhatTheScriptHolds) {
   EXPECT_FALSE(m.context.include || m.context.stringCaseSense || CallsALibrary(text, m));
 }
 
+// The words are looked for 64 bytes at a time: a word across two blocks,
+// at the text's end, or after a name byte of the block before is read as
+// the whole word it is.
+TEST(ScriptModel, WhatTheScriptHoldsWhereverItsWordsLie) {
+  const std::string pad(60, ' '), names(63, 'x');
+  const struct {
+    std::string text;
+    bool autoTrim, include, binaryData;
+  } kCases[] = {
+      {pad + "AutoTrim, Off\n", true, false, false},
+      {pad + "autotrim", true, false, false},
+      {names + "AutoTrim\n", false, false, false},          // one word of 71 bytes
+      {"x\xE9AutoTrim\n", false, false, false},             // a byte above ASCII is a name byte
+      {"AutoTrimmed := 1\n", false, false, false},
+      {"\xEF\xBB\xBF#Include lib.ahk\n", false, true, false},  // the mark is no part of line 1
+      {pad + "x := 1\n#IncludeAgain a.ahk", false, true, false},
+      {"FileRead, v, *c " + pad + "a.bin\n", false, false, true},
+      {"FileRead, v, a.bin\nx := \"*c\"\n", false, false, false},  // *c on another line
+      {"FileRead, v, a.bin\r*c\n", false, false, false},
+      {pad + "ClipboardAll", false, false, true},
+  };
+  for (const auto& c : kCases) {
+    const ScriptContext context = ReadScriptModel(c.text).context;
+    EXPECT_EQ(context.autoTrim, c.autoTrim) << c.text;
+    EXPECT_EQ(context.include, c.include) << c.text;
+    EXPECT_EQ(context.binaryData, c.binaryData) << c.text;
+  }
+}
+
 }  // namespace
 
 namespace {
