@@ -1,6 +1,9 @@
 #include "line_scan.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstring>
 
 namespace {
 
@@ -29,6 +32,23 @@ std::string UpperAscii(std::string_view s) {
 }
 
 std::string_view TrimBlanks(std::string_view s) {
+  // An indentation is passed over eight bytes at a time: scripts indent
+  // most lines, many by eight spaces or more.
+  if constexpr (std::endian::native == std::endian::little) {
+    constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full, kHigh = ~kLow7;
+    // The high bit of each byte of x that is not zero.
+    const auto nonZero = [](std::uint64_t x) { return (((x & kLow7) + kLow7) | x) & kHigh; };
+    while (s.size() >= 8) {
+      std::uint64_t word;
+      std::memcpy(&word, s.data(), 8);
+      const std::uint64_t other = nonZero(word ^ 0x2020202020202020ull) & nonZero(word ^ 0x0909090909090909ull);
+      if (other) {
+        s.remove_prefix(static_cast<std::size_t>(std::countr_zero(other)) / 8);
+        break;
+      }
+      s.remove_prefix(8);
+    }
+  }
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
   while (!s.empty() && IsBelow33(s.back())) s.remove_suffix(1);
   return s;

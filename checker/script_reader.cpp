@@ -29,7 +29,23 @@ void Masks(const char* p, std::uint64_t& breaks, std::uint64_t& semicolons) {
         << (16 * i);
   }
 }
+// Bits of the bytes at p[0, 64) that are LF or CR.
+std::uint64_t LineEndMask(const char* p) {
+  const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r');
+  std::uint64_t ends = 0;
+  for (int i = 0; i < 4; ++i) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
+    const __m128i any = _mm_or_si128(_mm_cmpeq_epi8(x, lf), _mm_cmpeq_epi8(x, cr));
+    ends |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(any))} << (16 * i);
+  }
+  return ends;
+}
 #else
+std::uint64_t LineEndMask(const char* p) {
+  std::uint64_t ends = 0;
+  for (std::size_t i = 0; i < kBlock; ++i) ends |= std::uint64_t{p[i] == '\n' || p[i] == '\r'} << i;
+  return ends;
+}
 void Masks(const char* p, std::uint64_t& breaks, std::uint64_t& semicolons) {
   breaks = semicolons = 0;
   for (std::size_t i = 0; i < kBlock; ++i) {
@@ -360,21 +376,38 @@ std::string_view ScriptReader::Carried() {
 }
 
 HeldLineCursor::HeldLineCursor(std::string_view text, bool toCtrlZ)
-    : base_(text.data()), stop_(toCtrlZ ? std::min(text.find('\x1a'), text.size()) : text.size()) {
-  lf_ = Find('\n', 0);
-  cr_ = Find('\r', 0);
+    : base_(text.data()), stop_(toCtrlZ ? std::min(text.find(kCtrlZ), text.size()) : text.size()) {
+  if (stop_ > 0) ends_ = EndsAt(0);
 }
 
-std::size_t HeldLineCursor::Find(char c, std::size_t from) const {
-  const void* at = from < stop_ ? std::memchr(base_ + from, c, stop_ - from) : nullptr;
-  return at ? static_cast<std::size_t>(static_cast<const char*>(at) - base_) : stop_;
+// The line ends' bits of the 64 bytes from `block`, none past the stop.
+std::uint64_t HeldLineCursor::EndsAt(std::size_t block) const {
+  const std::size_t n = std::min(kBlock, stop_ - block);
+  if (n == kBlock) return LineEndMask(base_ + block);
+  char last[kBlock] = {};
+  std::memcpy(last, base_ + block, n);
+  return LineEndMask(last);
 }
 
 bool HeldLineCursor::Next(HeldLine& line) {
   if (start_ >= stop_) return false;
-  if (lf_ < start_) lf_ = Find('\n', start_);
-  if (cr_ < start_) cr_ = Find('\r', start_);
-  const std::size_t end = std::min(lf_, cr_);
+  // The first line end from the line's start: the LF of a CR LF, which
+  // the line before took, is passed over.
+  std::size_t end = stop_;
+  for (;;) {
+    if (ends_ == 0) {
+      block_ += kBlock;
+      if (block_ >= stop_) break;
+      ends_ = EndsAt(block_);
+      continue;
+    }
+    const std::size_t at = block_ + static_cast<std::size_t>(std::countr_zero(ends_));
+    ends_ &= ends_ - 1;
+    if (at >= start_) {
+      end = at;
+      break;
+    }
+  }
   std::size_t next = end;
   if (next < stop_) next += base_[next] == '\r' && next + 1 < stop_ && base_[next + 1] == '\n' ? 2 : 1;
   line = {start_, end, next};

@@ -23,7 +23,8 @@ struct HeldLine {
 // checker's lines); without it to the end, as AutoHotkey reads on.
 std::vector<HeldLine> SplitHeldLines(std::string_view text, bool toCtrlZ = true);
 
-// The same lines one at a time, for a pass that keeps none of them.
+// The same lines one at a time, for a pass that keeps none of them. The
+// line ends are found 64 bytes at a time, as bits: most lines are short.
 class HeldLineCursor {
  public:
   explicit HeldLineCursor(std::string_view text, bool toCtrlZ = true);
@@ -33,10 +34,11 @@ class HeldLineCursor {
   std::size_t stop() const { return stop_; }
 
  private:
-  // The next LF and the next CR, each found again only once passed.
-  std::size_t Find(char c, std::size_t from) const;
+  std::uint64_t EndsAt(std::size_t block) const;
   const char* base_;
-  std::size_t stop_, lf_, cr_, start_ = 0;
+  std::size_t stop_, start_ = 0;
+  std::size_t block_ = 0;    // where the 64 bytes of `ends_` start
+  std::uint64_t ends_ = 0;   // the bits of their line ends not yet passed
 };
 
 // The script is read through a buffer of this size and never held whole.

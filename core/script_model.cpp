@@ -189,9 +189,13 @@ void NoteWords(std::string_view text, ScriptContext& context) {
     std::uint64_t starts = names & ~(names << 1 | before) & firsts;
     before = names >> 63;
     for (; starts; starts &= starts - 1) {
-      const std::size_t start = base + static_cast<std::size_t>(std::countr_zero(starts));
-      std::size_t end = start + 1;
-      while (end < text.size() && end - start <= 16 && IsNameByte(text[end])) ++end;
+      const int bit = std::countr_zero(starts);
+      // The word's length from its bits, unless it runs into the next block.
+      const int run = std::countr_one(names >> bit);
+      const std::size_t start = base + static_cast<std::size_t>(bit);
+      std::size_t end = start + static_cast<std::size_t>(run);
+      if (bit + run == 64)
+        while (end < text.size() && end - start <= 16 && IsNameByte(text[end])) ++end;
       if (end - start < 8 || end - start > 16) continue;
       const std::size_t lineEnd = std::min(text.find_first_of("\r\n", end), text.size());
       NoteWord(text.substr(start, end - start), text.substr(end, lineEnd - end), context);
@@ -344,7 +348,7 @@ ScriptModel ReadScriptModel(std::string_view text) {
     } else if (bool open = in == Comment; InCommentBlock(trimmed, open)) {
       ml.kind = LineKind::CommentBlock;
       in = open ? Comment : Code;
-    } else if (const std::string_view statement = TrimBlanks(NormaliseLine(raw)); !statement.empty()) {
+    } else if (const std::string_view statement = NormaliseLine(trimmed); !statement.empty()) {
       ml.kind = LineKind::Statement;
       const char c = statement[0];
       const std::string_view word = WordAt(statement, 0);

@@ -114,3 +114,22 @@ TEST(UpperAscii, ChangesOnlyAsciiLetters) {
 }
 
 }  // namespace
+
+// Leading spaces and tabs go, eight bytes at a time or one, and nothing
+// else does: a byte next to a blank in value (0x08, 0x21, 0xA0) stays.
+TEST(TrimBlanks, DropsLeadingBlanksAndTrailingControlBytes) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"", ""},
+      {"        ", ""},
+      {" \t \t \t \t \t x", "x"},
+      {"        x = 1  \r", "x = 1"},
+      {"       \x08x", "\x08x"},
+      {"        \x08x", "\x08x"},
+      {"\t\t\t\t\t\t\t\t\t!", "!"},
+      {"   \xa0   x", "\xa0   x"},
+      {"       \x21", "\x21"},
+      {"x       ", "x"},
+      {std::string(17, ' ') + "a b", "a b"},
+  };
+  for (const auto& [line, trimmed] : cases) EXPECT_EQ(TrimBlanks(line), trimmed) << line;
+}

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,43 @@ TEST(ScriptReader, SplitsLinesAsTheScriptWasWritten) {
   for (const auto& [bytes, expected] : cases)
     for (std::size_t size : {1, 2, 3, 7, 50000})
       EXPECT_EQ(Lines(bytes, size), expected) << "buffer " << size << " on " << bytes;
+}
+
+// A text held whole is split as the reader splits it, at once or a line at
+// a time, with line ends on either side of the 64 bytes it reads at once;
+// without a stop at Ctrl-Z, as the reader splits the text with none.
+TEST(SplitHeldLines, SplitsAsTheReaderDoes) {
+  std::vector<std::string> texts = {"", "a", "a\n", "a\r\nb\rc\nd", "a\n\rb", "a\r\r\nb", "\r\n\r\n",
+                                    "a\x1a" "b\nc", "a\n\x1a\nb", "\x1a", "a\r\x1a", "a\r", "\r"};
+  for (const std::size_t at : {62, 63, 64, 65, 127, 128, 200})
+    for (const std::string_view end : {"\r\n", "\r", "\n", "\n\r", "\r\x1a\n", "\r\r\n\n"}) {
+      texts.push_back(std::string(at, 'x') + std::string(end) + "y");
+      texts.push_back(std::string(at, 'x') + std::string(end));
+    }
+  for (const std::string& text : texts) {
+    for (const bool toCtrlZ : {true, false}) {
+      std::string noCtrlZ = text;
+      std::replace(noCtrlZ.begin(), noCtrlZ.end(), '\x1a', 'z');
+      const std::vector<std::string> expected = Lines(toCtrlZ ? text : noCtrlZ, 50000);
+      const std::size_t stop = toCtrlZ ? std::min(text.find('\x1a'), text.size()) : text.size();
+      std::vector<std::string> split;
+      std::size_t next = 0;  // each line starts where the one before it said
+      for (const HeldLine& line : SplitHeldLines(text, toCtrlZ)) {
+        EXPECT_EQ(line.start, next) << text;
+        split.push_back(noCtrlZ.substr(line.start, line.end - line.start));
+        const std::string_view lineEnd = std::string_view(text).substr(line.end, line.next - line.end);
+        EXPECT_TRUE(lineEnd == "\r\n" || lineEnd == "\r" || lineEnd == "\n" || (lineEnd.empty() && line.end == stop))
+            << text;
+        next = line.next;
+      }
+      EXPECT_EQ(next, stop) << text;
+      EXPECT_EQ(split, expected) << toCtrlZ << " on " << text;
+      std::vector<std::string> cursor;
+      HeldLineCursor lines(text, toCtrlZ);
+      for (HeldLine line; lines.Next(line);) cursor.push_back(noCtrlZ.substr(line.start, line.end - line.start));
+      EXPECT_EQ(cursor, expected) << toCtrlZ << " on " << text;
+    }
+  }
 }
 
 TEST(ScriptReader, LongLinesAndManyLoneCrs) {
