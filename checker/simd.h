@@ -9,3 +9,22 @@
 #else
 #define AHK_SSE2 0
 #endif
+
+#include <cstdint>
+
+// The bits of the 64 bytes at p that equal c.
+inline std::uint64_t BytesEqual64(const char* p, char c) {
+#if AHK_SSE2
+  const __m128i wanted = _mm_set1_epi8(c);
+  std::uint64_t bits = 0;
+  for (int i = 0; i < 4; ++i) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
+    bits |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, wanted)))} << (16 * i);
+  }
+  return bits;
+#else
+  std::uint64_t bits = 0;
+  for (int i = 0; i < 64; ++i) bits |= std::uint64_t{p[i] == c} << i;
+  return bits;
+#endif
+}

@@ -659,6 +659,12 @@ Applied ApplyEdits(std::string_view text, const std::vector<Line>& oldLines,
   // The new lines' starts come in order, and so do the offsets they come
   // from: the old line is found by going on from the last one.
   std::size_t piece = 0, old = 0;
+  // A line the edits make comes with a line end of its own.
+  std::size_t made = 0;
+  for (const FixEdit* edit : edits)
+    made += static_cast<std::size_t>(std::count_if(edit->text.begin(), edit->text.end(),
+                                                   [](char c) { return c == '\n' || c == '\r'; }));
+  out.origin.reserve(oldLines.size() + made + 1);
   HeldLineCursor cursor(out.text);
   for (Line line{}; cursor.Next(line);) {
     while (piece + 1 < pieces.size() && pieces[piece + 1].at <= line.start) ++piece;
@@ -684,6 +690,8 @@ std::vector<Fix> FixesFor(std::string_view text, const std::vector<FindingAt>& t
                           std::vector<HeldLine>* lines) {
   FixFinder finder(text, tabWidth);
   std::vector<Fix> fixes;
+  // About one fix a finding: a few have two.
+  fixes.reserve(targets.size() + targets.size() / 8);
   for (const FindingAt& target : targets) finder.Add(target, fixes);
   if (lines) *lines = finder.TakeLines();
   return fixes;

@@ -1,11 +1,14 @@
 #include "script_fixes.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <memory>
 #include <optional>
 
 #include "path_below.h"
 #include "platform.h"
+#include "simd.h"
 #include "text_source.h"
 #include "utf16.h"
 #include "v2_declaration.h"
@@ -90,7 +93,8 @@ std::vector<Fix> FixInPasses(std::string_view text, const std::string& path, con
     if (fixes.empty()) break;
     FixedText fixed = ApplyFixes(current, std::move(fixes), plan.options.tabWidth, &found.all, &lines);
     if (fixed.applied.empty()) break;
-    for (Fix& fix : fixed.applied) applied.push_back(std::move(fix));
+    if (applied.empty()) applied = std::move(fixed.applied);
+    else for (Fix& fix : fixed.applied) applied.push_back(std::move(fix));
     after = std::move(fixed.text);
     current = after;
     if (!fixed.clashed) break;
@@ -213,10 +217,23 @@ class DiffLines {
   explicit DiffLines(std::string_view text) : text_(text) {
     constexpr std::size_t kBytesPerLine = 32;  // lines of public scripts, on average a few more
     starts_.reserve(text.size() / kBytesPerLine + 2);
-    for (std::size_t start = 0; start < text.size();) {
-      starts_.push_back(start);
-      const std::size_t lf = text.find('\n', start);
-      start = lf == std::string_view::npos ? text.size() : lf + 1;
+    if (!text.empty()) starts_.push_back(0);
+    // The LFs 64 bytes at a time, as bits: most lines are short.
+    constexpr std::size_t kBlock = 64;
+    for (std::size_t base = 0; base < text.size(); base += kBlock) {
+      const std::size_t n = std::min(kBlock, text.size() - base);
+      std::uint64_t lfs;
+      if (n == kBlock) {
+        lfs = BytesEqual64(text.data() + base, '\n');
+      } else {
+        char last[kBlock] = {};
+        std::memcpy(last, text.data() + base, n);
+        lfs = BytesEqual64(last, '\n');
+      }
+      for (; lfs; lfs &= lfs - 1) {
+        const std::size_t start = base + static_cast<std::size_t>(std::countr_zero(lfs)) + 1;
+        if (start < text.size()) starts_.push_back(start);
+      }
     }
     starts_.push_back(text.size());
   }
@@ -261,11 +278,19 @@ std::string HeaderName(const char* side, std::string_view path) {
   return out + "\"";
 }
 
+// What a diff line adds to a line of the text: its mark, and for a last
+// line without a line end, a line end and the note that says so, as diff
+// writes it.
+constexpr std::string_view kNoNewline = "\n\\ No newline at end of file\n";
+
+std::size_t DiffLineSize(std::string_view line) {
+  return 1 + line.size() + (line.empty() || line.back() != '\n' ? kNoNewline.size() : 0);
+}
+
 void AppendDiffLine(std::string& out, char mark, std::string_view line) {
   out += mark;
   out.append(line);
-  // A last line without a line end says so, as diff does.
-  if (line.empty() || line.back() != '\n') out += "\n\\ No newline at end of file\n";
+  if (line.empty() || line.back() != '\n') out.append(kNoNewline);
 }
 
 }  // namespace
@@ -331,42 +356,80 @@ std::string UnifiedDiff(const std::string& path, std::string_view before, std::s
   // The line of a after a change.
   const auto nextA = [](const Change& c) { return c.mark == '-' ? c.ai + 1 : c.ai; };
 
-  std::string out = "--- " + HeaderName("a/", path) + "\n+++ " + HeaderName("b/", path) + "\n";
-  constexpr std::size_t kContext = 3;
   // Hunks: each change with kContext common lines around it; changes with
-  // at most 2 * kContext common lines between them share one.
+  // at most 2 * kContext common lines between them share one. Each is
+  // measured first, so that the diff is written once into its own room.
+  constexpr std::size_t kContext = 3;
+  struct Hunk {
+    std::size_t first, last;    // its changes
+    std::size_t startA, startB;  // its first lines
+    std::size_t countA, countB;  // its lines in a and in b
+  };
+  std::vector<Hunk> hunks;
+  std::size_t size = 0;
+  const auto lineSize = [&](const DiffLines& lines, std::size_t k) { return DiffLineSize(lines[k]); };
   for (std::size_t k = 0; k < changes.size();) {
     std::size_t last = k;
     while (last + 1 < changes.size() && changes[last + 1].ai - nextA(changes[last]) <= 2 * kContext) ++last;
     const Change& first = changes[k];
     // Common lines before the change, or the head of the file.
-    const std::size_t startA = first.ai >= kContext ? first.ai - kContext : 0;
-    const std::size_t startB = first.bi - (first.ai - startA);
-    std::string body;
-    std::size_t countA = 0, countB = 0;
-    for (std::size_t n = startA; n < first.ai; ++n, ++countA, ++countB) AppendDiffLine(body, ' ', a[n]);
+    Hunk h{k, last, first.ai >= kContext ? first.ai - kContext : 0, 0, 0, 0};
+    h.startB = first.bi - (first.ai - h.startA);
+    // Common lines: before the first change, between changes, and after
+    // the last, with the tail; the changed lines of either side.
+    std::size_t common = first.ai - h.startA;
+    for (std::size_t n = h.startA; n < first.ai; ++n) size += lineSize(a, n);
     for (std::size_t m = k; m <= last; ++m) {
       const Change& c = changes[m];
-      // The common lines since the change before.
       if (m > k)
-        for (std::size_t n = nextA(changes[m - 1]); n < c.ai; ++n, ++countA, ++countB) AppendDiffLine(body, ' ', a[n]);
+        for (std::size_t n = nextA(changes[m - 1]); n < c.ai; ++n, ++common) size += lineSize(a, n);
       if (c.mark == '-') {
-        AppendDiffLine(body, '-', a[c.ai]);
-        ++countA;
+        size += lineSize(a, c.ai);
+        ++h.countA;
       } else {
-        AppendDiffLine(body, '+', b[c.bi]);
-        ++countB;
+        size += lineSize(b, c.bi);
+        ++h.countB;
       }
     }
-    // Context after: common lines, then the tail.
-    std::size_t after = nextA(changes[last]);
-    for (std::size_t c = 0; c < kContext && after < a.size(); ++c, ++after, ++countA, ++countB)
-      AppendDiffLine(body, ' ', a[after]);
-    auto range = [](std::size_t start, std::size_t count) {
-      return std::to_string(count == 0 ? start : start + 1) + (count == 1 ? "" : "," + std::to_string(count));
-    };
-    out += "@@ -" + range(startA, countA) + " +" + range(startB, countB) + " @@\n" + body;
+    const std::size_t after = nextA(changes[last]);
+    const std::size_t trailing = std::min(kContext, a.size() - after);
+    for (std::size_t n = after; n < after + trailing; ++n) size += lineSize(a, n);
+    common += trailing;
+    h.countA += common;
+    h.countB += common;
+    // "@@ -", two ranges of two numbers of at most 20 digits, " +", " @@\n".
+    size += 4 + 2 * (2 * 20 + 1) + 2 + 4;
+    hunks.push_back(h);
     k = last + 1;
+  }
+
+  std::string out;
+  const std::string names = "--- " + HeaderName("a/", path) + "\n+++ " + HeaderName("b/", path) + "\n";
+  out.reserve(names.size() + size);
+  out += names;
+  const auto range = [&out](std::size_t start, std::size_t count) {
+    out += std::to_string(count == 0 ? start : start + 1);
+    if (count != 1) out += "," + std::to_string(count);
+  };
+  for (const Hunk& h : hunks) {
+    out += "@@ -";
+    range(h.startA, h.countA);
+    out += " +";
+    range(h.startB, h.countB);
+    out += " @@\n";
+    const Change& first = changes[h.first];
+    for (std::size_t n = h.startA; n < first.ai; ++n) AppendDiffLine(out, ' ', a[n]);
+    for (std::size_t m = h.first; m <= h.last; ++m) {
+      const Change& c = changes[m];
+      // The common lines since the change before.
+      if (m > h.first)
+        for (std::size_t n = nextA(changes[m - 1]); n < c.ai; ++n) AppendDiffLine(out, ' ', a[n]);
+      if (c.mark == '-') AppendDiffLine(out, '-', a[c.ai]);
+      else AppendDiffLine(out, '+', b[c.bi]);
+    }
+    // Context after: common lines, then the tail.
+    const std::size_t after = nextA(changes[h.last]);
+    for (std::size_t n = after; n < std::min(a.size(), after + kContext); ++n) AppendDiffLine(out, ' ', a[n]);
   }
   return out;
 }

@@ -26,6 +26,12 @@ constexpr auto kNameBytes = [] {
   return bytes;
 }();
 bool IsNameByte(char c) { return kNameBytes[static_cast<unsigned char>(c)]; }
+// The first letters of the words that own the next statement.
+constexpr auto kOwnerFirst = [] {
+  std::array<bool, 256> bytes{};
+  for (const char c : std::string_view("iIeEtTlLwWfFcC")) bytes[static_cast<unsigned char>(c)] = true;
+  return bytes;
+}();
 // The first characters of a line that v1 joins to the line above: operators
 // and the comma; "(" opens a continuation section.
 constexpr auto kJoinsFirst = [] {
@@ -219,13 +225,14 @@ void NoteCalls(std::string_view code, std::unordered_set<std::string>& calls) {
          (start == 4 || !IsNameByte(code[start - 5]))))
       continue;
     if (word.size() > kLongestName) {
-      calls.emplace(UpperAscii(word));
+      calls.insert(UpperAscii(word));
       continue;
     }
     char buffer[kLongestName];
     for (std::size_t i = 0; i < word.size(); ++i) buffer[i] = IsLetter(word[i]) ? static_cast<char>(word[i] & ~0x20) : word[i];
     const std::string_view upper(buffer, word.size());
-    if (!IsBuiltIn(upper)) calls.emplace(upper);
+    // Inserted as a string, which is made a node only when it is new.
+    if (!IsBuiltIn(upper)) calls.insert(std::string(upper));
   }
 }
 
@@ -291,7 +298,7 @@ bool OwnsNextStatement(std::string_view statement) {
   if (s[0] == '}') s = SkipBlanks(s.substr(1));
   if (s.empty()) return false;
   // The words below start with these letters: most lines start otherwise.
-  if (std::string_view("iIeEtTlLwWfFcC").find(s[0]) == std::string_view::npos) return false;
+  if (!kOwnerFirst[static_cast<unsigned char>(s[0])]) return false;
   const std::string_view word = WordAt(s, 0);
   if (IsWord(word, "ELSE") || IsWord(word, "TRY")) {
     // Alone, it owns the next statement; before another on its line, it
