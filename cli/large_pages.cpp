@@ -18,12 +18,14 @@ constexpr std::size_t kAdvised = 4 * kHugePage;
 void* Allocate(std::size_t size) {
   for (;;) {
     if (void* p = std::malloc(size ? size : 1)) {
+#ifdef MADV_HUGEPAGE
       if (size >= kAdvised) {
         // The whole huge pages inside the block, before any is touched.
         const auto start = (reinterpret_cast<std::uintptr_t>(p) + kHugePage - 1) & ~(kHugePage - 1);
         const auto end = (reinterpret_cast<std::uintptr_t>(p) + size) & ~(kHugePage - 1);
         ::madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
       }
+#endif
       return p;
     }
     const std::new_handler handler = std::get_new_handler();
@@ -34,8 +36,22 @@ void* Allocate(std::size_t size) {
 
 }  // namespace
 
-// The other forms of new and delete come to these: new[] and the nothrow
-// forms call them, and the aligned ones keep to aligned_alloc and free.
+// Every form of new and delete but the aligned ones, so that each block
+// is freed by the allocator that gave it, whatever runtime (a sanitizer's)
+// replaces the rest; the aligned ones keep to theirs.
 void* operator new(std::size_t size) { return Allocate(size); }
+void* operator new[](std::size_t size) { return Allocate(size); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  try {
+    return Allocate(size);
+  } catch (...) {
+    return nullptr;
+  }
+}
+void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept { return operator new(size, tag); }
 void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
