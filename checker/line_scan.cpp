@@ -32,6 +32,8 @@ std::string UpperAscii(std::string_view s) {
 }
 
 std::string_view TrimBlanks(std::string_view s) {
+  // Trimmed already, as many lines are by the time they come here.
+  if (s.empty() || (s.front() != ' ' && s.front() != '\t' && !IsBelow33(s.back()))) return s;
   // An indentation is passed over eight bytes at a time: scripts indent
   // most lines, many by eight spaces or more.
   if constexpr (std::endian::native == std::endian::little) {

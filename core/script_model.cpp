@@ -114,8 +114,8 @@ bool IsWord(std::string_view word, std::string_view upper) {
 constexpr std::size_t kLongestName = 64;
 
 // What a word of 8 to 16 bytes that may start a word the context looks
-// for tells; `rest` is what follows it on its line.
-void NoteWord(std::string_view word, std::string_view rest, ScriptContext& context) {
+// for tells; `after` is the text from the word's end.
+void NoteWord(std::string_view word, std::string_view after, ScriptContext& context) {
   switch (word[0] | 0x20) {
     case 'a': context.autoTrim = context.autoTrim || IsWord(word, "AUTOTRIM"); break;
     case 's': context.stringCaseSense = context.stringCaseSense || IsWord(word, "STRINGCASESENSE"); break;
@@ -123,7 +123,7 @@ void NoteWord(std::string_view word, std::string_view rest, ScriptContext& conte
     case 'f':
       // FileRead, Var, *c File: the clipboard's binary data.
       if (IsWord(word, "FILEREAD")) {
-        const std::string upper = UpperAscii(rest);
+        const std::string upper = UpperAscii(after.substr(0, std::min(after.find_first_of("\r\n"), after.size())));
         if (upper.find("*C") != std::string::npos) context.binaryData = true;
       }
       break;
@@ -139,11 +139,9 @@ void NoteWord(std::string_view word, std::string_view rest, ScriptContext& conte
 
 constexpr std::size_t kBlock = 64;
 
-// Bits of the 64 bytes at p that may be in a v1 name, and of those that may
-// start a word the context looks for: a, s, c, f in either case, and #.
+// Bits of the 64 bytes at p that may be in a v1 name.
 #if AHK_SSE2
-void ContextMasks(const char* p, std::uint64_t& names, std::uint64_t& firsts) {
-  names = firsts = 0;
+std::uint64_t NameMask(const char* p) {
   // Signed compares: bytes from 0x80 up are negative, below every range,
   // and name bytes all the same, which their sign bit tells.
   auto in = [](const __m128i& v, char lo, char hi) {
@@ -151,27 +149,21 @@ void ContextMasks(const char* p, std::uint64_t& names, std::uint64_t& firsts) {
                          _mm_cmplt_epi8(v, _mm_set1_epi8(static_cast<char>(hi + 1))));
   };
   auto is = [](const __m128i& v, char c) { return _mm_cmpeq_epi8(v, _mm_set1_epi8(c)); };
+  std::uint64_t names = 0;
   for (int i = 0; i < 4; ++i) {
     const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
     const __m128i lower = _mm_or_si128(x, _mm_set1_epi8(0x20));
     const __m128i name = _mm_or_si128(_mm_or_si128(in(lower, 'a', 'z'), in(x, '0', '9')),
-                                      _mm_or_si128(_mm_or_si128(is(x, '_'), is(x, '#')),
-                                                   _mm_or_si128(is(x, '@'), is(x, '$'))));
-    const __m128i first = _mm_or_si128(_mm_or_si128(is(lower, 'a'), is(lower, 's')),
-                                       _mm_or_si128(_mm_or_si128(is(lower, 'c'), is(lower, 'f')), is(x, '#')));
+                                      _mm_or_si128(_mm_or_si128(is(x, '_'), in(x, '#', '$')), is(x, '@')));
     names |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(name) | _mm_movemask_epi8(x))} << (16 * i);
-    firsts |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(first))} << (16 * i);
   }
+  return names;
 }
 #else
-void ContextMasks(const char* p, std::uint64_t& names, std::uint64_t& firsts) {
-  names = firsts = 0;
-  for (std::size_t i = 0; i < kBlock; ++i) {
-    const char lower = static_cast<char>(p[i] | 0x20);
-    const bool first = lower == 'a' || lower == 's' || lower == 'c' || lower == 'f' || p[i] == '#';
-    names |= std::uint64_t{IsNameByte(p[i])} << i;
-    firsts |= std::uint64_t{first} << i;
-  }
+std::uint64_t NameMask(const char* p) {
+  std::uint64_t names = 0;
+  for (std::size_t i = 0; i < kBlock; ++i) names |= std::uint64_t{IsNameByte(p[i])} << i;
+  return names;
 }
 #endif
 
@@ -184,15 +176,17 @@ void NoteWords(std::string_view text, ScriptContext& context) {
   std::uint64_t before = 0;  // whether the byte before the block is a name byte
   for (std::size_t base = from; base < text.size(); base += kBlock) {
     const std::size_t n = std::min(kBlock, text.size() - base);
-    std::uint64_t names, firsts;
-    if (n == kBlock) {
-      ContextMasks(text.data() + base, names, firsts);
-    } else {
+    const std::uint64_t names = n == kBlock ? NameMask(text.data() + base) : [&] {
       char last[kBlock] = {};
       std::memcpy(last, text.data() + base, n);
-      ContextMasks(last, names, firsts);
-    }
-    std::uint64_t starts = names & ~(names << 1 | before) & firsts;
+      return NameMask(last);
+    }();
+    // The words' starts, of those that hold eight name bytes or may run
+    // into the next block: the words looked for are 8 to 16 bytes long.
+    std::uint64_t eight = names & names >> 1;
+    eight &= eight >> 2;
+    eight &= eight >> 4;
+    std::uint64_t starts = names & ~(names << 1 | before) & (eight | ~std::uint64_t{0} << 57);
     before = names >> 63;
     for (; starts; starts &= starts - 1) {
       const int bit = std::countr_zero(starts);
@@ -203,8 +197,7 @@ void NoteWords(std::string_view text, ScriptContext& context) {
       if (bit + run == 64)
         while (end < text.size() && end - start <= 16 && IsNameByte(text[end])) ++end;
       if (end - start < 8 || end - start > 16) continue;
-      const std::size_t lineEnd = std::min(text.find_first_of("\r\n", end), text.size());
-      NoteWord(text.substr(start, end - start), text.substr(end, lineEnd - end), context);
+      NoteWord(text.substr(start, end - start), text.substr(end), context);
     }
   }
 }
