@@ -202,12 +202,13 @@ void NoteWords(std::string_view text, ScriptContext& context) {
   }
 }
 
-// The calls in a statement: `Name(` with no "." or "%" before the name and
-// no "new", which the built-in functions do not hold.
-void NoteCalls(std::string_view code, std::unordered_set<std::string>& calls) {
+// Whether a statement calls a function that is neither built in nor in
+// `defined`: `Name(` with no "." or "%" before the name and no "new",
+// which the built-in functions do not hold.
+bool CallsUndefined(std::string_view code, const std::unordered_set<std::string>& defined) {
   for (std::size_t at = 0; at < code.size();) {
     const void* open = std::memchr(code.data() + at, '(', code.size() - at);
-    if (!open) return;
+    if (!open) return false;
     const std::size_t paren = static_cast<std::size_t>(static_cast<const char*>(open) - code.data());
     at = paren + 1;
     std::size_t start = paren;
@@ -218,15 +219,15 @@ void NoteCalls(std::string_view code, std::unordered_set<std::string>& calls) {
          (start == 4 || !IsNameByte(code[start - 5]))))
       continue;
     if (word.size() > kLongestName) {
-      calls.insert(UpperAscii(word));
+      if (!defined.count(UpperAscii(word))) return true;
       continue;
     }
     char buffer[kLongestName];
     for (std::size_t i = 0; i < word.size(); ++i) buffer[i] = IsLetter(word[i]) ? static_cast<char>(word[i] & ~0x20) : word[i];
     const std::string_view upper(buffer, word.size());
-    // Inserted as a string, which is made a node only when it is new.
-    if (!IsBuiltIn(upper)) calls.insert(std::string(upper));
+    if (!IsBuiltIn(upper) && !defined.count(std::string(upper))) return true;
   }
+  return false;
 }
 
 // The name a statement defines as a function, `Name(params) {` or with the
@@ -398,17 +399,20 @@ ScriptModel ReadScriptModel(std::string_view text) {
 }
 
 bool CallsALibrary(std::string_view text, const ScriptModel& m) {
-  std::unordered_set<std::string> calls, defined;
-  for (std::size_t i = 0; i < m.lines.size(); ++i) {
+  // The script's statements, as the fixes read them.
+  const auto statement = [&](std::size_t i) -> std::string_view {
     const LineKind kind = m.model[i].kind;
-    if (kind != LineKind::Statement && kind != LineKind::Class && kind != LineKind::PastCtrlZ) continue;
-    const std::string_view statement = TrimBlanks(NormaliseLine(LineBytes(text, m.lines[i])));
-    if (statement.empty()) continue;
-    NoteCalls(statement, calls);
-    // A function of the script's own, or a class's method, is no library's.
-    if (std::optional<std::string> name = DefinedFunction(statement, m, i, text)) defined.insert(std::move(*name));
-  }
-  for (const std::string& call : calls)
-    if (!defined.count(call)) return true;
+    if (kind != LineKind::Statement && kind != LineKind::Class && kind != LineKind::PastCtrlZ) return {};
+    return NormaliseLine(TrimBlanks(LineBytes(text, m.lines[i])));
+  };
+  // The functions of the script's own, a class's methods among them, then
+  // its calls in order: the first to a function neither defined nor built
+  // in answers.
+  std::unordered_set<std::string> defined;
+  for (std::size_t i = 0; i < m.lines.size(); ++i)
+    if (const std::string_view s = statement(i); !s.empty())
+      if (std::optional<std::string> name = DefinedFunction(s, m, i, text)) defined.insert(std::move(*name));
+  for (std::size_t i = 0; i < m.lines.size(); ++i)
+    if (const std::string_view s = statement(i); !s.empty() && CallsUndefined(s, defined)) return true;
   return false;
 }
