@@ -59,9 +59,10 @@ void Masks(const char* p, std::uint64_t& breaks, std::uint64_t& semicolons) {
 
 std::string ReadAll(ByteSource& source) {
   // Read straight into the string, made as large as the source says (one
-  // byte more, so that its end is seen without growing), which grows by
-  // half again when full.
-  std::string bytes(std::max(source.SizeHint() + 1, std::size_t{1} << 16), '\0');
+  // byte more, so that its end is seen without growing), or 64 KiB for a
+  // source that does not say, which grows by half again when full.
+  const std::size_t hint = source.SizeHint();
+  std::string bytes(hint > 0 ? hint + 1 : std::size_t{1} << 16, '\0');
   std::size_t used = 0;
   while (const std::size_t n = source.Read(bytes.data() + used, bytes.size() - used)) {
     used += n;

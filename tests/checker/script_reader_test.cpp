@@ -83,6 +83,26 @@ TEST(SplitHeldLines, SplitsAsTheReaderDoes) {
   }
 }
 
+// ReadAll takes the source's size as a hint only: a file that grew or
+// shrank since it was looked at, or one that tells nothing, is read whole.
+TEST(ReadAll, ReadsEveryByteWhateverTheSizeHintSays) {
+  class Hinted : public MemorySource {
+   public:
+    Hinted(std::string_view bytes, std::size_t hint) : MemorySource(bytes), hint_(hint) {}
+    std::size_t SizeHint() override { return hint_; }
+
+   private:
+    std::size_t hint_;
+  };
+  const std::string bytes(200000, 'x');
+  for (const std::size_t hint : {0, 1, 2, 100, 199999, 200000, 200001, 1000000}) {
+    Hinted source(bytes, hint);
+    EXPECT_EQ(ReadAll(source), bytes) << hint;
+  }
+  Hinted empty("", 1);
+  EXPECT_EQ(ReadAll(empty), "");
+}
+
 TEST(ScriptReader, LongLinesAndManyLoneCrs) {
   const std::string longLine(300000, 'x');
   EXPECT_EQ(Lines(longLine + "\r\n" + longLine, 50000), Lines_t({longLine, longLine}));
