@@ -93,9 +93,13 @@ ScriptReader::ScriptReader(ByteSource& source, std::size_t bufferSize)
     : text_(source),
       size_(std::max<std::size_t>(bufferSize, 1) + kBlock),
       buffer_(new char[size_]),
-      breaks_(size_ / kBlock + 2),
-      semicolons_(size_ / kBlock + 2) {
+      breaks_(new std::uint64_t[size_ / kBlock + 2]),
+      semicolons_(new std::uint64_t[size_ / kBlock + 2]) {
+  // Only the words up to the one after end_'s are read, and each refill
+  // sets them: a reader is made for every check, and most scripts are far
+  // smaller than the buffer.
   breaks_[0] = 1;  // the empty buffer's end
+  breaks_[1] = semicolons_[0] = semicolons_[1] = 0;
 }
 
 bool ScriptReader::Fill() {

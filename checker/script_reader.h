@@ -154,7 +154,7 @@ class ScriptReader {
   // end_ has a bit of its own.
   std::size_t NextBreak(std::size_t from) const {
     for (;;) {
-      const std::uint64_t m = Window(breaks_.data(), from);
+      const std::uint64_t m = Window(breaks_.get(), from);
       if (m) return from + static_cast<std::size_t>(std::countr_zero(m));
       from += 64;
     }
@@ -162,7 +162,7 @@ class ScriptReader {
   // The offset in [from, stop) of the first ';' there, or npos.
   std::size_t SemicolonIn(std::size_t from, std::size_t stop) const {
     for (std::size_t at = from;; at += 64) {
-      const std::uint64_t m = Window(semicolons_.data(), at);
+      const std::uint64_t m = Window(semicolons_.get(), at);
       const std::size_t first = at + static_cast<std::size_t>(std::countr_zero(m | kTopBit));
       if (first >= stop) return std::string_view::npos;
       if (m) return first - from;
@@ -205,6 +205,6 @@ class ScriptReader {
   // One bit per byte of the buffer that ends a line (LF, CR, Ctrl-Z) and
   // per ';', 64 bytes a word, made for the whole buffer at each refill, so
   // that a line costs no search of its own. end_ has a line-end bit, and a
-  // clear word follows the last.
-  std::vector<std::uint64_t> breaks_, semicolons_;
+  // clear word follows the last; the words past that one are not cleared.
+  std::unique_ptr<std::uint64_t[]> breaks_, semicolons_;
 };

@@ -62,7 +62,7 @@ TEST(ScriptModel, WhatTheScriptHoldsWhereverItsWordsLie) {
       {pad + "AutoTrim, Off\n", true, false, false},
       {pad + "autotrim", true, false, false},
       {names + "AutoTrim\n", false, false, false},          // one word of 71 bytes
-      {"x\xE9AutoTrim\n", false, false, false},             // a byte above ASCII is a name byte
+      {"x\xE9" "AutoTrim\n", false, false, false},             // a byte above ASCII is a name byte
       {"AutoTrimmed := 1\n", false, false, false},
       {"\xEF\xBB\xBF#Include lib.ahk\n", false, true, false},  // the mark is no part of line 1
       {pad + "x := 1\n#IncludeAgain a.ahk", false, true, false},
