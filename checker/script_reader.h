@@ -28,8 +28,33 @@ std::vector<HeldLine> SplitHeldLines(std::string_view text, bool toCtrlZ = true)
 class HeldLineCursor {
  public:
   explicit HeldLineCursor(std::string_view text, bool toCtrlZ = true);
-  // The next line into `line`; false past the last.
-  bool Next(HeldLine& line);
+  // The next line into `line`; false past the last. Inline: it is called
+  // for every line of a text held whole.
+  bool Next(HeldLine& line) {
+    if (start_ >= stop_) return false;
+    // The first line end from the line's start: the LF of a CR LF, which
+    // the line before took, is passed over.
+    std::size_t end = stop_;
+    for (;;) {
+      if (ends_ == 0) {
+        block_ += 64;
+        if (block_ >= stop_) break;
+        ends_ = EndsAt(block_);
+        continue;
+      }
+      const std::size_t at = block_ + static_cast<std::size_t>(std::countr_zero(ends_));
+      ends_ &= ends_ - 1;
+      if (at >= start_) {
+        end = at;
+        break;
+      }
+    }
+    std::size_t next = end;
+    if (next < stop_) next += base_[next] == '\r' && next + 1 < stop_ && base_[next + 1] == '\n' ? 2 : 1;
+    line = {start_, end, next};
+    start_ = next;
+    return true;
+  }
   // Where the text's lines stop: its end, or its Ctrl-Z.
   std::size_t stop() const { return stop_; }
 

@@ -238,7 +238,9 @@ class DiffLines {
     starts_.push_back(text.size());
   }
   std::size_t size() const { return starts_.size() - 1; }
-  std::string_view operator[](std::size_t k) const { return text_.substr(starts_[k], starts_[k + 1] - starts_[k]); }
+  std::string_view operator[](std::size_t k) const {
+    return std::string_view(text_.data() + starts_[k], starts_[k + 1] - starts_[k]);
+  }
 
  private:
   std::string_view text_;
