@@ -113,8 +113,9 @@ bool IsWord(std::string_view word, std::string_view upper) {
 // names take up to 253 characters (Variables page), longer ones are rare.
 constexpr std::size_t kLongestName = 64;
 
-// What a word of 8 to 16 bytes that may start a word the context looks
-// for tells; `after` is the text from the word's end.
+// What a word of 8 to 16 bytes tells of the script's context: those it
+// looks for start with a, s, c, f or #. `after` is the text from the
+// word's end.
 void NoteWord(std::string_view word, std::string_view after, ScriptContext& context) {
   switch (word[0] | 0x20) {
     case 'a': context.autoTrim = context.autoTrim || IsWord(word, "AUTOTRIM"); break;
