@@ -29,23 +29,7 @@ void Masks(const char* p, std::uint64_t& breaks, std::uint64_t& semicolons) {
         << (16 * i);
   }
 }
-// Bits of the bytes at p[0, 64) that are LF or CR.
-std::uint64_t LineEndMask(const char* p) {
-  const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r');
-  std::uint64_t ends = 0;
-  for (int i = 0; i < 4; ++i) {
-    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
-    const __m128i any = _mm_or_si128(_mm_cmpeq_epi8(x, lf), _mm_cmpeq_epi8(x, cr));
-    ends |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(any))} << (16 * i);
-  }
-  return ends;
-}
 #else
-std::uint64_t LineEndMask(const char* p) {
-  std::uint64_t ends = 0;
-  for (std::size_t i = 0; i < kBlock; ++i) ends |= std::uint64_t{p[i] == '\n' || p[i] == '\r'} << i;
-  return ends;
-}
 void Masks(const char* p, std::uint64_t& breaks, std::uint64_t& semicolons) {
   breaks = semicolons = 0;
   for (std::size_t i = 0; i < kBlock; ++i) {
@@ -387,11 +371,9 @@ HeldLineCursor::HeldLineCursor(std::string_view text, bool toCtrlZ)
 
 // The line ends' bits of the 64 bytes from `block`, none past the stop.
 std::uint64_t HeldLineCursor::EndsAt(std::size_t block) const {
-  const std::size_t n = std::min(kBlock, stop_ - block);
-  if (n == kBlock) return LineEndMask(base_ + block);
-  char last[kBlock] = {};
-  std::memcpy(last, base_ + block, n);
-  return LineEndMask(last);
+  char room[kBlock];
+  const char* p = BlockAt(std::string_view(base_, stop_), block, room);
+  return BytesEqual64(p, '\n') | BytesEqual64(p, '\r');
 }
 
 std::vector<HeldLine> SplitHeldLines(std::string_view text, bool toCtrlZ) {

@@ -10,7 +10,10 @@
 #define AHK_SSE2 0
 #endif
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <string_view>
 
 // The bits of the 64 bytes at p that equal c.
 inline std::uint64_t BytesEqual64(const char* p, char c) {
@@ -27,4 +30,14 @@ inline std::uint64_t BytesEqual64(const char* p, char c) {
   for (int i = 0; i < 64; ++i) bits |= std::uint64_t{p[i] == c} << i;
   return bits;
 #endif
+}
+
+// The 64 bytes of `text` from `base`, which the masks above read: the
+// text's own, or near its end what is left of it in `room`, NUL bytes after.
+inline const char* BlockAt(std::string_view text, std::size_t base, char (&room)[64]) {
+  const std::size_t n = text.size() - base;
+  if (n >= sizeof room) return text.data() + base;
+  std::memset(room, 0, sizeof room);
+  std::memcpy(room, text.data() + base, n);
+  return room;
 }

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <cstring>
 #include <memory>
 #include <optional>
 
@@ -221,16 +220,8 @@ class DiffLines {
     // The LFs 64 bytes at a time, as bits: most lines are short.
     constexpr std::size_t kBlock = 64;
     for (std::size_t base = 0; base < text.size(); base += kBlock) {
-      const std::size_t n = std::min(kBlock, text.size() - base);
-      std::uint64_t lfs;
-      if (n == kBlock) {
-        lfs = BytesEqual64(text.data() + base, '\n');
-      } else {
-        char last[kBlock] = {};
-        std::memcpy(last, text.data() + base, n);
-        lfs = BytesEqual64(last, '\n');
-      }
-      for (; lfs; lfs &= lfs - 1) {
+      char room[kBlock];
+      for (std::uint64_t lfs = BytesEqual64(BlockAt(text, base, room), '\n'); lfs; lfs &= lfs - 1) {
         const std::size_t start = base + static_cast<std::size_t>(std::countr_zero(lfs)) + 1;
         if (start < text.size()) starts_.push_back(start);
       }
@@ -241,6 +232,8 @@ class DiffLines {
   std::string_view operator[](std::size_t k) const {
     return std::string_view(text_.data() + starts_[k], starts_[k + 1] - starts_[k]);
   }
+  // The bytes of lines [from, to).
+  std::size_t Bytes(std::size_t from, std::size_t to) const { return starts_[to] - starts_[from]; }
 
  private:
   std::string_view text_;
@@ -280,14 +273,8 @@ std::string HeaderName(const char* side, std::string_view path) {
   return out + "\"";
 }
 
-// What a diff line adds to a line of the text: its mark, and for a last
-// line without a line end, a line end and the note that says so, as diff
-// writes it.
+// What follows a last line without a line end, as diff writes it.
 constexpr std::string_view kNoNewline = "\n\\ No newline at end of file\n";
-
-std::size_t DiffLineSize(std::string_view line) {
-  return 1 + line.size() + (line.empty() || line.back() != '\n' ? kNoNewline.size() : 0);
-}
 
 void AppendDiffLine(std::string& out, char mark, std::string_view line) {
   out += mark;
@@ -359,8 +346,9 @@ std::string UnifiedDiff(const std::string& path, std::string_view before, std::s
   const auto nextA = [](const Change& c) { return c.mark == '-' ? c.ai + 1 : c.ai; };
 
   // Hunks: each change with kContext common lines around it; changes with
-  // at most 2 * kContext common lines between them share one. Each is
-  // measured first, so that the diff is written once into its own room.
+  // at most 2 * kContext common lines between them share one. A hunk holds
+  // a run of a's lines and one of b's, so the room its text takes is known
+  // before it is written: the diff is written once into its own room.
   constexpr std::size_t kContext = 3;
   struct Hunk {
     std::size_t first, last;    // its changes
@@ -368,46 +356,29 @@ std::string UnifiedDiff(const std::string& path, std::string_view before, std::s
     std::size_t countA, countB;  // its lines in a and in b
   };
   std::vector<Hunk> hunks;
-  std::size_t size = 0;
-  const auto lineSize = [&](const DiffLines& lines, std::size_t k) { return DiffLineSize(lines[k]); };
+  std::size_t room = 0;
   for (std::size_t k = 0; k < changes.size();) {
-    std::size_t last = k;
+    std::size_t last = k, added = 0, removed = 0;
     while (last + 1 < changes.size() && changes[last + 1].ai - nextA(changes[last]) <= 2 * kContext) ++last;
+    for (std::size_t m = k; m <= last; ++m) ++(changes[m].mark == '-' ? removed : added);
     const Change& first = changes[k];
-    // Common lines before the change, or the head of the file.
-    Hunk h{k, last, first.ai >= kContext ? first.ai - kContext : 0, 0, 0, 0};
-    h.startB = first.bi - (first.ai - h.startA);
-    // Common lines: before the first change, between changes, and after
-    // the last, with the tail; the changed lines of either side.
-    std::size_t common = first.ai - h.startA;
-    for (std::size_t n = h.startA; n < first.ai; ++n) size += lineSize(a, n);
-    for (std::size_t m = k; m <= last; ++m) {
-      const Change& c = changes[m];
-      if (m > k)
-        for (std::size_t n = nextA(changes[m - 1]); n < c.ai; ++n, ++common) size += lineSize(a, n);
-      if (c.mark == '-') {
-        size += lineSize(a, c.ai);
-        ++h.countA;
-      } else {
-        size += lineSize(b, c.bi);
-        ++h.countB;
-      }
-    }
-    const std::size_t after = nextA(changes[last]);
-    const std::size_t trailing = std::min(kContext, a.size() - after);
-    for (std::size_t n = after; n < after + trailing; ++n) size += lineSize(a, n);
-    common += trailing;
-    h.countA += common;
-    h.countB += common;
-    // "@@ -", two ranges of two numbers of at most 20 digits, " +", " @@\n".
-    size += 4 + 2 * (2 * 20 + 1) + 2 + 4;
+    // Common lines before the change, or the head of the file; after the
+    // last one, common lines, then the tail.
+    const std::size_t startA = first.ai >= kContext ? first.ai - kContext : 0;
+    const std::size_t endA = std::min(a.size(), nextA(changes[last]) + kContext);
+    const Hunk h{k, last, startA, first.bi - (first.ai - startA), endA - startA, endA - startA - removed + added};
+    // Every line of both runs at most, each with its mark; a last line
+    // without its line end on either side; "@@ -", two ranges of two
+    // numbers of at most 20 digits, " +", " @@\n".
+    room += a.Bytes(h.startA, h.startA + h.countA) + b.Bytes(h.startB, h.startB + h.countB) + h.countA + h.countB +
+            2 * kNoNewline.size() + 4 + 2 * (2 * 20 + 1) + 2 + 4;
     hunks.push_back(h);
     k = last + 1;
   }
 
   std::string out;
   const std::string names = "--- " + HeaderName("a/", path) + "\n+++ " + HeaderName("b/", path) + "\n";
-  out.reserve(names.size() + size);
+  out.reserve(names.size() + room);
   out += names;
   const auto range = [&out](std::size_t start, std::size_t count) {
     out += std::to_string(count == 0 ? start : start + 1);
@@ -429,9 +400,8 @@ std::string UnifiedDiff(const std::string& path, std::string_view before, std::s
       if (c.mark == '-') AppendDiffLine(out, '-', a[c.ai]);
       else AppendDiffLine(out, '+', b[c.bi]);
     }
-    // Context after: common lines, then the tail.
-    const std::size_t after = nextA(changes[h.last]);
-    for (std::size_t n = after; n < std::min(a.size(), after + kContext); ++n) AppendDiffLine(out, ' ', a[n]);
+    // Context after, to the hunk's last line of a.
+    for (std::size_t n = nextA(changes[h.last]); n < h.startA + h.countA; ++n) AppendDiffLine(out, ' ', a[n]);
   }
   return out;
 }

@@ -176,12 +176,8 @@ void NoteWords(std::string_view text, ScriptContext& context) {
   const std::size_t from = text.starts_with("\xEF\xBB\xBF") ? 3 : 0;
   std::uint64_t before = 0;  // whether the byte before the block is a name byte
   for (std::size_t base = from; base < text.size(); base += kBlock) {
-    const std::size_t n = std::min(kBlock, text.size() - base);
-    const std::uint64_t names = n == kBlock ? NameMask(text.data() + base) : [&] {
-      char last[kBlock] = {};
-      std::memcpy(last, text.data() + base, n);
-      return NameMask(last);
-    }();
+    char room[kBlock];
+    const std::uint64_t names = NameMask(BlockAt(text, base, room));
     // The words' starts, of those that hold eight name bytes or may run
     // into the next block: the words looked for are 8 to 16 bytes long.
     std::uint64_t eight = names & names >> 1;
