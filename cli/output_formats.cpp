@@ -14,7 +14,14 @@ void Output::Write(std::string_view text) {
     AppendTerminalSafe(safe_, text, json_ ? ControlEscape::Json : ControlEscape::Text);
     text = safe_;
   }
+#ifdef __GLIBC__
+  // Without the stream's lock, which costs as much as a short line's
+  // formatting once the checks run on threads: one thread writes at a
+  // time, the one whose script's turn it is (parallel_check.cpp).
+  fwrite_unlocked(text.data(), 1, text.size(), out_);
+#else
   std::fwrite(text.data(), 1, text.size(), out_);
+#endif
 }
 
 std::string Output::Shown(std::string_view path) const {

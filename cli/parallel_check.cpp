@@ -72,34 +72,33 @@ class Job : public ScriptSink {
   bool TakesAccepted() const override { return output_.TakesAccepted(); }
 
   // The script's turn: what was held is written, what comes from now on is
-  // passed on. Returns whether its check is done already.
+  // passed on. Returns whether its check is done already. The lock is
+  // held only to take what is held, never while it is written: the check
+  // goes on meanwhile, and what it holds then is taken next.
   bool TakeTurn(bool several) {
-    std::lock_guard<std::mutex> lock(mutex_);
     output_.BeginScript(path_, several);
-    for (const Held& held : held_) {
-      const std::string_view text = std::string_view(texts_).substr(held.at, held.size);
-      switch (held.kind) {
-        case Held::kLine: output_.AddLine(std::string(text)); break;
-        case Held::kMessage: messages_.ShowMessage(std::string(text)); break;
-        case Held::kSkipped: output_.SkipScript(path_, held.reported != 0); break;
-        case Held::kEnd: output_.EndScript(held.reported, held.milliseconds); break;
-        case Held::kFinding: {
-          Finding finding = held.finding;
-          finding.statement = text;
-          finding.snippet = text.substr(held.snippetAt, finding.snippet.size());
-          output_.AddFinding(finding);
-          break;
+    std::vector<Held> held;
+    std::string texts;
+    for (;;) {
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (held_.empty()) {
+          // Set last, so that the check, which reads it without the lock,
+          // writes straight through only once what was held is out.
+          current_.store(true, std::memory_order_release);
+          turnCame_.notify_all();
+          held_.shrink_to_fit();
+          texts_.shrink_to_fit();
+          return finished_;
         }
+        held.swap(held_);
+        texts.swap(texts_);
       }
+      WriteHeld(held, texts);
+      heldBytes_ -= texts.size() + held.size() * sizeof(Held);
+      held.clear();
+      texts.clear();
     }
-    heldBytes_ -= texts_.size() + held_.size() * sizeof(Held);
-    std::vector<Held>().swap(held_);
-    std::string().swap(texts_);
-    // Set last, so that the check, which reads it without the lock, writes
-    // straight through only once what was held is out.
-    current_.store(true, std::memory_order_release);
-    turnCame_.notify_all();
-    return finished_;
   }
 
   // Nothing the check writes from now on is kept or passed on, and a check
@@ -132,6 +131,24 @@ class Job : public ScriptSink {
     if (!Current() && heldBytes_.load() >= kHeldBudget)
       turnCame_.wait(lock, [&] { return Current() || discarded_; });
     return Current();
+  }
+  void WriteHeld(const std::vector<Held>& held, const std::string& texts) {
+    for (const Held& event : held) {
+      const std::string_view text = std::string_view(texts).substr(event.at, event.size);
+      switch (event.kind) {
+        case Held::kLine: output_.AddLine(std::string(text)); break;
+        case Held::kMessage: messages_.ShowMessage(std::string(text)); break;
+        case Held::kSkipped: output_.SkipScript(path_, event.reported != 0); break;
+        case Held::kEnd: output_.EndScript(event.reported, event.milliseconds); break;
+        case Held::kFinding: {
+          Finding finding = event.finding;
+          finding.statement = text;
+          finding.snippet = text.substr(event.snippetAt, finding.snippet.size());
+          output_.AddFinding(finding);
+          break;
+        }
+      }
+    }
   }
   Held& Hold(Held::Kind kind, std::string_view text) {
     if (discarded_) {
