@@ -36,86 +36,66 @@ class Job : public ScriptSink {
 
   void Clear() override {}
   void AddLine(const std::string& line) override {
-    if (Current()) return output_.AddLine(line);
-    std::unique_lock<std::mutex> lock(mutex_);
-    if (PassOn(lock)) output_.AddLine(line);
+    if (PassOn()) output_.AddLine(line);
     else Hold(Held::kLine, line);
   }
   void AddFinding(const Finding& finding) override {
-    if (Current()) return output_.AddFinding(finding);
-    std::unique_lock<std::mutex> lock(mutex_);
-    if (PassOn(lock)) return output_.AddFinding(finding);
+    if (PassOn()) return output_.AddFinding(finding);
     Held& held = Hold(Held::kFinding, finding.statement);
     held.finding = finding;
     held.snippetAt = static_cast<std::size_t>(finding.snippet.data() - finding.statement.data());
   }
   void ShowMessage(const std::string& text) override {
-    if (Current()) return messages_.ShowMessage(text);
-    std::unique_lock<std::mutex> lock(mutex_);
-    if (PassOn(lock)) messages_.ShowMessage(text);
+    if (PassOn()) messages_.ShowMessage(text);
     else Hold(Held::kMessage, text);
   }
   void Skipped(bool includedByV2) override {
-    if (Current()) return output_.SkipScript(path_, includedByV2);
-    std::unique_lock<std::mutex> lock(mutex_);
-    if (PassOn(lock)) return output_.SkipScript(path_, includedByV2);
+    if (PassOn()) return output_.SkipScript(path_, includedByV2);
     Hold(Held::kSkipped, {}).reported = includedByV2;
   }
   void EndScript(std::int64_t reported, std::int64_t milliseconds) override {
-    if (Current()) return output_.EndScript(reported, milliseconds);
-    std::unique_lock<std::mutex> lock(mutex_);
-    if (PassOn(lock)) return output_.EndScript(reported, milliseconds);
+    if (PassOn()) return output_.EndScript(reported, milliseconds);
     Held& held = Hold(Held::kEnd, {});
     held.reported = reported;
     held.milliseconds = milliseconds;
   }
   bool TakesAccepted() const override { return output_.TakesAccepted(); }
 
-  // The script's turn: what was held is written, what comes from now on is
-  // passed on. Returns whether its check is done already. The lock is
-  // held only to take what is held, never while it is written: the check
-  // goes on meanwhile, and what it holds then is taken next.
+  // The script's turn. A check that is done has what it held written here;
+  // one still going writes it itself at what it gives next, and from then
+  // on passes all on. Returns whether the check is done, so that the
+  // caller hands the turn on.
   bool TakeTurn(bool several) {
+    std::lock_guard<std::mutex> lock(mutex_);
     output_.BeginScript(path_, several);
-    std::vector<Held> held;
-    std::string texts;
-    for (;;) {
-      {
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (held_.empty()) {
-          // Set last, so that the check, which reads it without the lock,
-          // writes straight through only once what was held is out.
-          current_.store(true, std::memory_order_release);
-          turnCame_.notify_all();
-          held_.shrink_to_fit();
-          texts_.shrink_to_fit();
-          return finished_;
-        }
-        held.swap(held_);
-        texts.swap(texts_);
-      }
-      WriteHeld(held, texts);
-      heldBytes_ -= texts.size() + held.size() * sizeof(Held);
-      held.clear();
-      texts.clear();
+    if (finished_) {
+      WriteHeld();
+      return true;
     }
+    // Set last, so that the check, which reads it without the lock,
+    // writes only once what came before is out.
+    current_.store(true, std::memory_order_release);
+    turnCame_.notify_all();
+    return false;
   }
 
   // Nothing the check writes from now on is kept or passed on, and a check
   // waiting for its turn goes on.
   void Discard() {
     std::lock_guard<std::mutex> lock(mutex_);
-    discarded_ = true;
+    discarded_.store(true, std::memory_order_relaxed);
     turnCame_.notify_all();
   }
 
   // The check is done. Returns whether it was the script's turn, so that
-  // the caller hands the turn on.
+  // the caller hands the turn on; what was held is then written first.
   bool Finish(CheckOutcome outcome) {
     std::lock_guard<std::mutex> lock(mutex_);
     outcome_ = outcome;
     finished_ = true;
-    return current_;
+    if (!Current()) return false;
+    WriteHeld();
+    return true;
   }
 
   CheckOutcome outcome() const { return outcome_; }
@@ -124,34 +104,44 @@ class Job : public ScriptSink {
   // Once set, current_ stays set: the check's thread may then write
   // without taking the lock.
   bool Current() const { return current_.load(std::memory_order_acquire); }
-  // Under the lock: whether to pass on what comes rather than hold it.
-  // While too much is held by all scripts, the check waits for its turn
-  // instead of holding more, so memory stays bounded whatever the scripts.
-  bool PassOn(std::unique_lock<std::mutex>& lock) {
-    if (!Current() && heldBytes_.load() >= kHeldBudget)
-      turnCame_.wait(lock, [&] { return Current() || discarded_; });
-    return Current();
+  // Whether to pass on what comes rather than hold it; what was held goes
+  // first. While too much is held by all scripts, the check waits for its
+  // turn instead of holding more, so memory stays bounded whatever the
+  // scripts.
+  bool PassOn() {
+    if (!Current() && heldBytes_.load(std::memory_order_relaxed) >= kHeldBudget) {
+      std::unique_lock<std::mutex> lock(mutex_);
+      turnCame_.wait(lock, [&] { return Current() || discarded_.load(std::memory_order_relaxed); });
+    }
+    if (!Current()) return false;
+    if (!held_.empty()) WriteHeld();
+    return true;
   }
-  void WriteHeld(const std::vector<Held>& held, const std::string& texts) {
-    for (const Held& event : held) {
-      const std::string_view text = std::string_view(texts).substr(event.at, event.size);
-      switch (event.kind) {
+  // By the one thread that may write, once the turn came.
+  void WriteHeld() {
+    for (const Held& held : held_) {
+      const std::string_view text = std::string_view(texts_).substr(held.at, held.size);
+      switch (held.kind) {
         case Held::kLine: output_.AddLine(std::string(text)); break;
         case Held::kMessage: messages_.ShowMessage(std::string(text)); break;
-        case Held::kSkipped: output_.SkipScript(path_, event.reported != 0); break;
-        case Held::kEnd: output_.EndScript(event.reported, event.milliseconds); break;
+        case Held::kSkipped: output_.SkipScript(path_, held.reported != 0); break;
+        case Held::kEnd: output_.EndScript(held.reported, held.milliseconds); break;
         case Held::kFinding: {
-          Finding finding = event.finding;
+          Finding finding = held.finding;
           finding.statement = text;
-          finding.snippet = text.substr(event.snippetAt, finding.snippet.size());
+          finding.snippet = text.substr(held.snippetAt, finding.snippet.size());
           output_.AddFinding(finding);
           break;
         }
       }
     }
+    heldBytes_ -= texts_.size() + held_.size() * sizeof(Held);
+    std::vector<Held>().swap(held_);
+    std::string().swap(texts_);
   }
   Held& Hold(Held::Kind kind, std::string_view text) {
-    if (discarded_) {
+    if (discarded_.load(std::memory_order_relaxed)) {
+      heldBytes_ -= texts_.size() + held_.size() * sizeof(Held);
       held_.clear();
       texts_.clear();
     }
@@ -167,10 +157,11 @@ class Job : public ScriptSink {
   std::atomic<std::size_t>& heldBytes_;
   std::mutex mutex_;
   std::condition_variable turnCame_;
+  // The check's thread's alone until it finishes, then the lock's.
   std::vector<Held> held_;
   std::string texts_;
   std::atomic<bool> current_{false};
-  bool discarded_ = false;
+  std::atomic<bool> discarded_{false};
   bool finished_ = false;
   CheckOutcome outcome_ = CheckOutcome::Clean;
 };

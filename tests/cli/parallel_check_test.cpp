@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -126,6 +127,57 @@ TEST(CheckAll, MoreThanMayBeHeldWaitsForItsTurn) {
     return Contents(file);
   };
   EXPECT_EQ(run(3), run(1));
+}
+
+// The turn comes to a check midway, after it held a finding and a message
+// and before it gives the rest: what it held goes out first, then the rest,
+// in its order. (The turn passes once the first script is done; the second
+// waits for that and a little more, so that its turn has most likely come.)
+TEST(CheckAll, ACheckThatItsTurnReachesMidwayWritesWhatItHeldFirst) {
+  const std::string statement = "x = 1";
+  std::atomic<bool> firstDone{false};
+  auto check = [&](const ScriptToCheck& script, ScriptSink& sink) {
+    const int n = std::stoi(script.path);
+    if (n == 1) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(30));
+      sink.AddFinding(Finding{1, 2, {}, statement, false, statement});
+      firstDone = true;
+      return CheckOutcome::Findings;
+    }
+    sink.AddFinding(Finding{1, 2, {}, statement, false, statement});
+    sink.ShowMessage("held " + script.path);
+    if (n == 2) {
+      while (!firstDone) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    sink.AddFinding(Finding{2, 2, {}, statement, false, statement});
+    sink.ShowMessage("after " + script.path);
+    sink.EndScript(2, 0);
+    return CheckOutcome::Findings;
+  };
+  auto run = [&](int jobs) {
+    firstDone = false;
+    std::FILE* file = std::tmpfile();
+    GccOutput output(file);
+    FileMessages messages(file);
+    const FindScripts find = [](const std::function<void(ScriptToCheck)>& add) {
+      for (const char* path : {"1", "2", "3"}) add({path, {}});
+    };
+    CheckAll(find, [] { return true; }, jobs, output, messages, check);
+    return Contents(file);
+  };
+  const std::string serial = run(1);
+  EXPECT_EQ(serial,
+            "1:1:1: warning: \"=\" usage as assignment [pitfall-2] ==> x = 1\n"
+            "2:1:1: warning: \"=\" usage as assignment [pitfall-2] ==> x = 1\n"
+            "message: held 2\n"
+            "2:2:1: warning: \"=\" usage as assignment [pitfall-2] ==> x = 1\n"
+            "message: after 2\n"
+            "3:1:1: warning: \"=\" usage as assignment [pitfall-2] ==> x = 1\n"
+            "message: held 3\n"
+            "3:2:1: warning: \"=\" usage as assignment [pitfall-2] ==> x = 1\n"
+            "message: after 3\n");
+  EXPECT_EQ(run(3), serial);
 }
 
 // A start that says no (a wrong settings file) stops all: nothing is
