@@ -141,40 +141,90 @@ CheckOutcome CheckForRun(Run& run, const ScriptToCheck& script, ScriptSink& sink
 // whether it is one. One named on the command line is checked.
 void FindForRun(Run& run, const std::function<void(ScriptToCheck)>& add) {
   const CliOptions& options = run.options;
-  const bool followV2 = !options.check.includeV2;
-  std::vector<std::pair<ScriptToCheck, bool>> held;  // and whether a walk found it
+  const auto excludedFolder = [&](const std::string& dir) { return run.project.ExcludesFolder(dir); };
+  const auto listed = [&](const std::string& dir, const std::vector<DirEntry>& entries) {
+    run.project.Listed(dir, entries);
+  };
+  // A script on standard input that stands for a file is checked as a walk
+  // would check that file: its excludes and v2 rule apply.
+  const auto planFor = [&](const std::string& path, bool walked, bool listedRegular) {
+    ScriptPlan plan = run.project.PlanFor(path, walked || path == options.stdinFilename
+                                                    ? ProjectChecks::Origin::Walked
+                                                    : ProjectChecks::Origin::Named);
+    plan.listedRegular = listedRegular;
+    return plan;
+  };
+  if (options.check.includeV2) {
+    WalkScriptPaths(
+        options.paths, run.walkErrors,
+        [&](std::string path, bool walked, bool listedRegular) {
+          ScriptPlan plan = planFor(path, walked, listedRegular);
+          if (plan.excluded) return false;
+          add({std::move(path), std::move(plan)});
+          return true;
+        },
+        &run.noScripts, excludedFolder, listed);
+    return;
+  }
+  // Every path found is held in its order, named ones too; only walked
+  // ones may be included code. Their heads are read beside the walk, and
+  // their identities come with them, so that which of a file's paths is
+  // its first is told once all are in, as the walk would tell it.
+  constexpr std::size_t kNotScanned = static_cast<std::size_t>(-1);
+  struct Found {
+    ScriptToCheck script;
+    std::size_t arg;      // of options.paths
+    bool walked;
+    std::size_t scanned;  // its place in the scan, or kNotScanned
+    std::optional<FileIdentity> identity;  // when not scanned
+  };
+  std::vector<Found> found;
   std::optional<V2Scan> v2Scan;  // its threads start with the first script a walk finds
-  WalkScriptPaths(
-      options.paths, run.walkErrors,
-      [&](std::string path, bool walked, bool listedRegular) {
-        // A script on standard input that stands for a file is checked as
-        // a walk would check that file: its excludes and v2 rule apply.
-        ScriptPlan plan = run.project.PlanFor(path, walked || path == options.stdinFilename
-                                                        ? ProjectChecks::Origin::Walked
-                                                        : ProjectChecks::Origin::Named);
-        if (plan.excluded) return false;
-        plan.listedRegular = listedRegular;
-        if (!followV2) {
-          add({std::move(path), plan});
-        } else {
-          // Held in their order, named ones too; only walked ones may be
-          // included code.
-          if (walked) {
+  std::size_t scans = 0;
+  for (std::size_t arg = 0; arg < options.paths.size(); ++arg) {
+    WalkScriptPaths(
+        {options.paths[arg]}, run.walkErrors,
+        [&](std::string path, bool walked, bool listedRegular) {
+          ScriptPlan plan = planFor(path, walked, listedRegular);
+          const bool excluded = plan.excluded;
+          Found one{{std::move(path), std::move(plan)}, arg, walked, kNotScanned, std::nullopt};
+          if (walked && !excluded) {
             if (!v2Scan) v2Scan.emplace(run.files, options.jobs);
-            v2Scan->Add(path);
+            v2Scan->Add(one.script.path);
+            one.scanned = scans++;
+          } else if (one.script.path != "-") {
+            one.identity = IdentityOf(one.script.path);
           }
-          held.push_back({{std::move(path), plan}, walked});
-        }
-        return true;
-      },
-      &run.noScripts, [&](const std::string& dir) { return run.project.ExcludesFolder(dir); },
-      [&](const std::string& dir, const std::vector<DirEntry>& entries) { run.project.Listed(dir, entries); });
-  if (!followV2) return;
-  const std::vector<bool> included = v2Scan ? v2Scan->Finish() : std::vector<bool>();
-  std::size_t next = 0;  // the next walked script's place in `included`
-  for (auto& [script, walked] : held) {
-    if (walked) script.plan.includedByV2 = included[next++];
-    add(std::move(script));
+          found.push_back(std::move(one));
+          return !excluded;
+        },
+        nullptr, excludedFolder, listed, /*givenOnce=*/false);
+  }
+  static const std::vector<std::optional<FileIdentity>> kNone;
+  const std::vector<std::optional<FileIdentity>>& identities = v2Scan ? v2Scan->Identities() : kNone;
+  FirstPaths first;
+  std::vector<bool> given(found.size(), false), counted(scans, false);
+  std::vector<bool> any(options.paths.size(), false);  // found a script, given or given already
+  for (std::size_t k = 0; k < found.size(); ++k) {
+    const Found& one = found[k];
+    if (!first.First(one.scanned != kNotScanned ? identities[one.scanned] : one.identity)) {
+      any[one.arg] = true;
+      continue;
+    }
+    if (one.script.plan.excluded) continue;
+    given[k] = any[one.arg] = true;
+    if (one.scanned != kNotScanned) counted[one.scanned] = true;
+  }
+  const std::vector<bool> included = v2Scan ? v2Scan->Included(counted) : std::vector<bool>();
+  for (std::size_t k = 0; k < found.size(); ++k) {
+    if (!given[k]) continue;
+    Found& one = found[k];
+    if (one.scanned != kNotScanned) one.script.plan.includedByV2 = included[one.scanned];
+    add(std::move(one.script));
+  }
+  for (std::size_t arg = 0; arg < options.paths.size(); ++arg) {
+    const std::string& path = options.paths[arg];
+    if (!any[arg] && path != "-" && IsDirectory(path)) run.noScripts.push_back(path);
   }
 }
 

@@ -89,10 +89,20 @@ inline std::string NotARegularFile(const std::string& path) {
   return IsDirectory(path) ? "it is a directory" : "it is not a regular file";
 }
 
+// What tells one file from another whatever the path it is reached by:
+// its device and inode (POSIX), its volume and file index (Windows).
+struct FileIdentity {
+  std::uint64_t volume = 0, file = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+
 // The regular disk file at `path`, opened for reading; null when it cannot be
 // opened or is something else by now. A read error throws a std::exception
-// whose text tells the reason.
-std::unique_ptr<ByteSource> OpenRegularFile(const std::string& path);
+// whose text tells the reason. `identity`, when given, gets what IdentityOf
+// would tell of the file opened, from the look the open takes at it, and
+// is left empty when there was none.
+std::unique_ptr<ByteSource> OpenRegularFile(const std::string& path,
+                                            std::optional<FileIdentity>* identity = nullptr);
 
 // The file at `path` opened to be written from its start, made when it is
 // not there (fopen's "wb", with the path as this layer takes paths); null
@@ -133,13 +143,6 @@ std::string UserConfigDirectory();
 
 // The decimal separator of the user's locale.
 std::string UserDecimalSeparator();
-
-// What tells one file from another whatever the path it is reached by:
-// its device and inode (POSIX), its volume and file index (Windows).
-struct FileIdentity {
-  std::uint64_t volume = 0, file = 0;
-  bool operator==(const FileIdentity&) const = default;
-};
 
 // The identity of the file at `path`, through links; nothing when there is
 // none to be had.

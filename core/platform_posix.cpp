@@ -82,7 +82,8 @@ std::string WhatStandsAt(const std::string& path) {
   return "a device";
 }
 
-std::unique_ptr<ByteSource> OpenRegularFile(const std::string& path) {
+std::unique_ptr<ByteSource> OpenRegularFile(const std::string& path, std::optional<FileIdentity>* identity) {
+  if (identity) identity->reset();
   // Non-blocking, so that a FIFO swapped in after the path check cannot hang
   // the open. On a regular file the flag changes nothing, so it stays.
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -96,6 +97,7 @@ std::unique_ptr<ByteSource> OpenRegularFile(const std::string& path) {
   // does not cover at once; most scripts are smaller, and need no call.
   constexpr off_t kReadAhead = 128 << 10;
   if (st.st_size > kReadAhead) ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+  if (identity) *identity = FileIdentity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
   return std::make_unique<FdSource>(fd, true);
 }
 

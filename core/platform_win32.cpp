@@ -111,7 +111,8 @@ std::string WhatStandsAt(const std::string& path) {
   return IsDirectory(path) ? "a directory" : "a device";
 }
 
-std::unique_ptr<ByteSource> OpenRegularFile(const std::string& path) {
+std::unique_ptr<ByteSource> OpenRegularFile(const std::string& path, std::optional<FileIdentity>* identity) {
+  if (identity) identity->reset();
   if (path.empty()) return nullptr;
   const HANDLE h = CreateFileW(ApiPath(path).c_str(), GENERIC_READ, kShareAll, nullptr,
                                OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
@@ -127,6 +128,10 @@ std::unique_ptr<ByteSource> OpenRegularFile(const std::string& path) {
     CloseHandle(h);
     return nullptr;
   }
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (identity && GetFileInformationByHandle(h, &info))
+    *identity = FileIdentity{info.dwVolumeSerialNumber,
+                             (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
   return std::make_unique<HandleSource>(h, true);
 }
 

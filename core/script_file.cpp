@@ -12,6 +12,10 @@ class DiskFiles : public ScriptFiles {
   std::unique_ptr<ByteSource> Open(const std::string& path) override {
     return OpenRegularFile(path);
   }
+  std::unique_ptr<ByteSource> OpenWithIdentity(const std::string& path,
+                                               std::optional<FileIdentity>& identity) override {
+    return OpenRegularFile(path, &identity);
+  }
 };
 
 }  // namespace

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "platform.h"
 #include "script_reader.h"
 
 // The file system as the check command sees it; tests replace it to make
@@ -19,6 +21,13 @@ class ScriptFiles {
   // The opened file, or null when it cannot be opened, with errno telling
   // why where the system said.
   virtual std::unique_ptr<ByteSource> Open(const std::string& path) = 0;
+  // Open, with what IdentityOf tells of the file opened when the open tells
+  // it too (the real files do); `identity` is left empty otherwise.
+  virtual std::unique_ptr<ByteSource> OpenWithIdentity(const std::string& path,
+                                                       std::optional<FileIdentity>& identity) {
+    identity.reset();
+    return Open(path);
+  }
   // Puts `bytes` in the place of the file at `path` through a new file
   // beside it (ReplacingFile), so that a failure leaves the old one whole,
   // when the file still holds `was` once the new one is on the disk: an

@@ -1,7 +1,6 @@
 #include "script_paths.h"
 
 #include <algorithm>
-#include <unordered_set>
 
 #include "line_scan.h"
 #include "platform.h"
@@ -86,18 +85,11 @@ void WalkScriptPaths(const std::vector<std::string>& args, std::vector<std::stri
                      const std::function<bool(std::string, bool, bool)>& add,
                      std::vector<std::string>* noScripts,
                      const std::function<bool(const std::string&)>& excluded,
-                     const std::function<void(const std::string&, const std::vector<DirEntry>&)>& listed) {
-  // A script named twice, or reached through a link as well as by its own
-  // name, is given once, by the first of its paths: checked twice it would
-  // be reported twice, and fixed twice at once.
-  struct Hash {
-    std::size_t operator()(const FileIdentity& id) const { return std::hash<std::uint64_t>()(id.file * 31 + id.volume); }
-  };
-  std::unordered_set<FileIdentity, Hash> seen;
+                     const std::function<void(const std::string&, const std::vector<DirEntry>&)>& listed,
+                     bool givenOnce) {
+  FirstPaths first;
   const auto once = [&](const std::string& path) {
-    if (path == "-") return true;
-    const std::optional<FileIdentity> id = IdentityOf(path);
-    return !id || seen.insert(*id).second;
+    return !givenOnce || path == "-" || first.First(IdentityOf(path));
   };
   for (const std::string& arg : args) {
     if (arg != "-" && IsDirectory(arg)) {

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "platform.h"
@@ -27,12 +29,37 @@ std::string ScriptGlob();
 // `noScripts`, when given, gets each directory in which the walk found no
 // script it took. `excluded`, when given, tells which of the directories
 // that a walk meets it leaves alone; `listed`, when given, is told each
-// directory's listing first.
+// directory's listing first. A script is given once, by the first of its
+// paths (FirstPaths); with `givenOnce` false, every path is given, and the
+// caller does that (and tells `noScripts`) once it has their identities.
 void WalkScriptPaths(const std::vector<std::string>& args, std::vector<std::string>& errors,
                      const std::function<bool(std::string path, bool walked, bool listedRegular)>& add,
                      std::vector<std::string>* noScripts = nullptr,
                      const std::function<bool(const std::string& path)>& excluded = {},
-                     const std::function<void(const std::string& dir, const std::vector<DirEntry>& entries)>& listed = {});
+                     const std::function<void(const std::string& dir, const std::vector<DirEntry>& entries)>& listed = {},
+                     bool givenOnce = true);
+
+// Which of the paths found, in the walk's order, is the first of its file's
+// (IdentityOf): a script named twice, or reached through a link as well as
+// by its own name, is given once, by the first of its paths, as checked
+// twice it would be reported twice, and fixed twice at once. A path whose
+// identity cannot be had ("-", or nothing there) is always a first one. A
+// path left out (excluded) still counts: a link to it later is not given
+// either, and a directory that holds only such links found scripts.
+class FirstPaths {
+ public:
+  bool First(const std::optional<FileIdentity>& identity) {
+    return !identity || seen_.insert(*identity).second;
+  }
+
+ private:
+  struct Hash {
+    std::size_t operator()(const FileIdentity& id) const {
+      return std::hash<std::uint64_t>()(id.file * 31 + id.volume);
+    }
+  };
+  std::unordered_set<FileIdentity, Hash> seen_;
+};
 
 // One folder's step of a walk: the scripts and the folders in `dir` that a
 // walk takes (no link to a folder), in the walk's order, each folder to be

@@ -74,8 +74,10 @@ std::string V2Includes::Key(const std::string& path) const {
   return key;
 }
 
-bool FileDeclaresV2(const std::string& path, ScriptFiles& files) {
-  const std::unique_ptr<ByteSource> file = files.Open(path);
+bool FileDeclaresV2(const std::string& path, ScriptFiles& files, std::optional<FileIdentity>* identity) {
+  std::optional<FileIdentity> opened;
+  const std::unique_ptr<ByteSource> file = identity ? files.OpenWithIdentity(path, opened) : files.Open(path);
+  if (identity) *identity = opened;
   if (!file) return false;
   try {
     // A head is mostly a few lines: a small buffer reads little more.
@@ -248,6 +250,7 @@ void V2Scan::Add(std::string path) {
     std::lock_guard<std::mutex> lock(mutex_);
     paths_.push_back(std::move(path));
     declares_.push_back(0);
+    identities_.emplace_back();
     count = paths_.size();
   }
   if (count % kWakeEvery == 0) added_.notify_one();
@@ -261,25 +264,39 @@ void V2Scan::Work() {
     const std::size_t i = next_++;
     const std::string path = paths_[i];
     lock.unlock();
-    const bool declares = FileDeclaresV2(path, files_);
+    std::optional<FileIdentity> identity;
+    const bool declares = FileDeclaresV2(path, files_, &identity);
+    // What cannot be opened is looked at as the walk would look at it.
+    if (!identity) identity = IdentityOf(path);
     lock.lock();
     declares_[i] = declares;
+    identities_[i] = identity;
   }
 }
 
-std::vector<bool> V2Scan::Finish() {
+const std::vector<std::optional<FileIdentity>>& V2Scan::Identities() {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     done_ = true;
   }
   added_.notify_all();
-  for (std::thread& thread : threads_) thread.join();
+  for (std::thread& thread : threads_)
+    if (thread.joinable()) thread.join();
+  return identities_;
+}
+
+std::vector<bool> V2Scan::Included(const std::vector<bool>& counted) {
+  Identities();
   std::vector<bool> included(paths_.size(), false);
-  if (std::find(declares_.begin(), declares_.end(), 1) == declares_.end()) return included;
+  bool any = false;
+  for (std::size_t i = 0; i < paths_.size(); ++i) any = any || (counted[i] && declares_[i]);
+  if (!any) return included;
   V2Includes includes(files_);
-  for (const std::string& script : paths_) includes.Known(script);
   for (std::size_t i = 0; i < paths_.size(); ++i)
-    if (declares_[i]) includes.Follow(paths_[i]);
-  for (std::size_t i = 0; i < paths_.size(); ++i) included[i] = !declares_[i] && includes.Includes(paths_[i]);
+    if (counted[i]) includes.Known(paths_[i]);
+  for (std::size_t i = 0; i < paths_.size(); ++i)
+    if (counted[i] && declares_[i]) includes.Follow(paths_[i]);
+  for (std::size_t i = 0; i < paths_.size(); ++i)
+    included[i] = counted[i] && !declares_[i] && includes.Includes(paths_[i]);
   return included;
 }

@@ -3,6 +3,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -19,7 +20,9 @@
 
 // Whether the script at `path` declares v2; only its head is read, in its
 // first MiB. False when it cannot be read: the check then says why.
-bool FileDeclaresV2(const std::string& path, ScriptFiles& files);
+// `identity`, when given, gets what the open told of the file's identity.
+bool FileDeclaresV2(const std::string& path, ScriptFiles& files,
+                    std::optional<FileIdentity>* identity = nullptr);
 
 // What one #Include or #IncludeAgain line names, as v2 reads it (the
 // #Include page of v2's documentation): the parameter without its comment,
@@ -85,7 +88,8 @@ class V2Includes {
 };
 
 // Which of the scripts a walk finds a v2 script among them includes. Their
-// heads are read as they are found, `jobs` at a time, beside the walk.
+// heads are read as they are found, `jobs` at a time, beside the walk, and
+// so is each one's identity (IdentityOf's), from the same open.
 class V2Scan {
  public:
   V2Scan(ScriptFiles& files, int jobs);
@@ -95,9 +99,13 @@ class V2Scan {
 
   // A script the walk found.
   void Add(std::string path);
-  // Once the walk is done: for each script in the order added, whether a
-  // v2 script includes it.
-  std::vector<bool> Finish();
+  // Once the walk is done: waits for the heads, and tells each script's
+  // identity in the order added.
+  const std::vector<std::optional<FileIdentity>>& Identities();
+  // Then, for each script in the order added, whether a v2 script among
+  // those `counted` marks includes it; the others are not looked at, and
+  // nothing includes them.
+  std::vector<bool> Included(const std::vector<bool>& counted);
 
  private:
   void Work();
@@ -107,6 +115,7 @@ class V2Scan {
   std::condition_variable added_;
   std::vector<std::string> paths_;
   std::vector<char> declares_;  // one each, set as its head is read
+  std::vector<std::optional<FileIdentity>> identities_;  // the same
   std::size_t next_ = 0;         // the next to read
   bool done_ = false;            // no more will be added
   std::vector<std::thread> threads_;

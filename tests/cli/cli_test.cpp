@@ -1059,6 +1059,35 @@ TEST_F(CliTest, AScriptNamedTwiceIsCheckedOnce) {
   EXPECT_EQ(ScratchDir::Read(dir_ / "repo" / "a.ahk"), "x := \"1\"\n");
 }
 
+#ifndef _WIN32
+// Which of a file's walked paths comes first is told in the walk's order,
+// whether v2 scripts are looked for or not: a hard link in a later folder
+// is a path given already, and an excluded path still counts as the file's
+// first, so a link to it later is left alone too; a folder that holds only
+// such paths found scripts all the same.
+TEST_F(CliTest, AFileWalkedByTwoPathsIsCheckedByTheFirst) {
+  Write("repo/ahk-pitfalls.toml", "exclude = [\"old/*.ahk\"]\n");
+  Write("repo/a/one.ahk", "x = 1\n");
+  Write("repo/old/gone.ahk", "y = 1\n");
+  Write("repo/z/other.ahk", "w = 1\n");
+  fs::create_directories(dir_ / "repo" / "b");
+  fs::create_hard_link(dir_ / "repo" / "a" / "one.ahk", dir_ / "repo" / "b" / "two.ahk");
+  fs::create_hard_link(dir_ / "repo" / "old" / "gone.ahk", dir_ / "repo" / "z" / "linked.ahk");
+  fs::create_directories(dir_ / "links");
+  fs::create_hard_link(dir_ / "repo" / "a" / "one.ahk", dir_ / "links" / "three.ahk");
+  for (const char* v2 : {"", "--include-v2"}) {
+    std::vector<std::string> args = {"--format", "gcc", "repo", "links"};
+    if (*v2) args.push_back(v2);
+    const ProgramRun run = Cli(args);
+    EXPECT_EQ(run.status, 1) << v2;
+    EXPECT_EQ(run.out, "repo/a/one.ahk:1:1: warning: \"=\" usage as assignment [pitfall-2] ==> x = 1\n"
+                       "repo/z/other.ahk:1:1: warning: \"=\" usage as assignment [pitfall-2] ==> w = 1\n")
+        << v2;
+    EXPECT_EQ(run.err, "") << v2;
+  }
+}
+#endif
+
 TEST_F(CliTest, FixRewritesTheSafeFixesAndReportsWhatIsLeft) {
   const std::string a = "x = 1\r\nif (x) MsgBox, hi\r\n";
   Write("repo/a.ahk", a);

@@ -73,10 +73,19 @@ TEST(V2Includes, WhatV2ScriptsIncludeIsFound) {
       {"v1.ahk", "#Include free.ahk\n"},  // a v1 script's includes are its own
       {"free.ahk", "v = 8\n"},
   };
-  const auto scan = [](const std::vector<std::string>& paths, int jobs) {
+  // Each script's identity comes with its head, as IdentityOf tells it; a
+  // script not counted (a path given already, or left out) is neither
+  // followed nor included.
+  const auto scan = [](const std::vector<std::string>& paths, int jobs, std::vector<bool> counted = {}) {
     V2Scan v2(SystemFiles(), jobs);
     for (const std::string& path : paths) v2.Add(path);
-    return v2.Finish();
+    const std::vector<std::optional<FileIdentity>>& identities = v2.Identities();
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+      EXPECT_TRUE(identities[i].has_value()) << paths[i];
+      EXPECT_EQ(identities[i], IdentityOf(paths[i])) << paths[i];
+    }
+    if (counted.empty()) counted.assign(paths.size(), true);
+    return v2.Included(counted);
   };
   std::vector<std::string> paths;
   for (const auto& [name, text] : files) paths.push_back(dir.Write(name, text));
@@ -86,6 +95,17 @@ TEST(V2Includes, WhatV2ScriptsIncludeIsFound) {
     if (included[i]) found.push_back(files[i].first);
   EXPECT_EQ(found, (std::vector<std::string>{"src/helper.ahk", "src/deep.ahk", "Lib/JSON.ahk", "other/quoted.ahk",
                                              "parts/part.ahk"}));
+
+  std::vector<bool> counted(paths.size(), true);
+  counted[0] = false;  // main.ahk
+  for (const bool one : scan(paths, 2, counted)) EXPECT_FALSE(one);
+  counted.assign(paths.size(), true);
+  counted[1] = false;  // src/helper.ahk: not included, and so not followed to deep.ahk
+  std::vector<std::string> without;
+  const std::vector<bool> withoutHelper = scan(paths, 2, counted);
+  for (std::size_t i = 0; i < paths.size(); ++i)
+    if (withoutHelper[i]) without.push_back(files[i].first);
+  EXPECT_EQ(without, (std::vector<std::string>{"Lib/JSON.ahk", "other/quoted.ahk", "parts/part.ahk"}));
 
   // Without a v2 script, nothing is read past the heads.
   paths.erase(paths.begin());
