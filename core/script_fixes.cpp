@@ -382,7 +382,10 @@ std::string UnifiedDiff(const std::string& path, std::string_view before, std::s
   out += names;
   const auto range = [&out](std::size_t start, std::size_t count) {
     out += std::to_string(count == 0 ? start : start + 1);
-    if (count != 1) out += "," + std::to_string(count);
+    if (count != 1) {
+      out += ',';
+      out += std::to_string(count);
+    }
   };
   for (const Hunk& h : hunks) {
     out += "@@ -";
