@@ -83,6 +83,18 @@ std::string CheckInto(const std::vector<std::string>& scripts, int jobs, const s
   return Contents(file);
 }
 
+// Scripts "1", "2" and "3", found at once, checked by `check` in gcc.
+std::string CheckThree(int jobs, const CheckOne& check) {
+  std::FILE* file = std::tmpfile();
+  GccOutput output(file);
+  FileMessages messages(file);
+  const FindScripts find = [](const std::function<void(ScriptToCheck)>& add) {
+    for (const char* path : {"1", "2", "3"}) add({path, {}});
+  };
+  CheckAll(find, [] { return true; }, jobs, output, messages, check);
+  return Contents(file);
+}
+
 TEST(CheckAll, ManyJobsWriteWhatOneJobWrites) {
   std::vector<std::string> scripts;
   for (int i = 1; i <= 60; ++i) scripts.push_back(std::to_string(i));
@@ -116,17 +128,7 @@ TEST(CheckAll, MoreThanMayBeHeldWaitsForItsTurn) {
       sink.AddFinding(Finding{i + 1, 2, {}, std::string_view(statement).substr(0, 200), false, statement});
     return CheckOutcome::Findings;
   };
-  auto run = [&](int jobs) {
-    std::FILE* file = std::tmpfile();
-    GccOutput output(file);
-    FileMessages messages(file);
-    const FindScripts find = [](const std::function<void(ScriptToCheck)>& add) {
-      for (const char* path : {"1", "2", "3"}) add({path, {}});
-    };
-    CheckAll(find, [] { return true; }, jobs, output, messages, check);
-    return Contents(file);
-  };
-  EXPECT_EQ(run(3), run(1));
+  EXPECT_EQ(CheckThree(3, check), CheckThree(1, check));
 }
 
 // The turn comes to a check midway, after it held a finding and a message
@@ -157,14 +159,7 @@ TEST(CheckAll, ACheckThatItsTurnReachesMidwayWritesWhatItHeldFirst) {
   };
   auto run = [&](int jobs) {
     firstDone = false;
-    std::FILE* file = std::tmpfile();
-    GccOutput output(file);
-    FileMessages messages(file);
-    const FindScripts find = [](const std::function<void(ScriptToCheck)>& add) {
-      for (const char* path : {"1", "2", "3"}) add({path, {}});
-    };
-    CheckAll(find, [] { return true; }, jobs, output, messages, check);
-    return Contents(file);
+    return CheckThree(jobs, check);
   };
   const std::string serial = run(1);
   EXPECT_EQ(serial,
