@@ -100,12 +100,12 @@ TEST(V2Includes, WhatV2ScriptsIncludeIsFound) {
   counted[0] = false;  // main.ahk
   for (const bool one : scan(paths, 2, counted)) EXPECT_FALSE(one);
   counted.assign(paths.size(), true);
-  counted[1] = false;  // src/helper.ahk: not included, and so not followed to deep.ahk
+  counted[3] = false;  // Lib/JSON.ahk: found by its file, but not included
   std::vector<std::string> without;
-  const std::vector<bool> withoutHelper = scan(paths, 2, counted);
+  const std::vector<bool> withoutJson = scan(paths, 2, counted);
   for (std::size_t i = 0; i < paths.size(); ++i)
-    if (withoutHelper[i]) without.push_back(files[i].first);
-  EXPECT_EQ(without, (std::vector<std::string>{"Lib/JSON.ahk", "other/quoted.ahk", "parts/part.ahk"}));
+    if (withoutJson[i]) without.push_back(files[i].first);
+  EXPECT_EQ(without, (std::vector<std::string>{"src/helper.ahk", "src/deep.ahk", "other/quoted.ahk", "parts/part.ahk"}));
 
   // Without a v2 script, nothing is read past the heads.
   paths.erase(paths.begin());
