@@ -35,8 +35,15 @@ std::uint64_t KeyOfWord(std::string_view word) {
 constexpr std::uint64_t kIf = KeyOf("IF"), kElse = KeyOf("ELSE"), kFor = KeyOf("FOR"),
                         kLoop = KeyOf("LOOP"), kWhile = KeyOf("WHILE"), kIs = KeyOf("IS");
 
+// The first letters of the block keywords, as bits from 'A' on: most lines
+// start with none of them, and are told so by one test.
+constexpr std::uint32_t kOpenerLetters = 1u << ('E' - 'A') | 1u << ('F' - 'A') | 1u << ('I' - 'A') |
+                                         1u << ('L' - 'A') | 1u << ('W' - 'A');
+
 // The block keyword a line's first word is, or empty.
 std::string_view BlockOpener(std::uint64_t key) {
+  const unsigned first = static_cast<unsigned char>(key) - 'A';
+  if (first > 'Z' - 'A' || !(kOpenerLetters >> first & 1)) return {};
   if (key == kIf) return "IF";
   if (key == kElse) return "ELSE";
   if (key == kFor) return "FOR";
