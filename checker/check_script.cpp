@@ -71,8 +71,41 @@ struct LineStart {
   const LineTail* tail;      // what was counted of the statement past `line`, if it was not held
 };
 
+#if AHK_SSE2
+// ParseStart for a line whose indentation, first word and the blanks after
+// it lie in its first 16 bytes, as most lines' do: one look at those bytes
+// tells them all. False, with `s` as it was, for any other line.
+bool ParseStartIn16(std::string_view line, LineStart& s) {
+  const unsigned blanks = Members16(line.data(), BlankChars);
+  const unsigned others = ~blanks & 0xFFFFu;
+  if (others == 0) return false;
+  const auto size = line.size();
+  const auto indent = static_cast<std::size_t>(std::countr_zero(others));
+  if (indent >= size) return false;
+  const unsigned notIdent = ~Members16(line.data(), IdentChars) & 0xFFFFu;
+  if ((notIdent >> indent) == 0) return false;
+  const std::size_t wordEnd = indent + static_cast<std::size_t>(std::countr_zero(notIdent >> indent));
+  s.indentCount = static_cast<std::int64_t>(indent);
+  s.firstChar = line[indent];
+  if (wordEnd >= size) {
+    // The word reaches the line's end, which no blank follows.
+    s.firstWord = KeyOfWord(line.substr(indent, std::min(size - indent, kMaxRunAtEnd)));
+    return true;
+  }
+  const unsigned after = others >> wordEnd;
+  if (after == 0) return false;
+  const std::size_t follower = wordEnd + static_cast<std::size_t>(std::countr_zero(after));
+  s.firstWord = KeyOfWord(line.substr(indent, wordEnd - indent));
+  s.follower = follower < size ? static_cast<Cursor>(follower + 1) : 0;
+  return true;
+}
+#endif
+
 LineStart ParseStart(std::string_view line, const LineTail* tail) {
   LineStart s{line, 0, 0, 0, 0, tail ? tail->last : line.back(), tail};
+#if AHK_SSE2
+  if (ParseStartIn16(line, s)) return s;
+#endif
   Cursor cursor = 1;
   TakeBlanks(cursor, line);
   if (cursor == 0) return s;

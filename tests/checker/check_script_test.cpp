@@ -115,6 +115,29 @@ TEST(CheckScript, ReportsExactlyTheFindingsOfEachScript) {
   for (const Case& c : cases) EXPECT_EQ(Check(c.script, c.tabWidth), c.expected) << c.name;
 }
 
+// Where a line's indentation, first word and the blanks after it fit in a
+// few bytes, they are read in one look, which also sees the bytes past the
+// line's end: the findings are those of the same line indented too far for
+// that look, whatever follows it.
+TEST(CheckScript, ALineReadsTheSameWhereverItsStartLies) {
+  const std::string words[] = {"",        "x",        "if",       "If",       "LOOP",
+                               "else",    "for",      "while",    "abcdefg",  "abcdefgh",
+                               "abcdefghijklmno", "abcdefghijklmnop", "abcdefghijklmnopq"};
+  const std::string gaps[] = {"", " ", "\t", " \t ", std::string(15, ' ')};
+  const std::string rests[] = {"", "=", "= 1", "(x)", "x", "%y", "{", "if x", ":= 2", "is integer", ";c", "= 1 ;c"};
+  const std::string indents[] = {"", " ", "\t", "  \t", std::string(13, ' '), std::string(15, ' ')};
+  const std::string nexts[] = {"", std::string(40, 'a')};
+  for (const std::string& word : words)
+    for (const std::string& gap : gaps)
+      for (const std::string& rest : rests) {
+        const std::string body = word + gap + rest;
+        const Report far = Check(std::string(17, ' ') + body + "\n");
+        for (const std::string& indent : indents)
+          for (const std::string& next : nexts)
+            EXPECT_EQ(Check(indent + body + "\n" + next), far) << "[" << indent + body << "]";
+      }
+}
+
 TEST(CheckScript, QuotesAtMost200BytesOfALongLine) {
   const std::string line = "x = " + std::string(300, 'a');
   EXPECT_EQ(Check(line), Report{"Line 1" + R2 + line.substr(0, 200)});
