@@ -208,8 +208,8 @@ std::int64_t CheckScript(ScriptReader& script, ReportSink& report, std::int32_t 
   BlockWatch blocks;
   bool enough = false;
 
-  while (!enough && !script.AtEnd()) {
-    const std::string_view raw = script.ReadLine();
+  std::string_view raw;
+  while (!enough && script.NextLine(raw)) {
     ++lineNo;
     // A statement too long to hold: its head, the rest counted.
     const LineTail* tail = script.Tail();

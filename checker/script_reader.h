@@ -125,20 +125,18 @@ class ScriptReader {
   // valid until the next call, and kLinePadding readable bytes follow it.
   // Inline for the common case, a line that ends inside the buffer.
   std::string_view ReadLine() {
-    if (!textEnded_ && pos_ < end_) {
-      const std::size_t stop = NextBreak(pos_);
-      const char brk = buffer_[stop];
-      if (stop < end_ && brk != '\x1a' && (brk == '\n' || stop + 1 < end_)) {
-        const std::string_view line(buffer_.get() + pos_, stop - pos_);
-        tailed_ = false;
-        commentGap_.at = std::string_view::npos;
-        semicolon_ = SemicolonIn(pos_, stop);
-        pos_ = stop + 1;
-        if (brk == '\r' && buffer_[pos_] == '\n') ++pos_;
-        return line;
-      }
-    }
+    std::string_view line;
+    if (!textEnded_ && ReadInBuffer(line)) return line;
     return ReadLineSlowly();
+  }
+
+  // AtEnd, then ReadLine, in one: false at the end, the next line in
+  // `line` otherwise. For the check, which reads every line.
+  bool NextLine(std::string_view& line) {
+    if (!textEnded_ && ReadInBuffer(line)) return true;
+    if (AtEnd()) return false;
+    line = ReadLineSlowly();
+    return true;
   }
 
   // Where the first ';' of the line ReadLine gave last is, or npos: found
@@ -159,6 +157,21 @@ class ScriptReader {
   void Advance() { ++pos_; }
 
  private:
+  // A line that ends inside the buffer, in a LF or a CR that a byte
+  // follows there, into `line`; false for any other.
+  bool ReadInBuffer(std::string_view& line) {
+    if (pos_ >= end_) return false;
+    const std::size_t stop = NextBreak(pos_);
+    const char brk = buffer_[stop];
+    if (stop >= end_ || brk == '\x1a' || (brk != '\n' && stop + 1 >= end_)) return false;
+    line = std::string_view(buffer_.get() + pos_, stop - pos_);
+    tailed_ = false;
+    commentGap_.at = std::string_view::npos;
+    semicolon_ = SemicolonIn(pos_, stop);
+    pos_ = stop + 1;
+    if (brk == '\r' && buffer_[pos_] == '\n') ++pos_;
+    return true;
+  }
   bool Fill();
   std::string_view ReadLineSlowly();
   std::string_view Carried();
