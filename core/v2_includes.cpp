@@ -75,9 +75,7 @@ std::string V2Includes::Key(const std::string& path) const {
 }
 
 bool FileDeclaresV2(const std::string& path, ScriptFiles& files, std::optional<FileIdentity>* identity) {
-  std::optional<FileIdentity> opened;
-  const std::unique_ptr<ByteSource> file = identity ? files.OpenWithIdentity(path, opened) : files.Open(path);
-  if (identity) *identity = opened;
+  const std::unique_ptr<ByteSource> file = identity ? files.OpenWithIdentity(path, *identity) : files.Open(path);
   if (!file) return false;
   try {
     // A head is mostly a few lines: a small buffer reads little more.
