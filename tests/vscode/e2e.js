@@ -112,6 +112,18 @@ async function goToLine(page, line) {
   await page.keyboard.press('Home');
 }
 
+// Shows the Problems panel. The keys are pressed only while the panel is
+// not shown, since they also hide it, and again when a workbench still
+// loading let them pass by.
+async function showProblems(page) {
+  const shown = () => page.$$eval('.markers-panel', (els) => els.some((e) => e.offsetParent !== null));
+  for (let attempt = 1; attempt <= 10 && !await shown(); attempt++) {
+    await keys(page, 'Control', 'Shift', 'KeyM');
+    await waitUntil(shown, (yes) => yes, 3000);
+  }
+  await until('the Problems panel shows', shown, (yes) => yes);
+}
+
 const shot = (page, name) => page.screenshot({ path: path.join(shots, `${name}.png`) });
 const writeWorkspace = (name, text) => fs.writeFileSync(path.join(ws, name), text);
 
@@ -129,7 +141,7 @@ const writeWorkspace = (name, text) => fs.writeFileSync(path.join(ws, name), tex
     await page.goto(`http://127.0.0.1:${port}/?folder=${encodeURIComponent(ws)}`, { waitUntil: 'networkidle2', timeout: 120000 });
     await page.waitForSelector('.monaco-workbench', { timeout: 120000 });
     await sleep(3000);
-    await keys(page, 'Control', 'Shift', 'KeyM');
+    await showProblems(page);
 
     // A script that was never opened has its findings; one that declares v2 none.
     await until('the workspace script never opened shows its findings', () => problems(page),
@@ -266,7 +278,7 @@ const writeWorkspace = (name, text) => fs.writeFileSync(path.join(ws, name), tex
     await page.goto(`http://127.0.0.1:${port}/?workspace=${encodeURIComponent(multi)}`, { waitUntil: 'networkidle2', timeout: 120000 });
     await page.waitForSelector('.monaco-workbench', { timeout: 120000 });
     await sleep(3000);
-    await keys(page, 'Control', 'Shift', 'KeyM');
+    await showProblems(page);
     await until('each folder of a workspace has its own settings', () => problems(page),
       (p) => Object.keys(p).length === 2 && Object.entries(p).every(([file, rows]) =>
         rows.length === (file.endsWith('a.ahk') ? 2 : 1)));
