@@ -1,7 +1,10 @@
 #include "fixes.h"
 
 #include <algorithm>
+#include <bit>
+#include <initializer_list>
 #include <optional>
+#include <tuple>
 
 #include "byte_source.h"
 #include "check_script.h"
@@ -24,6 +27,14 @@ std::size_t SkipBlanks(std::string_view s, std::size_t at) {
   return at;
 }
 
+// Whether `word` is `upper` in any case.
+bool IsWordOf(std::string_view word, std::string_view upper) {
+  if (word.size() != upper.size()) return false;
+  for (std::size_t i = 0; i < word.size(); ++i)
+    if ((word[i] >= 'a' && word[i] <= 'z' ? static_cast<char>(word[i] - 'a' + 'A') : word[i]) != upper[i]) return false;
+  return true;
+}
+
 // A plain variable name: letters, digits and '_', not starting with a digit
 // (an all-digit name is a command-line parameter, which an expression reads
 // as a number), and none of the words expressions or control flow take.
@@ -35,8 +46,7 @@ bool IsPlainName(std::string_view name) {
       "AND", "OR", "NOT", "IS", "IN", "CONTAINS", "BETWEEN", "IF", "ELSE", "LOOP", "WHILE", "FOR",
       "UNTIL", "RETURN", "BREAK", "CONTINUE", "GOTO", "GOSUB", "GLOBAL", "LOCAL", "STATIC", "TRY",
       "CATCH", "FINALLY", "THROW", "SWITCH", "CASE", "CLASS", "NEW"};
-  const std::string upper = UpperAscii(name);
-  return std::find(std::begin(kWords), std::end(kWords), upper) == std::end(kWords);
+  return std::none_of(std::begin(kWords), std::end(kWords), [&](std::string_view word) { return IsWordOf(name, word); });
 }
 
 std::string_view WordAt(std::string_view s, std::size_t at) {
@@ -136,8 +146,15 @@ std::size_t ClosingParenthesis(std::string_view s, std::size_t open) {
 // reference), an escape it does not list, or `t at either end, which
 // AutoTrim may or may not take away.
 std::optional<std::string> QuotedLiteral(std::string_view value) {
-  std::string out = "\"";
+  std::string out;
+  out.reserve(value.size() + 2);
+  out += '"';
   for (std::size_t i = 0; i < value.size(); ++i) {
+    // The bytes up to the next one read here go as they are.
+    std::size_t plain = i;
+    while (plain < value.size() && value[plain] != '%' && value[plain] != '"' && value[plain] != '`') ++plain;
+    out.append(value.substr(i, plain - i));
+    if ((i = plain) == value.size()) break;
     const char c = value[i];
     if (c == '%') return std::nullopt;
     if (c == '"') {
@@ -157,11 +174,10 @@ std::optional<std::string> QuotedLiteral(std::string_view value) {
       if (e == 't' && (i == 0 || i + 2 == value.size())) return std::nullopt;
       out += value.substr(i, 2);
       ++i;
-      continue;
     }
-    out += c;
   }
-  return out + "\"";
+  out += '"';
+  return out;
 }
 
 // A number as v1 reads one in both places: a decimal integer or a decimal
@@ -192,8 +208,7 @@ bool LooksLikeCondition(std::string_view v) {
       ++i;
       continue;
     }
-    const std::string upper = UpperAscii(word);
-    if (upper == "AND" || upper == "OR" || upper == "NOT") return true;
+    if (IsWordOf(word, "AND") || IsWordOf(word, "OR") || IsWordOf(word, "NOT")) return true;
     i += word.size();
   }
   return false;
@@ -205,8 +220,8 @@ constexpr const char* kIncludedSyntax =
 
 class FixFinder {
  public:
-  FixFinder(std::string_view text, std::int32_t tabWidth)
-      : text_(text), tabWidth_(tabWidth), script_(ReadScriptModel(text)), lines_(script_.lines),
+  FixFinder(std::string_view text, std::int32_t tabWidth, bool titles)
+      : text_(text), tabWidth_(tabWidth), titles_(titles), script_(ReadScriptModel(text)), lines_(script_.lines),
         unit_(IndentUnit(text, lines_, tabWidth)) {
   }
 
@@ -259,6 +274,17 @@ class FixFinder {
   }
   std::size_t At(std::size_t i, std::size_t column) const { return LineStart(i) + column; }
 
+  // A fix's title from its pieces; none where no one reads it.
+  std::string Title(std::initializer_list<std::string_view> pieces) const {
+    std::string title;
+    if (!titles_) return title;
+    std::size_t size = 0;
+    for (const std::string_view piece : pieces) size += piece.size();
+    title.reserve(size);
+    for (const std::string_view piece : pieces) title.append(piece);
+    return title;
+  }
+
   static Fix Make(std::size_t i, int rule, bool safe, std::string title, std::vector<FixEdit> edits = {}) {
     return {static_cast<std::int64_t>(i) + 1, rule, safe, std::move(title), std::move(edits)};
   }
@@ -282,8 +308,7 @@ class FixFinder {
       // An #Include'd file may change what ` % and ; mean below it.
       const bool known = !script_.context.include;
       out.push_back(Make(i, kEqualsAssignment, known,
-                         "Use an expression assignment: " + std::string(name) + " := " + *quoted +
-                             (known ? "" : kIncludedSyntax),
+                         Title({"Use an expression assignment: ", name, " := ", *quoted, known ? "" : kIncludedSyntax}),
                          {{At(i, nameAt + name.size()), s.size() - (nameAt + name.size()), " := " + *quoted}}));
       return;
     }
@@ -324,15 +349,15 @@ class FixFinder {
     if (refs == 1 && parts.size() == 1 && TrimKnown()) {
       const std::string expr = "Trim(" + parts[0] + ")";
       out.push_back(Make(i, kEqualsAssignment, true,
-                         "Use an expression assignment: " + std::string(name) + " := " + expr,
+                         Title({"Use an expression assignment: ", name, " := ", expr}),
                          {{editAt, editLength, " := " + expr}}));
       return;
     }
     std::string expr;
     for (const std::string& part : parts) expr += (expr.empty() ? "" : " . ") + part;
     out.push_back(Make(i, kEqualsAssignment, false,
-                       "Use an expression assignment: " + std::string(name) + " := " + expr +
-                           " (changes what it stores when AutoTrim would trim the variables)",
+                       Title({"Use an expression assignment: ", name, " := ", expr,
+                              " (changes what it stores when AutoTrim would trim the variables)"}),
                        {{editAt, editLength, " := " + expr}}));
   }
 
@@ -420,13 +445,13 @@ class FixFinder {
       // "=" (StringCaseSense page).
       const bool caseKnown = !c->text || CaseKnown();
       const bool safe = caseKnown && !script_.context.include;
-      const std::string why =
+      const std::string_view why =
           !caseKnown ? " (may change what runs: StringCaseSense, which the script, a file it includes or a library "
                        "function may set, makes the legacy IF compare text case-sensitively, never the "
                        "expression's \"=\")"
           : safe ? ""
                  : kIncludedSyntax;
-      out.push_back(Make(i, rule, safe, "Put the condition in parentheses: " + head + c->expression + why,
+      out.push_back(Make(i, rule, safe, Title({"Put the condition in parentheses: ", head, c->expression, why}),
                          {{At(i, conditionAt), condition.size(), c->expression}}));
       return;
     }
@@ -435,14 +460,14 @@ class FixFinder {
     std::string_view bare = condition;
     if (bare.size() > 1 && bare.back() == '{') bare = TrimBlanks(bare.substr(0, bare.size() - 1));
     if (std::optional<std::string> expression = WrappedExpression(bare)) {
-      out.push_back(Make(i, rule, true, "Put the condition in parentheses: " + head + *expression,
+      out.push_back(Make(i, rule, true, Title({"Put the condition in parentheses: ", head, *expression}),
                          {{At(i, conditionAt), bare.size(), *expression}}));
       return;
     }
     // "if x": it matches no legacy form, so v1 reads it as an expression
     // already (If (expression) page), which the parentheses keep.
     if (IsPlainName(bare)) {
-      out.push_back(Make(i, rule, true, "Put the variable in parentheses: " + head + "(" + std::string(bare) + ")",
+      out.push_back(Make(i, rule, true, Title({"Put the variable in parentheses: ", head, "(", bare, ")"}),
                          {{At(i, conditionAt), bare.size(), "(" + std::string(bare) + ")"}}));
       return;
     }
@@ -451,9 +476,8 @@ class FixFinder {
     if (bare.size() < condition.size()) {
       if (const std::optional<Comparison> braced = LegacyComparison(bare)) {
         out.push_back(Make(i, rule, false,
-                           "Put the condition in parentheses, the brace opening its block: " + head +
-                               braced->expression +
-                               " { (changes what runs: v1 compares with the text that ends in the brace)",
+                           Title({"Put the condition in parentheses, the brace opening its block: ", head, braced->expression,
+                                  " { (changes what runs: v1 compares with the text that ends in the brace)"}),
                            {{At(i, conditionAt), bare.size(), braced->expression}}));
       }
     }
@@ -471,7 +495,7 @@ class FixFinder {
     const std::size_t count = SkipBlanks(s, comma + 1);
     if (count >= s.size() || (!IsDigit(s[count]) && s[count] != '%')) return;
     out.push_back(Make(i, kLoopFollower, true,
-                       "Drop the comma after LOOP: Loop " + std::string(s.substr(count, 40)),
+                       Title({"Drop the comma after LOOP: Loop ", s.substr(count, 40)}),
                        {{At(i, wordEnd), count - wordEnd, " "}}));
   }
 
@@ -504,7 +528,7 @@ class FixFinder {
       const Parentheses p = ScanParentheses(condition);
       if (!p.balanced || p.topComma) return;
       out.push_back(Make(i, kIfWithCommand, true,
-                         "Put the whole condition in parentheses: if (" + std::string(condition) + ")",
+                         Title({"Put the whole condition in parentheses: if (", condition, ")"}),
                          {{At(i, open), 0, "("}, {At(i, end), 0, ")"}}));
       return;
     }
@@ -513,8 +537,8 @@ class FixFinder {
     // v1 reads all that follows an IF's parentheses as part of its
     // condition: under the IF, the command runs as its body instead.
     out.push_back(Make(i, kIfWithCommand, false,
-                       "Move the command to its own line under the IF (changes what runs: v1 reads it as part "
-                       "of the condition)",
+                       Title({"Move the command to its own line under the IF (changes what runs: v1 reads it as part "
+                              "of the condition)"}),
                        {{At(i, close + 1), next - (close + 1),
                          LineEndAfter(i) + std::string(t.indent) + unit_}}));
   }
@@ -557,8 +581,8 @@ class FixFinder {
       // The line and those after it at its indentation or deeper, to the
       // keyword's indentation: they run after the block already.
       Fix fix = Make(i, kUnbracedBlock, true,
-                     "Outdent this line and those after it to the " + outerWord +
-                         "'s indentation: they run after it (only the layout changes)");
+                     Title({"Outdent this line and those after it to the ", outerWord,
+                           "'s indentation: they run after it (only the layout changes)"}));
       for (std::size_t j = i; j < lines_.size(); ++j) {
         const LineText t = TextOf(j);
         if (t.statement.empty()) {
@@ -575,8 +599,8 @@ class FixFinder {
     } else if (outer == *keyword) {
       // The block's one line, indented a level deeper than the keyword.
       out.push_back(Make(i, kUnbracedBlock, true,
-                         "Indent the " + word + "'s one line a level deeper: only it belongs to the " + word +
-                             " (only the layout changes)",
+                         Title({"Indent the ", word, "'s one line a level deeper: only it belongs to the ", word,
+                                " (only the layout changes)"}),
                          {{LineStart(*body), first.indent.size(), std::string(key.indent) + unit_}}));
     }
 
@@ -593,13 +617,14 @@ class FixFinder {
       if (close == std::string_view::npos || close + 1 < own.statement.size()) return;
     }
     out.push_back(Make(i, kUnbracedBlock, false,
-                       "Put both lines in braces, so that both run under the " + word + " (changes what runs)",
+                       Title({"Put both lines in braces, so that both run under the ", word, " (changes what runs)"}),
                        {{LineStart(*body), 0, std::string(own.indent) + "{" + LineEndAfter(*body)},
                         {lines_[i].end, 0, LineEndAfter(i) + std::string(own.indent) + "}"}}));
   }
 
   std::string_view text_;
   std::int32_t tabWidth_;
+  bool titles_;
   ScriptModel script_;
   const std::vector<Line>& lines_;
   std::string unit_;
@@ -620,6 +645,100 @@ bool Meets(const FixEdit& a, const FixEdit& b) {
   if (a.length == 0 || b.length == 0) return a.offset <= bEnd && b.offset <= aEnd;
   return a.offset < bEnd && b.offset < aEnd;
 }
+
+// The lines a fix touches, [lo, hi], and whether it is safe.
+struct FixSpan {
+  std::int64_t lo, hi;
+  bool safe;
+};
+
+std::int64_t DistanceTo(std::int64_t lo, std::int64_t hi, std::int64_t line) {
+  return line < lo ? lo - line : line > hi ? line - hi : 0;
+}
+
+// The fixes a new finding is near, out of a script's many: a tree over the
+// fixes in their order, each node with the lowest and highest line of the
+// fixes below it, so that a look passes over all that lie far. Scanning
+// every fix for every new finding took minutes on a large script.
+class SpanTree {
+ public:
+  explicit SpanTree(const std::vector<FixSpan>& spans) {
+    while (leaves_ < spans.size()) leaves_ *= 2, ++levels_;
+    nodes_.assign(2 * leaves_, Node{});
+    for (std::size_t k = 0; k < spans.size(); ++k) nodes_[leaves_ + k] = {spans[k].lo, spans[k].hi, !spans[k].safe};
+    for (std::size_t n = leaves_ - 1; n >= 1; --n) {
+      const Node &l = nodes_[2 * n], &r = nodes_[2 * n + 1];
+      nodes_[n] = {std::min(l.lo, r.lo), std::max(l.hi, r.hi), l.unsafe || r.unsafe};
+    }
+  }
+
+  // The first fix, in their order, of those nearest to `line`: an unsafe
+  // one within `close` lines before any other, then the nearest, an unsafe
+  // one before a safe one as near.
+  std::size_t Nearest(std::int64_t line, std::int64_t close) const {
+    // (distance, less by close + 1 for an unsafe fix that close; not
+    // unsafe; the fix's place), the least wins. A node's, from its lines,
+    // whether it holds an unsafe fix and its first place, is at most that
+    // of any fix below it: a node whose key is no less than the best so
+    // far holds none better. The nearer child is looked at first.
+    using Key = std::tuple<std::int64_t, bool, std::size_t>;
+    const auto keyOf = [&](std::size_t n) {
+      const Node& node = nodes_[n];
+      const std::int64_t distance = DistanceTo(node.lo, node.hi, line);
+      const int depth = std::bit_width(n) - 1;
+      const std::size_t first = (n << (levels_ - depth)) - leaves_;
+      return Key{node.unsafe && distance <= close ? distance - (close + 1) : distance, !node.unsafe, first};
+    };
+    Key best{INT64_MAX, true, SIZE_MAX};
+    std::vector<std::pair<std::size_t, Key>> stack{{1, keyOf(1)}};
+    while (!stack.empty()) {
+      const auto [n, key] = stack.back();
+      stack.pop_back();
+      if (key >= best) continue;
+      if (n >= leaves_) {
+        best = key;
+        continue;
+      }
+      Key left = keyOf(2 * n), right = keyOf(2 * n + 1);
+      if (left < right) {
+        stack.push_back({2 * n + 1, right});
+        stack.push_back({2 * n, left});
+      } else {
+        stack.push_back({2 * n, left});
+        stack.push_back({2 * n + 1, right});
+      }
+    }
+    return std::get<2>(best);
+  }
+
+  // Every fix within `close` lines of `line`, appended to `out`.
+  void Within(std::int64_t line, std::int64_t close, std::vector<std::size_t>& out) const {
+    std::vector<std::size_t> stack{1};
+    while (!stack.empty()) {
+      const std::size_t n = stack.back();
+      stack.pop_back();
+      const Node& node = nodes_[n];
+      if (DistanceTo(node.lo, node.hi, line) > close) continue;
+      if (n >= leaves_) {
+        out.push_back(n - leaves_);
+        continue;
+      }
+      stack.push_back(2 * n + 1);
+      stack.push_back(2 * n);
+    }
+  }
+
+ private:
+  struct Node {
+    // Far beyond any line, so that an empty leaf is near none and no
+    // distance overflows.
+    std::int64_t lo = INT64_MAX / 4, hi = INT64_MIN / 4;
+    bool unsafe = false;
+  };
+  std::size_t leaves_ = 1;
+  int levels_ = 0;  // leaves_ is 2 to this
+  std::vector<Node> nodes_;
+};
 
 // The text with `fixes` applied, and for each of its lines the line of the
 // original it comes from (a line a fix made comes from the fix's line).
@@ -687,8 +806,8 @@ std::vector<FindingAt> FindingsIn(std::string_view text, std::int32_t tabWidth) 
 }
 
 std::vector<Fix> FixesFor(std::string_view text, const std::vector<FindingAt>& targets, std::int32_t tabWidth,
-                          std::vector<HeldLine>* lines) {
-  FixFinder finder(text, tabWidth);
+                          std::vector<HeldLine>* lines, bool titles) {
+  FixFinder finder(text, tabWidth, titles);
   std::vector<Fix> fixes;
   // About one fix a finding: a few have two.
   fixes.reserve(targets.size() + targets.size() / 8);
@@ -801,30 +920,30 @@ FixedText ApplyFixes(std::string_view text, std::vector<Fix> fixes, std::int32_t
     constexpr int kManyRounds = 32;
     constexpr std::int64_t kNear = 3;
     const bool manyRounds = ++rounds > kManyRounds;
-    auto distanceTo = [&](const Fix* fix, std::int64_t line) {
-      std::int64_t lo = fix->line, hi = fix->line;
+    // The lines each fix touches, from its finding's line to its edits'.
+    std::vector<FixSpan> spans;
+    spans.reserve(taken.size());
+    for (const Fix* fix : taken) {
+      FixSpan span{fix->line, fix->line, fix->safe};
       for (const FixEdit& edit : fix->edits) {
         const auto it = std::upper_bound(lines.begin(), lines.end(), edit.offset,
                                          [](std::size_t o, const Line& l) { return o < l.start; });
         const auto at = static_cast<std::int64_t>(it - lines.begin());
-        lo = std::min(lo, at);
-        hi = std::max(hi, at);
+        span.lo = std::min(span.lo, at);
+        span.hi = std::max(span.hi, at);
       }
-      return line < lo ? lo - line : line > hi ? line - hi : 0;
-    };
+      spans.push_back(span);
+    }
+    const SpanTree tree(spans);
     std::vector<char> drop(taken.size(), 0);
+    std::vector<std::size_t> close;
     for (const std::int64_t line : unexplained) {
-      std::size_t nearest = 0;
-      std::pair<std::int64_t, bool> best{INT64_MAX, true};
-      for (std::size_t k = 0; k < taken.size(); ++k) {
-        const std::int64_t distance = distanceTo(taken[k], line);
-        if (manyRounds && distance <= kNear) drop[k] = 1;
-        // An unsafe fix within a few lines goes before any safe one.
-        const std::pair<std::int64_t, bool> key{
-            !taken[k]->safe && distance <= kNear ? distance - (kNear + 1) : distance, taken[k]->safe};
-        if (key < best) best = key, nearest = k;
+      if (manyRounds) {
+        close.clear();
+        tree.Within(line, kNear, close);
+        for (const std::size_t k : close) drop[k] = 1;
       }
-      drop[nearest] = 1;
+      drop[tree.Nearest(line, kNear)] = 1;
     }
     std::vector<Fix*> kept;
     for (std::size_t k = 0; k < taken.size(); ++k)

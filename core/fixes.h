@@ -44,9 +44,10 @@ struct FindingAt {
 // block comment, none that would touch a comment's text. Not yet checked
 // against one another or against the text they make (see ApplyFixes).
 // `lines`, when given, gets the text's lines (SplitHeldLines, to its end),
-// which ApplyFixes may take.
+// which ApplyFixes may take. Without `titles` the fixes have none: only
+// what offers them to a person reads them.
 std::vector<Fix> FixesFor(std::string_view text, const std::vector<FindingAt>& targets,
-                          std::int32_t tabWidth, std::vector<HeldLine>* lines = nullptr);
+                          std::int32_t tabWidth, std::vector<HeldLine>* lines = nullptr, bool titles = true);
 
 // The text after fixes, and the fixes it took.
 struct FixedText {

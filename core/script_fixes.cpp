@@ -87,7 +87,8 @@ std::vector<Fix> FixInPasses(std::string_view text, const std::string& path, con
     const ScriptResult result = CheckOneScript({path, current}, everyRule, found);
     if (result.skipped != ScriptResult::Skipped::No || found.reported.empty()) break;
     std::vector<HeldLine> lines;
-    std::vector<Fix> fixes = FixesFor(current, found.reported, plan.options.tabWidth, &lines);
+    // The fixes are taken, never offered: they need no titles.
+    std::vector<Fix> fixes = FixesFor(current, found.reported, plan.options.tabWidth, &lines, false);
     if (!unsafe) std::erase_if(fixes, [](const Fix& fix) { return !fix.safe; });
     if (fixes.empty()) break;
     FixedText fixed = ApplyFixes(current, std::move(fixes), plan.options.tabWidth, &found.all, &lines);
@@ -328,17 +329,27 @@ std::string UnifiedDiff(const std::string& path, std::string_view before, std::s
     // lines taken out and put in that cost as much.
     // A fix moves a line by a few at most (an outdent, a brace); 64 lines
     // ahead is far more, and bounds the look to a fixed cost per line.
+    // The pairs (di, dj) are tried in the order of their cost, 2 di where
+    // di = dj, else 2 (di + dj) + 1, and of di among equal costs: the first
+    // that matches is the cheapest, and most often the first tried.
     constexpr std::size_t kLookAhead = 64;
-    std::size_t bestI = aEnd, bestJ = bEnd, best = SIZE_MAX;
-    for (std::size_t di = 0; i + di < aEnd && di < kLookAhead && 2 * di <= best; ++di)
-      for (std::size_t dj = 0; j + dj < bEnd && dj < kLookAhead && 2 * std::max(di, dj) <= best; ++dj) {
-        const std::size_t key = di == dj ? 2 * di : 2 * (di + dj) + 1;
-        if (key < best && a[i + di] == b[j + dj]) {
-          best = key;
-          bestI = i + di;
-          bestJ = j + dj;
+    const std::size_t dis = std::min(kLookAhead, aEnd - i), djs = std::min(kLookAhead, bEnd - j);
+    std::size_t bestI = aEnd, bestJ = bEnd;
+    for (std::size_t cost = 1; cost < 4 * kLookAhead && bestI == aEnd; ++cost) {
+      if (cost % 2 == 0) {
+        const std::size_t d = cost / 2;
+        if (d < dis && d < djs && a[i + d] == b[j + d]) bestI = i + d, bestJ = j + d;
+        continue;
+      }
+      const std::size_t sum = cost / 2;
+      for (std::size_t di = sum >= djs ? sum - djs + 1 : 0; di <= sum && di < dis; ++di) {
+        const std::size_t dj = sum - di;
+        if (di != dj && a[i + di] == b[j + dj]) {
+          bestI = i + di, bestJ = j + dj;
+          break;
         }
       }
+    }
     while (i < bestI) changes.push_back({'-', i++, j});
     while (j < bestJ) changes.push_back({'+', i, j++});
   }

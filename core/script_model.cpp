@@ -140,9 +140,13 @@ void NoteWord(std::string_view word, std::string_view after, ScriptContext& cont
 
 constexpr std::size_t kBlock = 64;
 
-// Bits of the 64 bytes at p that may be in a v1 name.
+// Of the 64 bytes at p, those that may be in a v1 name, and those that may
+// start a word NoteWord looks at: a, s, c, f in either case, or #.
+struct BlockNames {
+  std::uint64_t names, firsts;
+};
 #if AHK_SSE2
-std::uint64_t NameMask(const char* p) {
+BlockNames NameMask(const char* p) {
   // Signed compares: bytes from 0x80 up are negative, below every range,
   // and name bytes all the same, which their sign bit tells.
   auto in = [](const __m128i& v, char lo, char hi) {
@@ -150,21 +154,30 @@ std::uint64_t NameMask(const char* p) {
                          _mm_cmplt_epi8(v, _mm_set1_epi8(static_cast<char>(hi + 1))));
   };
   auto is = [](const __m128i& v, char c) { return _mm_cmpeq_epi8(v, _mm_set1_epi8(c)); };
-  std::uint64_t names = 0;
+  BlockNames out{0, 0};
   for (int i = 0; i < 4; ++i) {
     const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
     const __m128i lower = _mm_or_si128(x, _mm_set1_epi8(0x20));
     const __m128i name = _mm_or_si128(_mm_or_si128(in(lower, 'a', 'z'), in(x, '0', '9')),
                                       _mm_or_si128(_mm_or_si128(is(x, '_'), in(x, '#', '$')), is(x, '@')));
-    names |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(name) | _mm_movemask_epi8(x))} << (16 * i);
+    // '#' is itself in lower case; so is a control byte 0x03, which no
+    // name holds.
+    const __m128i first = _mm_or_si128(_mm_or_si128(is(lower, 'a'), is(lower, 's')),
+                                       _mm_or_si128(_mm_or_si128(is(lower, 'c'), is(lower, 'f')), is(lower, '#')));
+    out.names |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(name) | _mm_movemask_epi8(x))} << (16 * i);
+    out.firsts |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(first))} << (16 * i);
   }
-  return names;
+  return out;
 }
 #else
-std::uint64_t NameMask(const char* p) {
-  std::uint64_t names = 0;
-  for (std::size_t i = 0; i < kBlock; ++i) names |= std::uint64_t{IsNameByte(p[i])} << i;
-  return names;
+BlockNames NameMask(const char* p) {
+  BlockNames out{0, 0};
+  for (std::size_t i = 0; i < kBlock; ++i) {
+    const char lower = static_cast<char>(p[i] | 0x20);
+    out.names |= std::uint64_t{IsNameByte(p[i])} << i;
+    out.firsts |= std::uint64_t{lower == 'a' || lower == 's' || lower == 'c' || lower == 'f' || lower == '#'} << i;
+  }
+  return out;
 }
 #endif
 
@@ -177,13 +190,13 @@ void NoteWords(std::string_view text, ScriptContext& context) {
   std::uint64_t before = 0;  // whether the byte before the block is a name byte
   for (std::size_t base = from; base < text.size(); base += kBlock) {
     char room[kBlock];
-    const std::uint64_t names = NameMask(BlockAt(text, base, room));
+    const auto [names, firsts] = NameMask(BlockAt(text, base, room));
     // The words' starts, of those that hold eight name bytes or may run
     // into the next block: the words looked for are 8 to 16 bytes long.
     std::uint64_t eight = names & names >> 1;
     eight &= eight >> 2;
     eight &= eight >> 4;
-    std::uint64_t starts = names & ~(names << 1 | before) & (eight | ~std::uint64_t{0} << 57);
+    std::uint64_t starts = names & firsts & ~(names << 1 | before) & (eight | ~std::uint64_t{0} << 57);
     before = names >> 63;
     for (; starts; starts &= starts - 1) {
       const int bit = std::countr_zero(starts);
@@ -282,15 +295,20 @@ bool IsLabelLine(std::string_view s) {
   return head.empty();
 }
 
-bool OwnsNextStatement(std::string_view statement) {
-  std::string_view s = TrimBlanks(statement);
+namespace {
+
+// OwnsNextStatement of a statement trimmed already, as the model's lines
+// are, with its first word.
+bool OwnsNextTrimmed(std::string_view s, std::string_view word) {
   if (s.empty() || s.back() == '{') return false;
   // "} else" closes a block and goes on as an ELSE.
-  if (s[0] == '}') s = SkipBlanks(s.substr(1));
-  if (s.empty()) return false;
+  if (s[0] == '}') {
+    s = SkipBlanks(s.substr(1));
+    if (s.empty()) return false;
+    word = WordAt(s, 0);
+  }
   // The words below start with these letters: most lines start otherwise.
   if (!kOwnerFirst[static_cast<unsigned char>(s[0])]) return false;
-  const std::string_view word = WordAt(s, 0);
   if (IsWord(word, "ELSE") || IsWord(word, "TRY")) {
     // Alone, it owns the next statement; before another on its line, it
     // owns that one, which may own the next in turn.
@@ -300,6 +318,13 @@ bool OwnsNextStatement(std::string_view statement) {
   return IsWord(word, "IF") || IsWord(word, "LOOP") || IsWord(word, "WHILE") || IsWord(word, "FOR") ||
          IsWord(word, "CATCH") || IsWord(word, "FINALLY") ||
          (word.size() > 4 && IsWord(word.substr(0, 2), "IF") && IsIfCommand(UpperAscii(word)));
+}
+
+}  // namespace
+
+bool OwnsNextStatement(std::string_view statement) {
+  const std::string_view s = TrimBlanks(statement);
+  return OwnsNextTrimmed(s, WordAt(s, 0));
 }
 
 bool IsSimpleStatement(std::string_view statement) {
@@ -343,7 +368,9 @@ ScriptModel ReadScriptModel(std::string_view text) {
     if (in == Section) {
       ml.kind = LineKind::Section;
       if (!trimmed.empty() && trimmed[0] == ')') in = Code;
-    } else if (bool open = in == Comment; InCommentBlock(trimmed, open)) {
+    } else if (bool open = in == Comment;
+               (open || (trimmed.size() >= 2 && trimmed[0] == '/' && trimmed[1] == '*')) &&
+               InCommentBlock(trimmed, open)) {
       ml.kind = LineKind::CommentBlock;
       in = open ? Comment : Code;
     } else if (const std::string_view statement = NormaliseLine(trimmed); !statement.empty()) {
@@ -376,7 +403,9 @@ ScriptModel ReadScriptModel(std::string_view text) {
           if (lastCode) m.model[*lastCode].joined = true;
           if (c == '(') in = Section;
         }
-        ml.ownsNext = !label && OwnsNextStatement(statement);
+        // The statement is trimmed already: no blank starts it, no byte
+        // below 33 ends it.
+        ml.ownsNext = !label && OwnsNextTrimmed(statement, word);
         // Trim( first on a line may define the function, or call it: a
         // definition would stand for the built-in one.
         if (IsWord(word, "TRIM") && statement.size() > 4 && statement[4] == '(') m.context.ownTrim = true;
