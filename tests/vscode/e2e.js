@@ -270,15 +270,22 @@ const writeWorkspace = (name, text) => fs.writeFileSync(path.join(ws, name), tex
       return found.join('');
     };
     const log = await until('the output has the missing server\'s line', outputLog, (text) => text.includes(missing));
-    const errors = log.split('\n').filter((line) => line.startsWith('[Error') || line.includes('ended with'));
+    // Each error with the lines that follow it, its message and code.
+    const logLines = log.split('\n');
+    const errors = logLines.flatMap((line, i) => (line.startsWith('[Error') || line.includes('ended with')
+      ? [logLines.slice(i, i + 3).join(' | ')] : []));
     if (errors.length) failures.push(`the output tells errors: ${JSON.stringify(errors)}`);
 
     // A workspace of two folders: each folder's own settings apply to its
     // scripts (the second turns rule 2 off), as the server asks for them.
+    // A script of the first is opened: VS Code's look for scripts in the
+    // folders (workspaceContains) now and then finds none in a workspace
+    // of several, and then only an opened script starts the extension.
     await page.goto(`http://127.0.0.1:${port}/?workspace=${encodeURIComponent(multi)}`, { waitUntil: 'networkidle2', timeout: 120000 });
     await page.waitForSelector('.monaco-workbench', { timeout: 120000 });
     await sleep(3000);
     await showProblems(page);
+    await openFile(page, 'a.ahk');
     await until('each folder of a workspace has its own settings', () => problems(page),
       (p) => Object.keys(p).length === 2 && Object.entries(p).every(([file, rows]) =>
         rows.length === (file.endsWith('a.ahk') ? 2 : 1)));

@@ -5,7 +5,8 @@ import { ChildProcess, spawn } from 'child_process';
 import * as fs from 'fs';
 import * as vscode from 'vscode';
 import {
-  DidChangeConfigurationNotification, DocumentSelector, LanguageClient, LanguageClientOptions, RevealOutputChannelOn, State,
+  DidChangeConfigurationNotification, DocumentSelector, ErrorCodes, LanguageClient, LanguageClientOptions, ResponseError,
+  RevealOutputChannelOn, State,
 } from 'vscode-languageclient/node';
 import { onPath, serverPath, startFailure } from './server_path';
 
@@ -80,6 +81,13 @@ async function start(): Promise<void> {
         const open = vscode.workspace.textDocuments.find((d) => d.uri.toString() === uri.toString());
         next(uri, open && unservedAndChanged(open) ? [] : diagnostics);
       },
+      // A request VS Code made as the client began to stop (a code action
+      // at a restart) would go out after the shutdown, which the server
+      // refuses as the protocol asks, and the client would tell that as an
+      // error. It is dropped as the client drops those made once stopping.
+      sendRequest: (type, param, token, next) => (client === started && started.state === State.Running
+        ? next(type, param, token)
+        : Promise.reject(new ResponseError(ErrorCodes.ConnectionInactive, 'Client is not running'))),
     },
   };
   // The client restarts a server that stops at most four times in three
