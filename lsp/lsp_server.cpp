@@ -629,8 +629,11 @@ void LspServer::CodeActions(const json& id, const json& params) {
   if (!document || !start || !end) return Respond(id, actions);
   const std::string& uri = Member(params, "textDocument", json::value_t::object)->at("uri").get_ref<const std::string&>();
   const std::string& text = document->text;
+  // The lines are indexed at the first edit: a request may make many.
+  std::optional<LineIndex> lines;
   auto change = [&](std::size_t from, std::size_t to, std::string newText) {
-    return json{{"range", RangeJson(PositionAt(text, from, encoding_), PositionAt(text, to, encoding_))},
+    if (!lines) lines.emplace(text);
+    return json{{"range", RangeJson(lines->PositionAt(from, encoding_), lines->PositionAt(to, encoding_))},
                 {"newText", std::move(newText)}};
   };
 

@@ -53,20 +53,22 @@ std::size_t OffsetOf(std::string_view text, TextPosition position, PositionEncod
   return i;
 }
 
-TextPosition PositionAt(std::string_view text, std::size_t offset, PositionEncoding encoding) {
-  offset = std::min(offset, text.size());
-  TextPosition at;
-  std::size_t start = 0;
-  for (;;) {
-    const std::size_t end = FindLineEnd(text, start);
-    if (end >= offset || end == text.size()) break;
-    const std::size_t next = NextLine(text, end);
-    if (next > offset) break;  // inside a CR LF: at the end of its line
-    start = next;
-    ++at.line;
-  }
-  at.character = CharactersIn(text.substr(start), offset - start, encoding);
-  return at;
+LineIndex::LineIndex(std::string_view text) : text_(text) {
+  starts_.push_back(0);
+  for (std::size_t end = FindLineEnd(text, 0); end < text.size(); end = FindLineEnd(text, starts_.back()))
+    starts_.push_back(NextLine(text, end));
+  starts_.push_back(text.size());
+}
+
+TextPosition LineIndex::PositionAt(std::size_t offset, PositionEncoding encoding) const {
+  offset = std::min(offset, text_.size());
+  // The last line that starts at or before the offset; the text's size,
+  // last in starts_, starts none.
+  const auto line = std::upper_bound(starts_.begin(), starts_.end() - 1, offset) - starts_.begin() - 1;
+  const std::size_t start = starts_[static_cast<std::size_t>(line)];
+  // The line with its line end: the bytes to the offset are counted.
+  const std::size_t next = starts_[static_cast<std::size_t>(line) + 1];
+  return {line, CharactersIn(text_.substr(start, std::max(next, offset) - start), offset - start, encoding)};
 }
 
 void ApplyEdit(std::string& text, TextPosition start, TextPosition end, std::string_view replacement,

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "finding.h"
 
@@ -23,8 +24,19 @@ struct TextPosition {
 // past the end of its line for the end of that line, as the protocol says.
 std::size_t OffsetOf(std::string_view text, TextPosition position, PositionEncoding encoding);
 
-// The position of byte `offset` of `text`, the inverse of OffsetOf.
-TextPosition PositionAt(std::string_view text, std::size_t offset, PositionEncoding encoding);
+// The lines of a text, for the positions of many of its bytes: each is
+// found among the lines' starts, not by a walk from the text's start.
+class LineIndex {
+ public:
+  explicit LineIndex(std::string_view text);
+  // The position of byte `offset`, the inverse of OffsetOf; an offset
+  // inside a CR LF is on the line it ends.
+  TextPosition PositionAt(std::size_t offset, PositionEncoding encoding) const;
+
+ private:
+  std::string_view text_;
+  std::vector<std::size_t> starts_;  // each line's first byte, and the text's size
+};
 
 // Replaces the text between two positions with `replacement`. A start after
 // the end is taken as the end.

@@ -45,4 +45,38 @@ TEST(TextDocument, CharactersCountInTheEncoding) {
   EXPECT_EQ(CharactersIn("\xff\xfe", 2, PositionEncoding::Utf16), 2);  // not UTF-8: a unit a byte
 }
 
+TEST(TextDocument, PositionsOfBytes) {
+  struct Case {
+    std::string text;
+    std::size_t offset;
+    PositionEncoding encoding;
+    TextPosition expected;
+  };
+  const auto u16 = PositionEncoding::Utf16;
+  const auto u8 = PositionEncoding::Utf8;
+  const Case cases[] = {
+      {"abc\ndef", 5, u16, {1, 1}},
+      {"a\rb\r\nc\nd", 7, u16, {3, 0}},             // CR, CR LF and LF
+      {"ab\r\ncd", 2, u16, {0, 2}},                 // at the CR
+      {"ab\r\ncd", 3, u16, {0, 3}},                 // inside the CR LF: on the line it ends
+      {"ab\r\ncd", 4, u16, {1, 0}},
+      {"ab\n", 3, u16, {1, 0}},                      // the end, after a last line end
+      {"ab", 9, u16, {0, 2}},                         // past the end
+      {"", 0, u16, {0, 0}},
+      {"x\n\xc3\xa4\xf0\x9f\x98\x80y", 8, u16, {1, 3}},  // a pair: two units
+      {"x\n\xc3\xa4\xf0\x9f\x98\x80y", 8, u8, {1, 6}},
+  };
+  for (const Case& c : cases) {
+    const TextPosition at = LineIndex(c.text).PositionAt(c.offset, c.encoding);
+    EXPECT_EQ(at.line, c.expected.line) << c.text << " " << c.offset;
+    EXPECT_EQ(at.character, c.expected.character) << c.text << " " << c.offset;
+  }
+  // The inverse of OffsetOf at each line's start and end and after a character of two bytes.
+  const std::string text = "if x\r\n\xc3\xa4 = 1\rLoop, 3\n\n{";
+  const LineIndex lines(text);
+  for (const std::size_t offset : {0, 4, 6, 8, 12, 13, 20, 21, 22, 23}) {
+    EXPECT_EQ(OffsetOf(text, lines.PositionAt(offset, u16), u16), offset) << offset;
+  }
+}
+
 }  // namespace
