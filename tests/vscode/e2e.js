@@ -278,17 +278,21 @@ const writeWorkspace = (name, text) => fs.writeFileSync(path.join(ws, name), tex
 
     // A workspace of two folders: each folder's own settings apply to its
     // scripts (the second turns rule 2 off), as the server asks for them.
-    // A script of the first is opened: VS Code's look for scripts in the
-    // folders (workspaceContains) now and then finds none in a workspace
-    // of several, and then only an opened script starts the extension.
-    await page.goto(`http://127.0.0.1:${port}/?workspace=${encodeURIComponent(multi)}`, { waitUntil: 'networkidle2', timeout: 120000 });
-    await page.waitForSelector('.monaco-workbench', { timeout: 120000 });
-    await sleep(3000);
-    await showProblems(page);
-    await openFile(page, 'a.ahk');
-    await until('each folder of a workspace has its own settings', () => problems(page),
-      (p) => Object.keys(p).length === 2 && Object.entries(p).every(([file, rows]) =>
-        rows.length === (file.endsWith('a.ahk') ? 2 : 1)));
+    // Now and then VS Code's file search finds nothing in a new window of
+    // several folders, which then neither starts the extension
+    // (workspaceContains) nor lists a script in quick open: the window is
+    // opened again, up to three times.
+    const eachFolderItsOwn = (p) => Object.keys(p).length === 2 && Object.entries(p).every(([file, rows]) =>
+      rows.length === (file.endsWith('a.ahk') ? 2 : 1));
+    for (let attempt = 1; attempt <= 3; attempt++) {
+      await page.goto(`http://127.0.0.1:${port}/?workspace=${encodeURIComponent(multi)}`, { waitUntil: 'networkidle2', timeout: 120000 });
+      await page.waitForSelector('.monaco-workbench', { timeout: 120000 });
+      await sleep(3000);
+      await showProblems(page);
+      const what = 'each folder of a workspace has its own settings';
+      if (attempt === 3) await until(what, () => problems(page), eachFolderItsOwn);
+      else if (eachFolderItsOwn(await waitUntil(() => problems(page), eachFolderItsOwn, 30000))) break;
+    }
     await shot(page, 'multi-root');
   } finally {
     await browser.close();
