@@ -36,8 +36,11 @@ FixTotals FixScripts(const std::vector<ScriptToCheck>& scripts, bool unsafe, boo
   const FindScripts find = [&](const std::function<void(ScriptToCheck)>& add) {
     for (const ScriptToCheck& script : scripts) add(script);
   };
+  // A script fixed alone has the cores that jobs beyond one would take:
+  // its model is read as it is checked.
+  const bool alongside = jobs > 1 && scripts.size() == 1;
   const CheckOne fixOne = [&](const ScriptToCheck& script, ScriptSink& sink) {
-    const ScriptFixes fixes = FixScript({script.path}, script.plan, unsafe, files);
+    const ScriptFixes fixes = FixScript({script.path}, script.plan, unsafe, files, alongside);
     const auto failed = [&] {
       std::lock_guard<std::mutex> lock(totalsLock);
       totals.failed = true;

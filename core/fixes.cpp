@@ -220,8 +220,8 @@ constexpr const char* kIncludedSyntax =
 
 class FixFinder {
  public:
-  FixFinder(std::string_view text, std::int32_t tabWidth, bool titles)
-      : text_(text), tabWidth_(tabWidth), titles_(titles), script_(ReadScriptModel(text)), lines_(script_.lines),
+  FixFinder(std::string_view text, ScriptModel model, std::int32_t tabWidth, bool titles)
+      : text_(text), tabWidth_(tabWidth), titles_(titles), script_(std::move(model)), lines_(script_.lines),
         unit_(IndentUnit(text, lines_, tabWidth)) {
   }
 
@@ -807,7 +807,12 @@ std::vector<FindingAt> FindingsIn(std::string_view text, std::int32_t tabWidth) 
 
 std::vector<Fix> FixesFor(std::string_view text, const std::vector<FindingAt>& targets, std::int32_t tabWidth,
                           std::vector<HeldLine>* lines, bool titles) {
-  FixFinder finder(text, tabWidth, titles);
+  return FixesFor(text, ReadScriptModel(text), targets, tabWidth, lines, titles);
+}
+
+std::vector<Fix> FixesFor(std::string_view text, ScriptModel model, const std::vector<FindingAt>& targets,
+                          std::int32_t tabWidth, std::vector<HeldLine>* lines, bool titles) {
+  FixFinder finder(text, std::move(model), tabWidth, titles);
   std::vector<Fix> fixes;
   // About one fix a finding: a few have two.
   fixes.reserve(targets.size() + targets.size() / 8);

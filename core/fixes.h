@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "rules.h"
+#include "script_model.h"
 #include "script_reader.h"
 
 // The rewrites that mend a finding, as data: each is a list of byte edits of
@@ -47,6 +48,9 @@ struct FindingAt {
 // which ApplyFixes may take. Without `titles` the fixes have none: only
 // what offers them to a person reads them.
 std::vector<Fix> FixesFor(std::string_view text, const std::vector<FindingAt>& targets,
+                          std::int32_t tabWidth, std::vector<HeldLine>* lines = nullptr, bool titles = true);
+// The same with the text's model read already: ReadScriptModel(text).
+std::vector<Fix> FixesFor(std::string_view text, ScriptModel model, const std::vector<FindingAt>& targets,
                           std::int32_t tabWidth, std::vector<HeldLine>* lines = nullptr, bool titles = true);
 
 // The text after fixes, and the fixes it took.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <future>
 #include <memory>
 #include <optional>
 
@@ -70,7 +71,7 @@ namespace {
 // The fixes of `text`, in passes: the fixes taken, and the text they make
 // in `after` (left empty when none was taken).
 std::vector<Fix> FixInPasses(std::string_view text, const std::string& path, const ScriptPlan& plan, bool unsafe,
-                             std::string& after) {
+                             std::string& after, bool alongside = false) {
   std::vector<Fix> applied;
   std::string_view current = text;
   // Every rule is checked, so that the same check tells whether a fix
@@ -84,11 +85,16 @@ std::vector<Fix> FixInPasses(std::string_view text, const std::string& path, con
     // baseline accepts.
     const std::shared_ptr<AcceptedFindings> baseline = plan.baseline ? plan.baseline->ForAnotherCheck() : nullptr;
     everyRule.baseline = baseline.get();
+    // The model does not depend on the findings: it is read as the text is
+    // checked, on a thread of its own.
+    std::future<ScriptModel> model;
+    if (alongside) model = std::async(std::launch::async, [current] { return ReadScriptModel(current); });
     const ScriptResult result = CheckOneScript({path, current}, everyRule, found);
     if (result.skipped != ScriptResult::Skipped::No || found.reported.empty()) break;
     std::vector<HeldLine> lines;
     // The fixes are taken, never offered: they need no titles.
-    std::vector<Fix> fixes = FixesFor(current, found.reported, plan.options.tabWidth, &lines, false);
+    std::vector<Fix> fixes = alongside ? FixesFor(current, model.get(), found.reported, plan.options.tabWidth, &lines, false)
+                                       : FixesFor(current, found.reported, plan.options.tabWidth, &lines, false);
     if (!unsafe) std::erase_if(fixes, [](const Fix& fix) { return !fix.safe; });
     if (fixes.empty()) break;
     FixedText fixed = ApplyFixes(current, std::move(fixes), plan.options.tabWidth, &found.all, &lines);
@@ -148,7 +154,8 @@ ScriptFixes FixScriptText(std::string_view text, const std::string& path, const 
   return out;
 }
 
-ScriptFixes FixScript(const ScriptInput& input, const ScriptPlan& plan, bool unsafe, ScriptFiles& files) {
+ScriptFixes FixScript(const ScriptInput& input, const ScriptPlan& plan, bool unsafe, ScriptFiles& files,
+                      bool alongside) {
   if (input.text) return FixScriptText(*input.text, input.path, plan, unsafe);
   ScriptFixes out;
   // Code that a v2 script includes is v2's; the walk says it left it alone.
@@ -177,7 +184,7 @@ ScriptFixes FixScript(const ScriptInput& input, const ScriptPlan& plan, bool uns
     out.note = LeftAlone(input.path, plan);
   } else {
     std::string fixed;
-    out.applied = FixInPasses(text, input.path, plan, unsafe, fixed);
+    out.applied = FixInPasses(text, input.path, plan, unsafe, fixed, alongside);
     // With nothing to mend, a script its rewrite would not give back is
     // no failure.
     if (!comesBack && out.Changed()) {

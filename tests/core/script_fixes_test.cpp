@@ -108,6 +108,8 @@ TEST(ScriptFixes, RoundTripsKeepEncodingMarkAndLineEnds) {
       const ScriptFixes fixes = FixScript({path}, ScriptPlan{}, true);
       ASSERT_EQ(fixes.message, "");
       EXPECT_EQ(fixes.applied.size(), 3u);
+      // Its model read on a thread of its own as it is checked, the same.
+      EXPECT_EQ(FixScript({path}, ScriptPlan{}, true, SystemFiles(), true).after.bytes, fixes.after.bytes);
       EXPECT_EQ(WriteFixedScript(path, fixes), "");
       EXPECT_EQ(ReadBytes(path), encoding.encode(after));
       // The editor holds the text without its mark, and fixes it alike.
