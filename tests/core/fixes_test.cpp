@@ -242,4 +242,29 @@ TEST(Fixes, WhichFixesAreTakenWhenTheyMeet) {
   EXPECT_EQ(worse.text, "x := \"1\"\ny = 2\n");
 }
 
+// For a new finding the fix nearest to it is left out first, an unsafe
+// one within three lines before any safe one: here the fix of line 2
+// brings a legacy assignment, and the other is on its own harmless.
+TEST(Fixes, WhichFixIsLeftOutForANewFinding) {
+  const std::string text = "a = 1\nb = 2\nc = 3\nd = 4\ne = 5\nf = 6\n";
+  const Fix culprit = Rewrite(2, 2, true, 6, 0, "q = 1\n");
+  struct Case {
+    const char* what;
+    Fix other;
+    std::vector<std::int64_t> taken;
+  };
+  const Case cases[] = {
+      // Left out first; then the culprit too, in the next round.
+      {"unsafe, 2 lines off", Rewrite(4, 2, false, 19, 4, " := 4"), {}},
+      {"unsafe, 4 lines off", Rewrite(6, 2, false, 31, 4, " := 6"), {6}},
+      {"safe, 1 line off", Rewrite(3, 2, true, 13, 4, " := 3"), {3}},
+  };
+  for (const Case& c : cases) {
+    const FixedText fixed = ApplyFixes(text, {culprit, c.other}, 4);
+    std::vector<std::int64_t> taken;
+    for (const Fix& fix : fixed.applied) taken.push_back(fix.line);
+    EXPECT_EQ(taken, c.taken) << c.what;
+  }
+}
+
 }  // namespace
