@@ -37,7 +37,8 @@ FixTotals FixScripts(const std::vector<ScriptToCheck>& scripts, bool unsafe, boo
     for (const ScriptToCheck& script : scripts) add(script);
   };
   // A script fixed alone has the cores that jobs beyond one would take:
-  // its model is read as it is checked.
+  // its model is read as it is checked, the lines of its diff's two texts
+  // side by side.
   const bool alongside = jobs > 1 && scripts.size() == 1;
   const CheckOne fixOne = [&](const ScriptToCheck& script, ScriptSink& sink) {
     const ScriptFixes fixes = FixScript({script.path}, script.plan, unsafe, files, alongside);
@@ -74,7 +75,8 @@ FixTotals FixScripts(const std::vector<ScriptToCheck>& scripts, bool unsafe, boo
       left = CheckOneScript({script.path, text}, script.plan, ignore).reported;
     } else if (fixes.Changed()) {
       if (diff) {
-        sink.AddLine(UnifiedDiff(PatchPath(script.path, workingDirectory), fixes.before.Text(), fixes.after.Text()));
+        sink.AddLine(
+            UnifiedDiff(PatchPath(script.path, workingDirectory), fixes.before.Text(), fixes.after.Text(), alongside));
       } else if (const std::string error = WriteFixedScript(script.path, fixes, files); !error.empty()) {
         sink.ShowMessage(error);
         return failed();

@@ -305,9 +305,14 @@ std::string PatchPath(const std::string& path, const std::string& workingDirecto
   return first == std::string::npos ? names : names.substr(first);
 }
 
-std::string UnifiedDiff(const std::string& path, std::string_view before, std::string_view after) {
+std::string UnifiedDiff(const std::string& path, std::string_view before, std::string_view after, bool alongside) {
   if (before == after) return {};
-  const DiffLines a(before), b(after);
+  // The lines of the text after are found on a thread of its own, when
+  // there is one to spare, as those of the text before are.
+  std::future<DiffLines> afterLines;
+  if (alongside) afterLines = std::async(std::launch::async, [after] { return DiffLines(after); });
+  const DiffLines a(before);
+  const DiffLines b = alongside ? afterLines.get() : DiffLines(after);
   // Fixes change lines here and there: the changed runs are found by
   // matching the common lines in order, as a longest common subsequence
   // of the lines between the common head and tail.

@@ -55,5 +55,7 @@ std::string PatchPath(const std::string& path, const std::string& workingDirecto
 
 // A unified diff of the text before and after, as `diff -u` writes it, with
 // `path` in its headers ("a/PATH", "b/PATH", quoted as git quotes them);
-// empty when they are the same.
-std::string UnifiedDiff(const std::string& path, std::string_view before, std::string_view after);
+// empty when they are the same. With `alongside`, the lines of each text
+// are found on a thread of their own.
+std::string UnifiedDiff(const std::string& path, std::string_view before, std::string_view after,
+                        bool alongside = false);

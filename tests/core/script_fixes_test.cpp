@@ -310,6 +310,7 @@ TEST(ScriptFixes, UnifiedDiff) {
             "--- a/s.ahk\n+++ b/s.ahk\n"
             "@@ -2,7 +2,7 @@\n 2\n 3\n 4\n-x = 1\n+x := \"1\"\n 6\n 7\n 8\n"
             "@@ -10,4 +10,4 @@\n 10\n 11\n 12\n-Loop, 3\n+Loop 3\n");
+  EXPECT_EQ(UnifiedDiff("s.ahk", before, after, true), UnifiedDiff("s.ahk", before, after));  // lines found side by side
   // A line made, and a last line without its end.
   EXPECT_EQ(UnifiedDiff("t.ahk", "if (x) MsgBox", "if (x)\n    MsgBox"),
             "--- a/t.ahk\n+++ b/t.ahk\n@@ -1 +1,2 @@\n-if (x) MsgBox\n\\ No newline at end of file\n+if (x)\n"
