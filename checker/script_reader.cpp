@@ -378,11 +378,8 @@ std::uint64_t HeldLineCursor::EndsAt(std::size_t block) const {
 
 std::vector<HeldLine> SplitHeldLines(std::string_view text, bool toCtrlZ) {
   HeldLineCursor cursor(text, toCtrlZ);
-  // Room for lines of 32 bytes on average, about what public scripts have
-  // (the bench's real-shaped script has 37), so that most grow it not once.
-  constexpr std::size_t kBytesPerLine = 32;
   std::vector<HeldLine> lines;
-  lines.reserve(cursor.stop() / kBytesPerLine + 1);
+  lines.reserve(cursor.stop() / kBytesPerHeldLine + 1);
   for (HeldLine line; cursor.Next(line);) lines.push_back(line);
   return lines;
 }

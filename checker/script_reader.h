@@ -18,6 +18,11 @@ struct HeldLine {
   std::size_t start, end, next;
 };
 
+// Room a held text's lines are given ahead, in bytes a line: about what
+// public scripts have (the bench's real-shaped script has 37), so that
+// most grow it not once.
+inline constexpr std::size_t kBytesPerHeldLine = 32;
+
 // The lines of a text held whole, split as ScriptReader splits a stream:
 // at LF, CR or CR LF, up to the end or, when `toCtrlZ`, a Ctrl-Z (the
 // checker's lines); without it to the end, as AutoHotkey reads on.

@@ -222,8 +222,7 @@ namespace {
 class DiffLines {
  public:
   explicit DiffLines(std::string_view text) : text_(text) {
-    constexpr std::size_t kBytesPerLine = 32;  // lines of public scripts, on average a few more
-    starts_.reserve(text.size() / kBytesPerLine + 2);
+    starts_.reserve(text.size() / kBytesPerHeldLine + 2);
     if (!text.empty()) starts_.push_back(0);
     // The LFs 64 bytes at a time, as bits: most lines are short.
     constexpr std::size_t kBlock = 64;
