@@ -46,7 +46,8 @@ bool IsPlainName(std::string_view name) {
       "AND", "OR", "NOT", "IS", "IN", "CONTAINS", "BETWEEN", "IF", "ELSE", "LOOP", "WHILE", "FOR",
       "UNTIL", "RETURN", "BREAK", "CONTINUE", "GOTO", "GOSUB", "GLOBAL", "LOCAL", "STATIC", "TRY",
       "CATCH", "FINALLY", "THROW", "SWITCH", "CASE", "CLASS", "NEW"};
-  return std::none_of(std::begin(kWords), std::end(kWords), [&](std::string_view word) { return IsWordOf(name, word); });
+  return std::none_of(std::begin(kWords), std::end(kWords),
+                      [&](std::string_view word) { return IsWordOf(name, word); });
 }
 
 std::string_view WordAt(std::string_view s, std::size_t at) {
@@ -476,7 +477,8 @@ class FixFinder {
     if (bare.size() < condition.size()) {
       if (const std::optional<Comparison> braced = LegacyComparison(bare)) {
         out.push_back(Make(i, rule, false,
-                           Title({"Put the condition in parentheses, the brace opening its block: ", head, braced->expression,
+                           Title({"Put the condition in parentheses, the brace opening its block: ", head,
+                                  braced->expression,
                                   " { (changes what runs: v1 compares with the text that ends in the brace)"}),
                            {{At(i, conditionAt), bare.size(), braced->expression}}));
       }

@@ -93,8 +93,9 @@ std::vector<Fix> FixInPasses(std::string_view text, const std::string& path, con
     if (result.skipped != ScriptResult::Skipped::No || found.reported.empty()) break;
     std::vector<HeldLine> lines;
     // The fixes are taken, never offered: they need no titles.
-    std::vector<Fix> fixes = alongside ? FixesFor(current, model.get(), found.reported, plan.options.tabWidth, &lines, false)
-                                       : FixesFor(current, found.reported, plan.options.tabWidth, &lines, false);
+    const std::int32_t tabWidth = plan.options.tabWidth;
+    std::vector<Fix> fixes = alongside ? FixesFor(current, model.get(), found.reported, tabWidth, &lines, false)
+                                       : FixesFor(current, found.reported, tabWidth, &lines, false);
     if (!unsafe) std::erase_if(fixes, [](const Fix& fix) { return !fix.safe; });
     if (fixes.empty()) break;
     FixedText fixed = ApplyFixes(current, std::move(fixes), plan.options.tabWidth, &found.all, &lines);
