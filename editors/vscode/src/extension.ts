@@ -53,6 +53,11 @@ function failed(program: string, why: string): void {
   });
 }
 
+// Whether `started` is the extension's client, and running.
+function serving(started: LanguageClient): boolean {
+  return client === started && started.state === State.Running;
+}
+
 async function start(): Promise<void> {
   const settings = configuration();
   if (!settings.get<boolean>('enable', true)) {
@@ -81,11 +86,17 @@ async function start(): Promise<void> {
         const open = vscode.workspace.textDocuments.find((d) => d.uri.toString() === uri.toString());
         next(uri, open && unservedAndChanged(open) ? [] : diagnostics);
       },
-      // A request VS Code made as the client began to stop (a code action
-      // at a restart) would go out after the shutdown, which the server
-      // refuses as the protocol asks, and the client would tell that as an
-      // error. It is dropped as the client drops those made once stopping.
-      sendRequest: (type, param, token, next) => (client === started && started.state === State.Running
+      // A code action or hover VS Code asks for while this client starts
+      // would wait for a start that a restart may end, and the client would
+      // tell that as an error ("Starting server failed"): it gets nothing,
+      // and VS Code asks again at the next move. One asked as the client
+      // begins to stop would go out after the shutdown, which the server
+      // refuses as the protocol asks: it is dropped, as the client drops
+      // those asked once it is stopping.
+      provideCodeActions: (document, range, codeActionContext, token, next) =>
+        (serving(started) ? next(document, range, codeActionContext, token) : []),
+      provideHover: (document, position, token, next) => (serving(started) ? next(document, position, token) : null),
+      sendRequest: (type, param, token, next) => (serving(started)
         ? next(type, param, token)
         : Promise.reject(new ResponseError(ErrorCodes.ConnectionInactive, 'Client is not running'))),
     },
