@@ -89,10 +89,10 @@ async function start(): Promise<void> {
       // A code action or hover VS Code asks for while this client starts
       // would wait for a start that a restart may end, and the client would
       // tell that as an error ("Starting server failed"): it gets nothing,
-      // and VS Code asks again at the next move. One asked as the client
-      // begins to stop would go out after the shutdown, which the server
-      // refuses as the protocol asks: it is dropped, as the client drops
-      // those asked once it is stopping.
+      // and VS Code asks again at the next move. So does one asked once
+      // the extension began to stop the client (stop, below), and one on
+      // its way then is dropped, as the client drops those asked once it
+      // is stopping.
       provideCodeActions: (document, range, codeActionContext, token, next) =>
         (serving(started) ? next(document, range, codeActionContext, token) : []),
       provideHover: (document, position, token, next) => (serving(started) ? next(document, position, token) : null),
@@ -156,6 +156,10 @@ async function stop(): Promise<void> {
   client = undefined;
   server = undefined;
   if (running) {
+    // A request asked in the same turn of the event loop as this stop is
+    // still on its way through the client: let it go out first, before
+    // the shutdown, which it would otherwise find under way.
+    await new Promise((resolve) => setTimeout(resolve, 0));
     try {
       await running.stop();
     } catch {
