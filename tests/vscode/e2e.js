@@ -278,10 +278,9 @@ const writeWorkspace = (name, text) => fs.writeFileSync(path.join(ws, name), tex
 
     // A workspace of two folders: each folder's own settings apply to its
     // scripts (the second turns rule 2 off), as the server asks for them.
-    // Now and then VS Code's file search finds nothing in a new window of
-    // several folders, which then neither starts the extension
-    // (workspaceContains) nor lists a script in quick open: the window is
-    // opened again, up to three times.
+    // Now and then code-server opens the window of several folders with
+    // none of them ("no folder opened"), where nothing starts the
+    // extension: the window is opened again, up to three times.
     const eachFolderItsOwn = (p) => Object.keys(p).length === 2 && Object.entries(p).every(([file, rows]) =>
       rows.length === (file.endsWith('a.ahk') ? 2 : 1));
     for (let attempt = 1; attempt <= 3; attempt++) {
