@@ -32,8 +32,38 @@ std::uint64_t KeyOfWord(std::string_view word) {
   return KeyOf(word, bytes);
 }
 
-constexpr std::uint64_t kIf = KeyOf("IF"), kElse = KeyOf("ELSE"), kFor = KeyOf("FOR"),
-                        kLoop = KeyOf("LOOP"), kWhile = KeyOf("WHILE"), kIs = KeyOf("IS");
+// The first words the rules read a line by. A line that starts with none
+// of them, and in which no '=' follows its first word, has no finding and
+// leaves the watch for blocks as it was: the reader passes over such lines
+// (LineLookout), so a rule's first word is taken from here or the build
+// fails.
+constexpr std::string_view kFirstWords[] = {"IF", "ELSE", "FOR", "LOOP", "WHILE"};
+constexpr std::uint64_t FirstWordKey(std::string_view word) {
+  for (const std::string_view w : kFirstWords)
+    if (w == word) return KeyOf(word);
+  throw "a first word that the rules read must be in kFirstWords";
+}
+constexpr std::uint64_t kIf = FirstWordKey("IF"), kElse = FirstWordKey("ELSE"),
+                        kFor = FirstWordKey("FOR"), kLoop = FirstWordKey("LOOP"),
+                        kWhile = FirstWordKey("WHILE");
+constexpr std::uint64_t kIs = KeyOf("IS");  // a second word only
+
+// The letters that start the first words, and their second letters.
+struct Letters {
+  char bytes[8] = {};
+  std::size_t size = 0;
+  constexpr std::string_view View() const { return {bytes, size}; }
+};
+constexpr Letters LettersAt(std::size_t at) {
+  Letters letters;
+  for (const std::string_view w : kFirstWords)
+    if (letters.View().find(w[at]) == std::string_view::npos) letters.bytes[letters.size++] = w[at];
+  return letters;
+}
+constexpr Letters kFirstLetters = LettersAt(0), kSecondLetters = LettersAt(1);
+// What the check reads a line for: its first word's first two letters, a
+// '=' after the first word (rule 2), and the ignore comments' mark.
+constexpr LineLookout kLookout{kFirstLetters.View(), kSecondLetters.View(), '=', kCommentMarkFirst};
 
 // The first letters of the block keywords, as bits from 'A' on: most lines
 // start with none of them, and are told so by one test.
@@ -123,6 +153,10 @@ LineStart ParseStart(std::string_view line, const LineTail* tail) {
 class BlockWatch {
  public:
   // The keyword of the block whose body `s` seems to run on in, or empty.
+  // Whether a line that starts with no block keyword leaves the watch as it
+  // is.
+  bool Idle() const { return keyword_.empty() && !bodyPending_; }
+
   std::string_view Step(const LineStart& s, std::int32_t tabWidth) {
     std::string_view found;
     if (bodyPending_) {
@@ -201,15 +235,19 @@ bool IfWithCommand(const LineStart& s) {
 }  // namespace
 
 std::int64_t CheckScript(ScriptReader& script, ReportSink& report, std::int32_t tabWidth,
-                         RuleSet rules) {
+                         RuleSet rules, bool everyLine) {
   report.Clear();
   std::int64_t lineNo = 0;
   std::int64_t count = 0;
   BlockWatch blocks;
   bool enough = false;
+  if (!everyLine) script.LookOut(kLookout);
 
   std::string_view raw;
-  while (!enough && script.NextLine(raw)) {
+  while (!enough) {
+    // Most lines have nothing for the rules, and are only counted.
+    if (!everyLine && blocks.Idle()) lineNo += script.SkipQuietLines(report.wantsCommentLines);
+    if (!script.NextLine(raw)) break;
     ++lineNo;
     // A statement too long to hold: its head, the rest counted.
     const LineTail* tail = script.Tail();

@@ -7,6 +7,11 @@
 
 #include "finding.h"
 
+// The first letter, in either case, of the mark that opens every comment a
+// sink reads ("ahk-pitfalls:"): the check hands over no other comment
+// lines for certain.
+inline constexpr char kCommentMarkFirst = 'A';
+
 // The ordered lines of a report. The checker empties it and adds one line per
 // finding; the check command adds the summary and timing lines. Front ends
 // that want the findings as data override AddFinding.
@@ -20,9 +25,10 @@ class ReportSink {
   // (marked so): only those that show them want them.
   virtual bool TakesAccepted() const { return false; }
 
-  // When set, CheckScript hands over each line that holds a ';' before it
-  // reports that line's findings, so that the ignore comments can be read
-  // in the same pass as the rules. `gap` is what the line leaves out
+  // When set, CheckScript hands over each line that holds a ';' followed
+  // past blanks by kCommentMarkFirst, and perhaps other lines with a ';',
+  // before it reports that line's findings, so that the ignore comments can
+  // be read in the same pass as the rules. `gap` is what the line leaves out
   // before its ';' when its statement was too long to hold (LineTail).
   bool wantsCommentLines = false;
   // Set by a sink that has what it needs, such as whether anything is

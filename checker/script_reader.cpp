@@ -39,6 +39,259 @@ void Masks(const char* p, std::uint64_t& breaks, std::uint64_t& semicolons) {
 }
 #endif
 
+// The bytes of 64 that a lookout's marks are made from, a bit each.
+struct Classes {
+  std::uint64_t lf = 0, cr = 0, ctrlZ = 0, semicolon = 0, blank = 0, ident = 0, follower = 0,
+                first = 0, second = 0, commentFirst = 0;
+};
+
+#if AHK_SSE2 && defined(__GNUC__)
+// Processors since 2013 compare 32 bytes at once: the marks are made so
+// where the processor has it, chosen once at the start.
+#define AHK_AVX2 1
+#include <immintrin.h>
+
+// The classes are looked up by nibbles (the low and the high four bits of
+// a byte each pick a byte of bits, and a class is the bits both share) with
+// the processor's byte shuffle, 32 bytes at once.
+//
+// On the bytes themselves: IdentChars as A-O and a-o (bit 0), P-Z and p-z
+// (bit 1), the digits (2), '%' (3) and '_' (4); BlankChars as ' ' (5) and
+// the tab (6).
+alignas(32) constexpr std::uint8_t kByteLow[32] = {
+    0x26, 0x07, 0x07, 0x07, 0x07, 0x0F, 0x07, 0x07, 0x07, 0x47, 0x03, 0x01, 0x01, 0x01, 0x01, 0x11,
+    0x26, 0x07, 0x07, 0x07, 0x07, 0x0F, 0x07, 0x07, 0x07, 0x47, 0x03, 0x01, 0x01, 0x01, 0x01, 0x11};
+alignas(32) constexpr std::uint8_t kByteHigh[32] = {
+    0x40, 0, 0x28, 0x04, 0x01, 0x12, 0x01, 0x02, 0, 0, 0, 0, 0, 0, 0, 0,
+    0x40, 0, 0x28, 0x04, 0x01, 0x12, 0x01, 0x02, 0, 0, 0, 0, 0, 0, 0, 0};
+constexpr std::uint8_t kIdentBits = 0x1F, kBlankBits = 0x60;
+
+// On the bytes with bit 5 set, which makes every letter lower case: the
+// lookout's first letters, second letters and comment letter, two bits
+// each, for letters from 0x60 and from 0x70.
+struct LetterTables {
+  alignas(32) std::uint8_t low[32] = {}, high[32] = {};
+};
+constexpr std::uint8_t kFirstBits = 0x03, kSecondBits = 0x0C, kCommentBits = 0x30;
+LetterTables LetterTablesOf(const LineLookout& look) {
+  LetterTables t;
+  auto add = [&](char letter, int cls) {
+    const auto lower = static_cast<unsigned char>(letter | 0x20);
+    const auto bit = static_cast<std::uint8_t>(1u << (2 * cls + (lower >> 4) - 6));
+    for (int half : {0, 16}) {
+      t.low[half + (lower & 15)] |= bit;
+      t.high[half + (lower >> 4)] |= bit;
+    }
+  };
+  for (const char c : look.first) add(c, 0);
+  for (const char c : look.second) add(c, 1);
+  add(look.commentFirst, 2);
+  return t;
+}
+
+[[gnu::target("avx2")]] inline std::uint64_t Bits(__m256i v) {
+  return static_cast<std::uint32_t>(_mm256_movemask_epi8(v));
+}
+// The bytes that have any of `mask`'s bits.
+[[gnu::target("avx2")]] inline std::uint64_t Any(__m256i classes, std::uint8_t mask) {
+  const __m256i none =
+      _mm256_cmpeq_epi8(_mm256_and_si256(classes, _mm256_set1_epi8(static_cast<char>(mask))), _mm256_setzero_si256());
+  return ~Bits(none) & 0xFFFFFFFFull;
+}
+
+struct Avx2Classes {
+  __m256i byteLow, byteHigh, letterLow, letterHigh, follower;
+
+  [[gnu::target("avx2")]] static Avx2Classes Of(const LineLookout& look, const LetterTables& t) {
+    return {_mm256_load_si256(reinterpret_cast<const __m256i*>(kByteLow)),
+            _mm256_load_si256(reinterpret_cast<const __m256i*>(kByteHigh)),
+            _mm256_load_si256(reinterpret_cast<const __m256i*>(t.low)),
+            _mm256_load_si256(reinterpret_cast<const __m256i*>(t.high)), _mm256_set1_epi8(look.follower)};
+  }
+  [[gnu::target("avx2")]] Classes operator()(const char* p) const {
+    Classes c;
+    const __m256i nibble = _mm256_set1_epi8(0x0F);
+    for (int i = 0; i < 2; ++i) {
+      const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * i));
+      const __m256i high = _mm256_and_si256(_mm256_srli_epi16(x, 4), nibble);
+      const __m256i ofByte = _mm256_and_si256(_mm256_shuffle_epi8(byteLow, _mm256_and_si256(x, nibble)),
+                                              _mm256_shuffle_epi8(byteHigh, high));
+      const __m256i lower = _mm256_or_si256(x, _mm256_set1_epi8(0x20));
+      const __m256i ofLetter =
+          _mm256_and_si256(_mm256_shuffle_epi8(letterLow, _mm256_and_si256(lower, nibble)),
+                           _mm256_shuffle_epi8(letterHigh, _mm256_and_si256(_mm256_srli_epi16(lower, 4), nibble)));
+      const int at = 32 * i;
+      c.lf |= Bits(_mm256_cmpeq_epi8(x, _mm256_set1_epi8('\n'))) << at;
+      c.cr |= Bits(_mm256_cmpeq_epi8(x, _mm256_set1_epi8('\r'))) << at;
+      c.ctrlZ |= Bits(_mm256_cmpeq_epi8(x, _mm256_set1_epi8(kCtrlZ))) << at;
+      c.semicolon |= Bits(_mm256_cmpeq_epi8(x, _mm256_set1_epi8(';'))) << at;
+      c.follower |= Bits(_mm256_cmpeq_epi8(x, follower)) << at;
+      c.blank |= Any(ofByte, kBlankBits) << at;
+      c.ident |= Any(ofByte, kIdentBits) << at;
+      c.first |= Any(ofLetter, kFirstBits) << at;
+      c.second |= Any(ofLetter, kSecondBits) << at;
+      c.commentFirst |= Any(ofLetter, kCommentBits) << at;
+    }
+    return c;
+  }
+};
+#else
+#define AHK_AVX2 0
+#endif
+
+#if AHK_SSE2
+inline std::uint64_t AnyOf(__m128i lower, std::string_view letters) {
+  __m128i any = _mm_setzero_si128();
+  for (const char c : letters)
+    any = _mm_or_si128(any, _mm_cmpeq_epi8(lower, _mm_set1_epi8(static_cast<char>(c | 0x20))));
+  return static_cast<std::uint16_t>(_mm_movemask_epi8(any));
+}
+inline Classes ClassesOf(const char* p, const LineLookout& look) {
+  Classes c;
+  auto bits = [](__m128i x, char b) {
+    return std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, _mm_set1_epi8(b))))};
+  };
+  for (int i = 0; i < 4; ++i) {
+    const char* q = p + 16 * i;
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+    const __m128i lower = _mm_or_si128(x, _mm_set1_epi8(0x20));
+    const int at = 16 * i;
+    c.lf |= bits(x, '\n') << at;
+    c.cr |= bits(x, '\r') << at;
+    c.ctrlZ |= bits(x, kCtrlZ) << at;
+    c.semicolon |= bits(x, ';') << at;
+    c.follower |= bits(x, look.follower) << at;
+    c.commentFirst |= bits(lower, static_cast<char>(look.commentFirst | 0x20)) << at;
+    c.blank |= std::uint64_t{Members16(q, BlankChars)} << at;
+    c.ident |= std::uint64_t{Members16(q, IdentChars)} << at;
+    c.first |= AnyOf(lower, look.first) << at;
+    c.second |= AnyOf(lower, look.second) << at;
+  }
+  return c;
+}
+#else
+inline Classes ClassesOf(const char* p, const LineLookout& look) {
+  Classes c;
+  auto in = [](char b, std::string_view letters) {
+    for (const char l : letters)
+      if ((b | 0x20) == (l | 0x20)) return true;
+    return false;
+  };
+  for (std::size_t i = 0; i < kBlock; ++i) {
+    const char b = p[i];
+    const std::uint64_t bit = std::uint64_t{1} << i;
+    if (b == '\n') c.lf |= bit;
+    if (b == '\r') c.cr |= bit;
+    if (b == kCtrlZ) c.ctrlZ |= bit;
+    if (b == ';') c.semicolon |= bit;
+    if (b == look.follower) c.follower |= bit;
+    if ((b | 0x20) == (look.commentFirst | 0x20)) c.commentFirst |= bit;
+    if (BlankChars.Has(b)) c.blank |= bit;
+    if (IdentChars.Has(b)) c.ident |= bit;
+    if (in(b, look.first)) c.first |= bit;
+    if (in(b, look.second)) c.second |= bit;
+  }
+  return c;
+}
+#endif
+
+struct PlainClasses {
+  const LineLookout& look;
+  Classes operator()(const char* p) const { return ClassesOf(p, look); }
+};
+
+// a + b + carry, the carry out in `carry`: a run of bits of `a` that a bit
+// of `b` starts is passed over up to the first bit not in it, also into the
+// next word.
+inline std::uint64_t AddWithCarry(std::uint64_t a, std::uint64_t b, bool& carry) {
+  const std::uint64_t sum = a + b;
+  const std::uint64_t total = sum + (carry ? 1 : 0);
+  carry = sum < a || total < sum;
+  return total;
+}
+
+// The masks of a buffer of n bytes, its first taken for a line's start,
+// from each block's classes: the reader's line ends and ';', and with a
+// lookout its marks. Each mark is made from bits, with their carries across
+// blocks: a line's first byte past its blanks is where its start's carry
+// through the blank run stops, the end of its first word where that byte's
+// carry through the identifier run stops, and so on. A mark always lies in
+// the line it belongs to, as line ends are neither blanks nor identifier
+// bytes.
+struct Marks {
+  std::uint64_t *breaks, *semicolons, *starts, *wanted, *comments;
+  std::uint32_t* startsBefore;  // the line starts in the words before each
+};
+template <class ClassesAt>
+inline void MarkBlocks(const char* buffer, std::size_t n, const ClassesAt& classesAt,
+                                              const Marks& out) {
+  bool breakBefore = true, crBefore = false, firstBefore = false, semicolonBefore = false;
+  bool toFirst = false, toWordEnd = false, toFollower = false, toComment = false;
+  std::uint32_t startsSoFar = 0;
+  for (std::size_t base = 0; base < n; base += kBlock) {
+    Classes c = classesAt(buffer + base);
+    if (n - base < kBlock) {
+      const std::uint64_t inside = (std::uint64_t{1} << (n - base)) - 1;
+      c.lf &= inside, c.cr &= inside, c.ctrlZ &= inside, c.semicolon &= inside, c.blank &= inside;
+      c.ident &= inside, c.follower &= inside, c.first &= inside, c.second &= inside;
+      c.commentFirst &= inside;
+    }
+    const std::uint64_t breaks = c.lf | c.cr | c.ctrlZ;
+    // A line starts after each line end; the LF of a CR LF ends none.
+    const std::uint64_t lfOfCrLf = c.lf & (c.cr << 1 | std::uint64_t{crBefore});
+    const std::uint64_t starts = (breaks << 1 | std::uint64_t{breakBefore}) & ~lfOfCrLf;
+    breakBefore = breaks >> 63;
+    crBefore = c.cr >> 63;
+    const std::uint64_t first = AddWithCarry(c.blank, starts, toFirst) & ~c.blank;
+    const std::uint64_t wordEnd = AddWithCarry(c.ident, first, toWordEnd) & ~c.ident;
+    const std::uint64_t follower = AddWithCarry(c.blank, wordEnd, toFollower) & ~c.blank;
+    const std::uint64_t firstLetter = first & c.first;
+    const std::uint64_t pair = (firstLetter << 1 | std::uint64_t{firstBefore}) & c.second;
+    firstBefore = firstLetter >> 63;
+    const std::uint64_t afterSemicolon =
+        AddWithCarry(c.blank, c.semicolon << 1 | std::uint64_t{semicolonBefore}, toComment) & ~c.blank;
+    semicolonBefore = c.semicolon >> 63;
+    const std::size_t word = base / kBlock;
+    out.breaks[word] = breaks;
+    out.semicolons[word] = c.semicolon;
+    out.starts[word] = starts;
+    out.startsBefore[word] = startsSoFar;
+    startsSoFar += static_cast<std::uint32_t>(std::popcount(starts));
+    out.wanted[word] = (follower & c.follower) | pair | c.ctrlZ;
+    out.comments[word] = afterSemicolon & c.commentFirst;
+  }
+}
+
+void MarkPlainly(const char* buffer, std::size_t n, const LineLookout& look, const Marks& out) {
+  MarkBlocks(buffer, n, PlainClasses{look}, out);
+}
+#if AHK_AVX2
+// Every processor with AVX2 counts bits itself.
+[[gnu::target("avx2,popcnt"), gnu::flatten]] void MarkWithAvx2(const char* buffer, std::size_t n,
+                                                        const LineLookout& look, const Marks& out) {
+  const LetterTables tables = LetterTablesOf(look);
+  MarkBlocks(buffer, n, Avx2Classes::Of(look, tables), out);
+}
+#endif
+void MarkLookoutOf(const char* buffer, std::size_t n, const LineLookout& look, bool narrow, const Marks& out) {
+#if AHK_AVX2
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  if (avx2 && !narrow) return MarkWithAvx2(buffer, n, look, out);
+#else
+  (void)narrow;
+#endif
+  MarkPlainly(buffer, n, look, out);
+}
+
+// The set bits of x, without the processor's own count, which x86-64's
+// baseline lacks.
+inline std::int64_t CountBits(std::uint64_t x) {
+  x -= (x >> 1) & 0x5555555555555555ull;
+  x = (x & 0x3333333333333333ull) + ((x >> 2) & 0x3333333333333333ull);
+  x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+  return static_cast<std::int64_t>((x * 0x0101010101010101ull) >> 56);
+}
+
 }  // namespace
 
 std::string ReadAll(ByteSource& source) {
@@ -102,6 +355,10 @@ bool ScriptReader::Fill() {
   }
   // The block after the data is loaded too, and pads the last line.
   std::fill_n(buffer_.get() + n, kBlock, '\0');
+  if (lookout_) {
+    MarkLookout(n);
+    return true;
+  }
   for (std::size_t base = 0; base < n; base += kBlock) {
     std::uint64_t b, s;
     Masks(buffer_.get() + base, b, s);
@@ -115,6 +372,60 @@ bool ScriptReader::Fill() {
   }
   breaks_[n / kBlock] |= std::uint64_t{1} << (n % kBlock);
   return true;
+}
+
+void ScriptReader::LookOut(const LineLookout& lookout) {
+  lookout_ = &lookout;
+  if (!starts_) {
+    const std::size_t words = size_ / kBlock + 2;
+    starts_.reset(new std::uint64_t[words]);
+    wanted_.reset(new std::uint64_t[words]);
+    comments_.reset(new std::uint64_t[words]);
+    startsBefore_.reset(new std::uint32_t[words]);
+  }
+  if (end_ > 0) MarkLookout(end_);
+}
+
+// The masks of the n bytes read, the lookout's marks with them; the line
+// ends' and semicolons' come out as Masks makes them.
+void ScriptReader::MarkLookout(std::size_t n) {
+  MarkLookoutOf(buffer_.get(), n, *lookout_, narrow_,
+                {breaks_.get(), semicolons_.get(), starts_.get(), wanted_.get(), comments_.get(),
+                 startsBefore_.get()});
+  breaks_[n / kBlock] |= std::uint64_t{1} << (n % kBlock);
+}
+
+// The line starts of the buffer before `at`.
+std::int64_t ScriptReader::StartsBefore(std::size_t at) const {
+  const std::uint64_t below = (std::uint64_t{1} << (at % kBlock)) - 1;
+  return startsBefore_[at / kBlock] + CountBits(starts_[at / kBlock] & below);
+}
+
+std::int64_t ScriptReader::SkipQuietLines(bool comments) {
+  if (!lookout_ || textEnded_ || pos_ + 1 >= end_) return 0;
+  // The first byte from here that is wanted, or else the buffer's last.
+  const std::size_t last = end_ - 1;
+  std::size_t word = pos_ / kBlock;
+  std::uint64_t wanted = (wanted_[word] | (comments ? comments_[word] : 0)) & (~std::uint64_t{0} << (pos_ % kBlock));
+  while (!wanted && word < last / kBlock) {
+    ++word;
+    wanted = wanted_[word] | (comments ? comments_[word] : 0);
+  }
+  const std::size_t stop =
+      wanted ? std::min(last, word * kBlock + static_cast<std::size_t>(std::countr_zero(wanted))) : last;
+  if (stop <= pos_) return 0;
+  // The last line that starts in (pos_, stop], the one that holds `stop`,
+  // is where the reader goes on.
+  std::size_t word2 = stop / kBlock;
+  std::uint64_t starts = starts_[word2] & (stop % kBlock == 63 ? ~std::uint64_t{0} : (std::uint64_t{2} << (stop % kBlock)) - 1);
+  while (!starts && word2 > pos_ / kBlock) starts = starts_[--word2];
+  if (!starts) return 0;
+  const std::size_t to = word2 * kBlock + 63 - static_cast<std::size_t>(std::countl_zero(starts));
+  if (to <= pos_) return 0;
+  // The lines passed over are the starts in (pos_, to].
+  const std::int64_t lines = StartsBefore(to) + 1 - StartsBefore(pos_ + 1);
+  pos_ = to;
+  return lines;
 }
 
 // A line that reaches the end of the buffer, or ends at a Ctrl-Z or at a CR

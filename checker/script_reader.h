@@ -111,6 +111,19 @@ inline LineGap StatementGap(const LineTail* tail) {
 // readable bytes, so that the checker may load 16 bytes at a time.
 inline constexpr std::size_t kLinePadding = 16;
 
+// What a pass over the lines looks out for, so that the reader may pass
+// over the lines that hold none of it in one step (SkipQuietLines): a line
+// whose first two bytes past its blanks are one of `first` and one of
+// `second`, a line whose first word (a run of IdentChars, perhaps empty)
+// is followed past blanks by `follower`, and, for the comments, a line with
+// a ';' that `commentFirst` follows past blanks. Letters are given in upper
+// case and match either case.
+struct LineLookout {
+  std::string_view first, second;
+  char follower;
+  char commentFirst;
+};
+
 // Splits a byte stream into lines: a line ends at LF, CR or CR LF, and the
 // byte 0x1A (Ctrl-Z) ends the text, also inside a line. A script in UTF-16
 // is read as its UTF-8 (see TextSource).
@@ -157,6 +170,19 @@ class ScriptReader {
   // held and the bytes below 33 after a statement that ended at the head.
   const LineGap& CommentGap() const { return commentGap_; }
 
+  // From here on, each refill also marks what `lookout` asks for (it must
+  // outlive the reader), the data already read included.
+  void LookOut(const LineLookout& lookout);
+  // Passes over the whole lines from here that the buffer holds and that
+  // hold nothing the lookout asks for (nor, when `comments`, a comment it
+  // asks for), and returns how many. The line that holds the buffer's last
+  // byte is never passed over, so what may go on after a refill, or stops
+  // at a Ctrl-Z, is read as ever. 0 without a lookout.
+  std::int64_t SkipQuietLines(bool comments);
+  // The lookout's marks made 16 bytes at a time, as on a processor without
+  // AVX2, where they are made 32 at a time: for the tests.
+  void UseNarrowMarks() { narrow_ = true; }
+
   // The next byte, or -1 at the end of the text; Advance steps over it.
   int Peek() { return AtEnd() ? -1 : static_cast<unsigned char>(buffer_[pos_]); }
   void Advance() { ++pos_; }
@@ -178,6 +204,8 @@ class ScriptReader {
     return true;
   }
   bool Fill();
+  void MarkLookout(std::size_t n);
+  std::int64_t StartsBefore(std::size_t at) const;
   std::string_view ReadLineSlowly();
   std::string_view Carried();
   void Carry(std::size_t from, std::size_t stop);
@@ -250,4 +278,12 @@ class ScriptReader {
   // that a line costs no search of its own. end_ has a line-end bit, and a
   // clear word follows the last; the words past that one are not cleared.
   std::unique_ptr<std::uint64_t[]> breaks_, semicolons_;
+  // With a lookout, in the same words: where each line of the buffer starts
+  // (the buffer's first byte is taken for one) and how many start in the
+  // words before, what the lookout asks for with every Ctrl-Z, and the
+  // comments it asks for.
+  const LineLookout* lookout_ = nullptr;
+  bool narrow_ = false;
+  std::unique_ptr<std::uint64_t[]> starts_, wanted_, comments_;
+  std::unique_ptr<std::uint32_t[]> startsBefore_;
 };

@@ -32,7 +32,7 @@ void ScanLine(IgnoreComments& found, std::int64_t lineNo, std::string_view line,
   // before anything is trimmed.
   std::size_t first = semicolon + 1;
   while (first < line.size() && (line[first] == ' ' || line[first] == '\t')) ++first;
-  if (first == line.size() || (line[first] | 0x20) != 'a') return;
+  if (first == line.size() || (line[first] | 0x20) != (kCommentMarkFirst | 0x20)) return;
   std::string_view text = TrimBlanks(line.substr(semicolon + 1));
   if (!TakeWord(text, "AHK-PITFALLS:")) return;
   text = TrimBlanks(text);

@@ -1,22 +1,40 @@
 // Random scripts, tab widths and buffer sizes. Besides the sanitizers, the
-// report must not depend on where the buffer refills fall.
+// report must not depend on where the buffer refills fall, nor on the lines
+// the reader passes over (its marks made 32 or 16 bytes at a time) against
+// every line read through the rules; nor may the comments that may hold an
+// ignore comment be handed over differently.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "check_script.h"
 #include "display_text.h"
 
 namespace {
 
-LineList Check(std::string_view script, std::size_t bufferSize, std::int32_t tabWidth) {
+// A report with the comment lines that may hold the mark among it.
+class WithComments : public LineList {
+ public:
+  explicit WithComments(bool comments) { wantsCommentLines = comments; }
+  void CommentLine(std::int64_t lineNo, std::string_view line, const LineGap&) override {
+    std::size_t at = line.find(';') + 1;
+    while (at < line.size() && (line[at] == ' ' || line[at] == '\t')) ++at;
+    if (at < line.size() && (line[at] | 0x20) == (kCommentMarkFirst | 0x20))
+      lines.push_back(std::to_string(lineNo) + ";" + std::string(line));
+  }
+};
+
+std::vector<std::string> Check(std::string_view script, std::size_t bufferSize, std::int32_t tabWidth,
+                               bool everyLine = false, bool narrow = false, bool comments = false) {
   MemorySource source(script);
   ScriptReader reader(source, bufferSize);
-  LineList report;
-  const std::int64_t count = CheckScript(reader, report, tabWidth);
-  if (count != static_cast<std::int64_t>(report.lines.size())) std::abort();
-  return report;
+  if (narrow) reader.UseNarrowMarks();
+  WithComments report(comments);
+  const std::int64_t count = CheckScript(reader, report, tabWidth, kAllRules, everyLine);
+  if (!comments && count != static_cast<std::int64_t>(report.lines.size())) std::abort();
+  return report.lines;
 }
 
 }  // namespace
@@ -28,9 +46,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t smallBuffer = 1 + data[4] % 64;
   const std::string_view script(reinterpret_cast<const char*>(data) + 5, size - 5);
 
-  const LineList whole = Check(script, kScriptBufferSize, tabWidth);
-  if (Check(script, smallBuffer, tabWidth).lines != whole.lines) std::abort();
-  for (const std::string& line : whole.lines) {
+  const std::vector<std::string> whole = Check(script, kScriptBufferSize, tabWidth);
+  if (Check(script, smallBuffer, tabWidth) != whole) std::abort();
+  if (Check(script, kScriptBufferSize, tabWidth, true) != whole) std::abort();
+  if (Check(script, smallBuffer, tabWidth, false, true) != whole) std::abort();
+  const std::vector<std::string> comments = Check(script, smallBuffer, tabWidth, true, false, true);
+  if (Check(script, kScriptBufferSize, tabWidth, false, false, true) != comments) std::abort();
+  if (Check(script, smallBuffer, tabWidth, false, true, true) != comments) std::abort();
+  for (const std::string& line : whole) {
     if (line.rfind("Line ", 0) != 0) std::abort();
     DisplayText(line);
     DisplayText(line, true);

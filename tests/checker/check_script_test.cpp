@@ -9,14 +9,22 @@ namespace {
 
 using Report = std::vector<std::string>;
 
-Report Check(std::string_view script, std::int32_t tabWidth = 4, RuleSet rules = kAllRules) {
+Report CheckWith(std::string_view script, std::int32_t tabWidth, RuleSet rules, bool everyLine,
+                 std::size_t bufferSize = kScriptBufferSize) {
   MemorySource source(script);
-  ScriptReader reader(source);
+  ScriptReader reader(source, bufferSize);
   LineList report;
   report.lines = {"left from an earlier run"};
-  const std::int64_t count = CheckScript(reader, report, tabWidth, rules);
+  const std::int64_t count = CheckScript(reader, report, tabWidth, rules, everyLine);
   EXPECT_EQ(count, static_cast<std::int64_t>(report.lines.size())) << script;
   return report.lines;
+}
+
+// The report, which the lines the reader passes over must not change.
+Report Check(std::string_view script, std::int32_t tabWidth = 4, RuleSet rules = kAllRules) {
+  const Report report = CheckWith(script, tabWidth, rules, false);
+  EXPECT_EQ(CheckWith(script, tabWidth, rules, true), report) << script;
+  return report;
 }
 
 // The rule texts, written out once more so that a typo in the code shows.
@@ -136,6 +144,63 @@ TEST(CheckScript, ALineReadsTheSameWhereverItsStartLies) {
           for (const std::string& next : nexts)
             EXPECT_EQ(Check(indent + body + "\n" + next), far) << "[" << indent + body << "]";
       }
+}
+
+// The comment lines a check hands over that may hold an ignore comment:
+// a ';' that the mark's first letter follows past blanks.
+class MarkedComments : public LineList {
+ public:
+  MarkedComments() { wantsCommentLines = true; }
+  void CommentLine(std::int64_t lineNo, std::string_view line, const LineGap&) override {
+    std::size_t at = line.find(';') + 1;
+    while (at < line.size() && (line[at] == ' ' || line[at] == '\t')) ++at;
+    if (at < line.size() && (line[at] | 0x20) == 'a') lines.push_back(std::to_string(lineNo) + " " + std::string(line));
+  }
+};
+
+// The reader passes over lines that hold nothing the rules read, by the
+// bits of each 64 bytes: every byte in every place that a rule reads, next
+// to a line end of each kind, with buffers that cut the lines anywhere.
+TEST(CheckScript, LinesPassedOverHoldNothingForTheRules) {
+  const std::string shapes[] = {"@if x", "i@ x", "@f x", "@= 1", "x@= 1", "x @1", " @ = 1",
+                                "x ;@hk", ";@ahk", "x;;@", "@", "if x\n@y = 1\n    z = 1"};
+  std::string lines;
+  for (int b = 0; b < 256; ++b) {
+    for (const std::string& shape : shapes) {
+      std::string line = shape;
+      line.replace(line.find('@'), 1, 1, static_cast<char>(b));
+      if (b == 0x1a) continue;  // Ctrl-Z ends the text: the last case has it
+      lines += line + (b % 3 == 0 ? "\n" : b % 3 == 1 ? "\r\n" : "\r");
+    }
+  }
+  lines += "x = 1\x1a" "y = 2\n";
+  for (const std::string& script : {lines, "  if x\n" + lines, "\r\n" + lines}) {
+    const Report every = CheckWith(script, 4, kAllRules, true);
+    ASSERT_GT(every.size(), 500u);
+    MarkedComments everyComment;
+    {
+      MemorySource source(script);
+      ScriptReader reader(source);
+      CheckScript(reader, everyComment, 4, kAllRules, true);
+    }
+    for (const std::size_t size : {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{7},
+                                   std::size_t{63}, std::size_t{64}, std::size_t{65}, std::size_t{200},
+                                   kScriptBufferSize})
+      for (const bool narrow : {false, true}) {
+        MemorySource source(script);
+        ScriptReader reader(source, size);
+        if (narrow) reader.UseNarrowMarks();
+        MarkedComments comment;
+        CheckScript(reader, comment, 4, kAllRules, false);
+        EXPECT_EQ(comment.lines, everyComment.lines) << size << narrow;
+        MemorySource again(script);
+        ScriptReader second(again, size);
+        if (narrow) second.UseNarrowMarks();
+        LineList report;
+        CheckScript(second, report, 4, kAllRules, false);
+        EXPECT_EQ(report.lines, every) << size << narrow;
+      }
+  }
 }
 
 TEST(CheckScript, QuotesAtMost200BytesOfALongLine) {
