@@ -64,6 +64,14 @@ constexpr Letters kFirstLetters = LettersAt(0), kSecondLetters = LettersAt(1);
 // What the check reads a line for: its first word's first two letters, a
 // '=' after the first word (rule 2), and the ignore comments' mark.
 constexpr LineLookout kLookout{kFirstLetters.View(), kSecondLetters.View(), '=', kCommentMarkFirst};
+constexpr bool LettersOnly(std::string_view letters) {
+  for (const char c : letters)
+    if (c < 'A' || c > 'Z') return false;
+  return true;
+}
+static_assert(LettersOnly(kLookout.first) && LettersOnly(kLookout.second) &&
+                  LettersOnly({&kLookout.commentFirst, 1}),
+              "the reader looks letters up in either case");
 
 // The first letters of the block keywords, as bits from 'A' on: most lines
 // start with none of them, and are told so by one test.

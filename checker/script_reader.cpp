@@ -46,6 +46,10 @@ struct Classes {
 };
 
 #if AHK_SSE2 && defined(__GNUC__)
+#include <x86intrin.h>
+#endif
+
+#if AHK_SSE2 && defined(__GNUC__)
 // Processors since 2013 compare 32 bytes at once: the marks are made so
 // where the processor has it, chosen once at the start.
 #define AHK_AVX2 1
@@ -135,6 +139,49 @@ struct Avx2Classes {
     return c;
   }
 };
+
+// The same 64 bytes at once, with AVX-512's byte compares into masks.
+[[gnu::target("avx512f,avx512bw")]] inline __m512i InEachLane(const std::uint8_t* table) {
+  return _mm512_broadcast_i64x4(_mm256_load_si256(reinterpret_cast<const __m256i*>(table)));
+}
+[[gnu::target("avx512f,avx512bw")]] inline std::uint64_t Is(__m512i x, char b) {
+  return _mm512_cmpeq_epi8_mask(x, _mm512_set1_epi8(b));
+}
+[[gnu::target("avx512f,avx512bw")]] inline std::uint64_t Any(__m512i classes, std::uint8_t mask) {
+  return _mm512_test_epi8_mask(classes, _mm512_set1_epi8(static_cast<char>(mask)));
+}
+
+struct Avx512Classes {
+  __m512i byteLow, byteHigh, letterLow, letterHigh, follower;
+
+  [[gnu::target("avx512f,avx512bw")]] static Avx512Classes Of(const LineLookout& look, const LetterTables& t) {
+    return {InEachLane(kByteLow), InEachLane(kByteHigh), InEachLane(t.low), InEachLane(t.high),
+            _mm512_set1_epi8(look.follower)};
+  }
+  [[gnu::target("avx512f,avx512bw")]] Classes operator()(const char* p) const {
+    const __m512i nibble = _mm512_set1_epi8(0x0F);
+    const __m512i x = _mm512_loadu_si512(p);
+    const __m512i ofByte =
+        _mm512_and_si512(_mm512_shuffle_epi8(byteLow, _mm512_and_si512(x, nibble)),
+                         _mm512_shuffle_epi8(byteHigh, _mm512_and_si512(_mm512_srli_epi16(x, 4), nibble)));
+    const __m512i lower = _mm512_or_si512(x, _mm512_set1_epi8(0x20));
+    const __m512i ofLetter =
+        _mm512_and_si512(_mm512_shuffle_epi8(letterLow, _mm512_and_si512(lower, nibble)),
+                         _mm512_shuffle_epi8(letterHigh, _mm512_and_si512(_mm512_srli_epi16(lower, 4), nibble)));
+    Classes c;
+    c.lf = Is(x, '\n');
+    c.cr = Is(x, '\r');
+    c.ctrlZ = Is(x, kCtrlZ);
+    c.semicolon = Is(x, ';');
+    c.follower = static_cast<std::uint64_t>(_mm512_cmpeq_epi8_mask(x, follower));
+    c.blank = Any(ofByte, kBlankBits);
+    c.ident = Any(ofByte, kIdentBits);
+    c.first = Any(ofLetter, kFirstBits);
+    c.second = Any(ofLetter, kSecondBits);
+    c.commentFirst = Any(ofLetter, kCommentBits);
+    return c;
+  }
+};
 #else
 #define AHK_AVX2 0
 #endif
@@ -204,10 +251,16 @@ struct PlainClasses {
 // of `b` starts is passed over up to the first bit not in it, also into the
 // next word.
 inline std::uint64_t AddWithCarry(std::uint64_t a, std::uint64_t b, bool& carry) {
+#if AHK_SSE2 && defined(__GNUC__)
+  unsigned long long total;
+  carry = _addcarry_u64(carry, a, b, &total);
+  return total;
+#else
   const std::uint64_t sum = a + b;
   const std::uint64_t total = sum + (carry ? 1 : 0);
   carry = sum < a || total < sum;
   return total;
+#endif
 }
 
 // The masks of a buffer of n bytes, its first taken for a line's start,
@@ -272,13 +325,31 @@ void MarkPlainly(const char* buffer, std::size_t n, const LineLookout& look, con
   const LetterTables tables = LetterTablesOf(look);
   MarkBlocks(buffer, n, Avx2Classes::Of(look, tables), out);
 }
+[[gnu::target("avx512f,avx512bw,popcnt"), gnu::flatten]] void MarkWithAvx512(const char* buffer, std::size_t n,
+                                                                          const LineLookout& look, const Marks& out) {
+  const LetterTables tables = LetterTablesOf(look);
+  MarkBlocks(buffer, n, Avx512Classes::Of(look, tables), out);
+}
 #endif
-void MarkLookoutOf(const char* buffer, std::size_t n, const LineLookout& look, bool narrow, const Marks& out) {
+
+// How many bytes this processor compares at once.
+std::size_t WidestMarks() {
 #if AHK_AVX2
-  static const bool avx2 = __builtin_cpu_supports("avx2");
-  if (avx2 && !narrow) return MarkWithAvx2(buffer, n, look, out);
+  if (__builtin_cpu_supports("avx512bw")) return 64;
+  if (__builtin_cpu_supports("avx2")) return 32;
+#endif
+  return 16;
+}
+
+void MarkLookoutOf(const char* buffer, std::size_t n, const LineLookout& look, std::size_t width,
+                   const Marks& out) {
+#if AHK_AVX2
+  static const std::size_t widest = WidestMarks();
+  width = std::min(width, widest);
+  if (width >= 64) return MarkWithAvx512(buffer, n, look, out);
+  if (width >= 32) return MarkWithAvx2(buffer, n, look, out);
 #else
-  (void)narrow;
+  (void)width;
 #endif
   MarkPlainly(buffer, n, look, out);
 }
@@ -389,7 +460,7 @@ void ScriptReader::LookOut(const LineLookout& lookout) {
 // The masks of the n bytes read, the lookout's marks with them; the line
 // ends' and semicolons' come out as Masks makes them.
 void ScriptReader::MarkLookout(std::size_t n) {
-  MarkLookoutOf(buffer_.get(), n, *lookout_, narrow_,
+  MarkLookoutOf(buffer_.get(), n, *lookout_, markWidth_,
                 {breaks_.get(), semicolons_.get(), starts_.get(), wanted_.get(), comments_.get(),
                  startsBefore_.get()});
   breaks_[n / kBlock] |= std::uint64_t{1} << (n % kBlock);

@@ -179,9 +179,10 @@ class ScriptReader {
   // byte is never passed over, so what may go on after a refill, or stops
   // at a Ctrl-Z, is read as ever. 0 without a lookout.
   std::int64_t SkipQuietLines(bool comments);
-  // The lookout's marks made 16 bytes at a time, as on a processor without
-  // AVX2, where they are made 32 at a time: for the tests.
-  void UseNarrowMarks() { narrow_ = true; }
+  // The lookout's marks made at most `bytes` (16, 32 or 64) at a time, as
+  // on a processor without AVX-512 or AVX2: for the tests. Each processor
+  // makes them as wide as it can.
+  void LimitMarkWidth(std::size_t bytes) { markWidth_ = bytes; }
 
   // The next byte, or -1 at the end of the text; Advance steps over it.
   int Peek() { return AtEnd() ? -1 : static_cast<unsigned char>(buffer_[pos_]); }
@@ -283,7 +284,7 @@ class ScriptReader {
   // words before, what the lookout asks for with every Ctrl-Z, and the
   // comments it asks for.
   const LineLookout* lookout_ = nullptr;
-  bool narrow_ = false;
+  std::size_t markWidth_ = 64;
   std::unique_ptr<std::uint64_t[]> starts_, wanted_, comments_;
   std::unique_ptr<std::uint32_t[]> startsBefore_;
 };

@@ -1,6 +1,6 @@
 // Random scripts, tab widths and buffer sizes. Besides the sanitizers, the
 // report must not depend on where the buffer refills fall, nor on the lines
-// the reader passes over (its marks made 32 or 16 bytes at a time) against
+// the reader passes over (its marks made 64, 32 or 16 bytes at a time) against
 // every line read through the rules; nor may the comments that may hold an
 // ignore comment be handed over differently.
 #include <cstdint>
@@ -27,10 +27,10 @@ class WithComments : public LineList {
 };
 
 std::vector<std::string> Check(std::string_view script, std::size_t bufferSize, std::int32_t tabWidth,
-                               bool everyLine = false, bool narrow = false, bool comments = false) {
+                               bool everyLine = false, std::size_t width = 64, bool comments = false) {
   MemorySource source(script);
   ScriptReader reader(source, bufferSize);
-  if (narrow) reader.UseNarrowMarks();
+  reader.LimitMarkWidth(width);
   WithComments report(comments);
   const std::int64_t count = CheckScript(reader, report, tabWidth, kAllRules, everyLine);
   if (!comments && count != static_cast<std::int64_t>(report.lines.size())) std::abort();
@@ -49,10 +49,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::vector<std::string> whole = Check(script, kScriptBufferSize, tabWidth);
   if (Check(script, smallBuffer, tabWidth) != whole) std::abort();
   if (Check(script, kScriptBufferSize, tabWidth, true) != whole) std::abort();
-  if (Check(script, smallBuffer, tabWidth, false, true) != whole) std::abort();
-  const std::vector<std::string> comments = Check(script, smallBuffer, tabWidth, true, false, true);
-  if (Check(script, kScriptBufferSize, tabWidth, false, false, true) != comments) std::abort();
-  if (Check(script, smallBuffer, tabWidth, false, true, true) != comments) std::abort();
+  for (const std::size_t width : {16, 32})
+    if (Check(script, smallBuffer, tabWidth, false, width) != whole) std::abort();
+  const std::vector<std::string> comments = Check(script, smallBuffer, tabWidth, true, 64, true);
+  for (const std::size_t width : {16, 32, 64})
+    if (Check(script, width == 64 ? kScriptBufferSize : smallBuffer, tabWidth, false, width, true) != comments)
+      std::abort();
   for (const std::string& line : whole) {
     if (line.rfind("Line ", 0) != 0) std::abort();
     DisplayText(line);

@@ -186,19 +186,19 @@ TEST(CheckScript, LinesPassedOverHoldNothingForTheRules) {
     for (const std::size_t size : {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{7},
                                    std::size_t{63}, std::size_t{64}, std::size_t{65}, std::size_t{200},
                                    kScriptBufferSize})
-      for (const bool narrow : {false, true}) {
+      for (const std::size_t width : {16, 32, 64}) {
         MemorySource source(script);
         ScriptReader reader(source, size);
-        if (narrow) reader.UseNarrowMarks();
+        reader.LimitMarkWidth(width);
         MarkedComments comment;
         CheckScript(reader, comment, 4, kAllRules, false);
-        EXPECT_EQ(comment.lines, everyComment.lines) << size << narrow;
+        EXPECT_EQ(comment.lines, everyComment.lines) << size << " " << width;
         MemorySource again(script);
         ScriptReader second(again, size);
-        if (narrow) second.UseNarrowMarks();
+        second.LimitMarkWidth(width);
         LineList report;
         CheckScript(second, report, 4, kAllRules, false);
-        EXPECT_EQ(report.lines, every) << size << narrow;
+        EXPECT_EQ(report.lines, every) << size << " " << width;
       }
   }
 }
