@@ -224,12 +224,31 @@ bool IfWithCommand(const LineStart& s) {
   std::int64_t depth = 1;
   const auto len = static_cast<Cursor>(s.line.size());
   Cursor cursor = s.follower + 1;
+#if AHK_SSE2
+  // The parentheses 16 bytes at a time: the line's padding makes the last
+  // load readable, and only its bytes count.
+  for (std::size_t at = static_cast<std::size_t>(cursor - 1); at < s.line.size(); at += 16) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.line.data() + at));
+    const unsigned opens = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, _mm_set1_epi8('('))));
+    const unsigned closes = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, _mm_set1_epi8(')'))));
+    const std::size_t left = s.line.size() - at;
+    unsigned both = (opens | closes) & (left >= 16 ? 0xFFFFu : (1u << left) - 1);
+    for (; both != 0 && depth > 0; both &= both - 1) {
+      const unsigned bit = both & (0u - both);
+      depth += (opens & bit) ? 1 : -1;
+      if (depth == 0) cursor = static_cast<Cursor>(at + static_cast<std::size_t>(std::countr_zero(bit))) + 2;
+    }
+    if (depth == 0) break;
+  }
+  if (depth > 0) cursor = len + 1;
+#else
   while (cursor <= len && depth > 0) {
     const char c = CharAt(s.line, cursor);
     if (c == '(') ++depth;
     else if (c == ')') --depth;
     ++cursor;
   }
+#endif
   if (s.tail) {
     // Past the head, the reader's count of the rest tells.
     if (depth > 0) return static_cast<std::size_t>(depth) < s.tail->closes.size() && s.tail->closes[depth];

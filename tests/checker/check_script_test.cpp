@@ -99,6 +99,14 @@ TEST(CheckScript, ReportsExactlyTheFindingsOfEachScript) {
       {"command after the condition", "if (a) and (b)\nif(a)MsgBox\niF (a) Return\n",
        {"Line 1" + R6 + "if (a) and (b)", "Line 2" + R6 + "if(a)MsgBox",
         "Line 3" + R6 + "iF (a) Return"}},
+      // The parentheses are counted 16 bytes at a time: across those
+      // steps, and never past the statement, in its comment.
+      {"parentheses far along the line",
+       "if (" + std::string(11, 'a') + ") x\nif (" + std::string(12, 'a') + ")x\nif (" + std::string(40, 'a') +
+           ") {\nif (" + std::string(17, '(') + "a" + std::string(17, ')') + ") y\nif (" + std::string(11, 'a') +
+           " ;) x\nif (a) ;" + std::string(20, ')') + " x\n",
+       {"Line 1" + R6 + "if (" + std::string(11, 'a') + ") x", "Line 2" + R6 + "if (" + std::string(12, 'a') + ")x",
+        "Line 4" + R6 + "if (" + std::string(17, '(') + "a" + std::string(17, ')') + ") y"}},
       {"rules 2 and 3 on one line", "if = 5\n", {"Line 1" + R2 + "if = 5", "Line 1" + R3 + "if = 5"}},
       {"whole words only", "IfWinExist, x\nIfx = 1\nElsewhere\n", {"Line 2" + R2 + "Ifx = 1"}},
 
