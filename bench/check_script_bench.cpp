@@ -31,22 +31,26 @@ std::string& Script() {
   return script;
 }
 
+// state.range(0): the widest marks, in bytes at once (64 is the widest this
+// processor has); 0 reads every line through the rules.
 void BM_CheckScript(benchmark::State& state) {
   const std::string& script = Script();
   if (script.empty()) {
     state.SkipWithError("set AHK_BENCH_SCRIPT to the script to check");
     return;
   }
+  const auto width = static_cast<std::size_t>(state.range(0));
   CountingSink sink;
   for (auto _ : state) {
     MemorySource source(script);
     ScriptReader reader(source);
-    benchmark::DoNotOptimize(CheckScript(reader, sink, 4));
+    if (width > 0) reader.LimitMarkWidth(width);
+    benchmark::DoNotOptimize(CheckScript(reader, sink, 4, kAllRules, width == 0));
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * script.size());
   state.counters["findings"] = static_cast<double>(sink.count);
 }
-BENCHMARK(BM_CheckScript)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_CheckScript)->Arg(64)->Arg(32)->Arg(0)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace
 

@@ -268,7 +268,8 @@ std::int64_t CheckScript(ScriptReader& script, ReportSink& report, std::int32_t 
   std::int64_t count = 0;
   BlockWatch blocks;
   bool enough = false;
-  if (!everyLine) script.LookOut(kLookout);
+  // Without the marks, every line is read.
+  everyLine = everyLine || !script.LookOut(kLookout);
 
   std::string_view raw;
   while (!enough) {

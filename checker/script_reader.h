@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "byte_source.h"
+#include "line_marks.h"
 #include "finding.h"
 #include "text_source.h"
 
@@ -111,19 +112,6 @@ inline LineGap StatementGap(const LineTail* tail) {
 // readable bytes, so that the checker may load 16 bytes at a time.
 inline constexpr std::size_t kLinePadding = 16;
 
-// What a pass over the lines looks out for, so that the reader may pass
-// over the lines that hold none of it in one step (SkipQuietLines): a line
-// whose first two bytes past its blanks are one of `first` and one of
-// `second`, a line whose first word (a run of IdentChars, perhaps empty)
-// is followed past blanks by `follower`, and, for the comments, a line with
-// a ';' that `commentFirst` follows past blanks. Letters are given in upper
-// case and match either case.
-struct LineLookout {
-  std::string_view first, second;
-  char follower;
-  char commentFirst;
-};
-
 // Splits a byte stream into lines: a line ends at LF, CR or CR LF, and the
 // byte 0x1A (Ctrl-Z) ends the text, also inside a line. A script in UTF-16
 // is read as its UTF-8 (see TextSource).
@@ -171,17 +159,19 @@ class ScriptReader {
   const LineGap& CommentGap() const { return commentGap_; }
 
   // From here on, each refill also marks what `lookout` asks for (it must
-  // outlive the reader), the data already read included.
-  void LookOut(const LineLookout& lookout);
+  // outlive the reader), the data already read included; false, and
+  // nothing marked, on a processor whose marks would not pay
+  // (WidestLineMarks).
+  bool LookOut(const LineLookout& lookout);
   // Passes over the whole lines from here that the buffer holds and that
   // hold nothing the lookout asks for (nor, when `comments`, a comment it
   // asks for), and returns how many. The line that holds the buffer's last
   // byte is never passed over, so what may go on after a refill, or stops
   // at a Ctrl-Z, is read as ever. 0 without a lookout.
   std::int64_t SkipQuietLines(bool comments);
-  // The lookout's marks made at most `bytes` (16, 32 or 64) at a time, as
-  // on a processor without AVX-512 or AVX2: for the tests. Each processor
-  // makes them as wide as it can.
+  // The lookout's marks made at most `bytes` (32 or 64) at a time, as on a
+  // processor without AVX-512: for the tests. Each processor makes them as
+  // wide as it can.
   void LimitMarkWidth(std::size_t bytes) { markWidth_ = bytes; }
 
   // The next byte, or -1 at the end of the text; Advance steps over it.

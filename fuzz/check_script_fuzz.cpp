@@ -1,6 +1,6 @@
 // Random scripts, tab widths and buffer sizes. Besides the sanitizers, the
 // report must not depend on where the buffer refills fall, nor on the lines
-// the reader passes over (its marks made 64, 32 or 16 bytes at a time) against
+// the reader passes over (its marks made 64 or 32 bytes at a time) against
 // every line read through the rules; nor may the comments that may hold an
 // ignore comment be handed over differently.
 #include <cstdint>
@@ -49,10 +49,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::vector<std::string> whole = Check(script, kScriptBufferSize, tabWidth);
   if (Check(script, smallBuffer, tabWidth) != whole) std::abort();
   if (Check(script, kScriptBufferSize, tabWidth, true) != whole) std::abort();
-  for (const std::size_t width : {16, 32})
-    if (Check(script, smallBuffer, tabWidth, false, width) != whole) std::abort();
+  if (Check(script, smallBuffer, tabWidth, false, 32) != whole) std::abort();
   const std::vector<std::string> comments = Check(script, smallBuffer, tabWidth, true, 64, true);
-  for (const std::size_t width : {16, 32, 64})
+  for (const std::size_t width : {32, 64})
     if (Check(script, width == 64 ? kScriptBufferSize : smallBuffer, tabWidth, false, width, true) != comments)
       std::abort();
   for (const std::string& line : whole) {

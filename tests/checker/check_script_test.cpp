@@ -194,7 +194,7 @@ TEST(CheckScript, LinesPassedOverHoldNothingForTheRules) {
     for (const std::size_t size : {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{7},
                                    std::size_t{63}, std::size_t{64}, std::size_t{65}, std::size_t{200},
                                    kScriptBufferSize})
-      for (const std::size_t width : {16, 32, 64}) {
+      for (const std::size_t width : {32, 64}) {
         MemorySource source(script);
         ScriptReader reader(source, size);
         reader.LimitMarkWidth(width);
