@@ -58,8 +58,8 @@ std::string_view TrimBlanks(std::string_view s) {
 
 bool TakeWord(std::string_view& s, std::string_view word) {
   if (s.size() < word.size()) return false;
-  // Compared in place: the check hands over every comment line, and most
-  // are no ignore comment.
+  // Compared in place: every comment that may be an ignore comment comes
+  // here, and most are none.
   for (std::size_t i = 0; i < word.size(); ++i) {
     const char c = s[i];
     if ((c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c) != word[i]) return false;

@@ -10,6 +10,8 @@
 #define AHK_SSE2 0
 #endif
 
+#include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -41,3 +43,30 @@ inline const char* BlockAt(std::string_view text, std::size_t base, char (&room)
   std::memcpy(room, text.data() + base, n);
   return room;
 }
+
+// The first place of one byte in a text from a place on, for places that
+// never go back (a pass over its lines): the byte's bits are taken 64 at a
+// time, and what a search found answers every later one up to it, so the
+// whole pass reads the text once.
+class ByteCursor {
+ public:
+  ByteCursor(std::string_view text, char byte) : text_(text), byte_(byte) {}
+  // The first `byte` at or after `at`, or the text's size.
+  std::size_t From(std::size_t at) {
+    if (at >= from_ && at <= next_) return next_;
+    from_ = at;
+    for (std::size_t block = at & ~std::size_t{63}; block < text_.size(); block += 64) {
+      char room[64];
+      std::uint64_t bits = BytesEqual64(BlockAt(text_, block, room), byte_);
+      if (block < at) bits &= ~std::uint64_t{0} << (at - block);
+      if (bits) return next_ = std::min(text_.size(), block + static_cast<std::size_t>(std::countr_zero(bits)));
+    }
+    return next_ = text_.size();
+  }
+
+ private:
+  std::string_view text_;
+  char byte_;
+  std::size_t from_ = 1, next_ = 0;  // none in [from_, next_): none yet
+};
+

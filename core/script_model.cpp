@@ -359,6 +359,9 @@ ScriptModel ReadScriptModel(std::string_view text) {
   std::optional<std::size_t> lastCode;  // the last line with a statement
   bool inClass = false, opened = false;  // in a class, and past its opening brace
   std::int64_t classDepth = 0;
+  // Each line's first ';' and ':' are found by one pass over the text each.
+  ByteCursor semicolons(text, ';'), colons(text, ':');
+  const auto offset = [&](std::string_view part) { return static_cast<std::size_t>(part.data() - text.data()); };
   for (std::size_t i = 0; i < m.lines.size(); ++i) {
     const HeldLine& line = m.lines[i];
     const std::string_view raw = LineBytes(text, line);
@@ -373,7 +376,9 @@ ScriptModel ReadScriptModel(std::string_view text) {
                InCommentBlock(trimmed, open)) {
       ml.kind = LineKind::CommentBlock;
       in = open ? Comment : Code;
-    } else if (const std::string_view statement = NormaliseLine(trimmed); !statement.empty()) {
+    } else if (const std::string_view statement =
+                   NormaliseLineAt(trimmed, semicolons.From(offset(trimmed)) - offset(trimmed));
+               !statement.empty()) {
       ml.kind = LineKind::Statement;
       const char c = statement[0];
       const std::string_view word = WordAt(statement, 0);
@@ -394,7 +399,8 @@ ScriptModel ReadScriptModel(std::string_view text) {
         // A line that starts with an operator or a comma is joined to the
         // line above (Scripts page, continuation): a hotkey or hotstring
         // starts with such characters too, but is none.
-        const bool label = statement.find(':') != std::string_view::npos && IsLabelLine(statement);
+        const bool label = colons.From(offset(statement)) < offset(statement) + statement.size() &&
+                           IsLabelLine(statement);
         const bool joins = !label && (kJoinsFirst[static_cast<unsigned char>(c)] || IsWord(word, "AND") ||
                                       IsWord(word, "OR") || IsWord(word, "NOT"));
         if (label) ml.kind = LineKind::Label;

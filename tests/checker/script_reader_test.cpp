@@ -83,6 +83,22 @@ TEST(SplitHeldLines, SplitsAsTheReaderDoes) {
   }
 }
 
+// A pass's searches for one byte, from places that never go back, find
+// what a search of the text finds: across blocks of 64, near the end, from
+// the same place twice and from places past what the last search found.
+TEST(ByteCursor, FindsWhatASearchFinds) {
+  std::vector<std::string> texts = {"", ";", "a;b;;c", std::string(200, 'x')};
+  for (const std::size_t at : {0, 1, 62, 63, 64, 65, 127, 128, 191})
+    texts.push_back(std::string(at, 'x') + ";" + std::string(130, 'y') + ";z");
+  for (const std::string& text : texts)
+    for (const std::size_t step : {1, 3, 64, 100}) {
+      ByteCursor cursor(text, ';');
+      for (std::size_t at = 0; at <= text.size() + 1; at += step)
+        for (int twice = 0; twice < 2; ++twice)
+          EXPECT_EQ(cursor.From(at), std::min(text.find(';', at), text.size())) << text << " from " << at;
+    }
+}
+
 // ReadAll takes the source's size as a hint only: a file that grew or
 // shrank since it was looked at, or one that tells nothing, is read whole.
 TEST(ReadAll, ReadsEveryByteWhateverTheSizeHintSays) {
