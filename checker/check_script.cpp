@@ -35,8 +35,8 @@ std::uint64_t KeyOfWord(std::string_view word) {
 // The first words the rules read a line by. A line that starts with none
 // of them, and in which no '=' follows its first word, has no finding and
 // leaves the watch for blocks as it was: the reader passes over such lines
-// (LineLookout), so a rule's first word is taken from here or the build
-// fails.
+// (LineLookout), so a rule keys on a first word only through FirstWordKey,
+// which makes the key of no other word.
 constexpr std::string_view kFirstWords[] = {"IF", "ELSE", "FOR", "LOOP", "WHILE"};
 constexpr std::uint64_t FirstWordKey(std::string_view word) {
   for (const std::string_view w : kFirstWords)
@@ -160,11 +160,11 @@ LineStart ParseStart(std::string_view line, const LineTail* tail) {
 // the body's indentation seems to belong to it.
 class BlockWatch {
  public:
-  // The keyword of the block whose body `s` seems to run on in, or empty.
   // Whether a line that starts with no block keyword leaves the watch as it
   // is.
   bool Idle() const { return keyword_.empty() && !bodyPending_; }
 
+  // The keyword of the block whose body `s` seems to run on in, or empty.
   std::string_view Step(const LineStart& s, std::int32_t tabWidth) {
     std::string_view found;
     if (bodyPending_) {

@@ -8,8 +8,8 @@
 #include "finding.h"
 
 // The first letter, in either case, of the mark that opens every comment a
-// sink reads ("ahk-pitfalls:"): the check hands over no other comment
-// lines for certain.
+// sink reads ("ahk-pitfalls:"): a comment line in which no ';' is followed
+// past blanks by it may not be handed over.
 inline constexpr char kCommentMarkFirst = 'A';
 
 // The ordered lines of a report. The checker empties it and adds one line per

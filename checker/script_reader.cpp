@@ -148,7 +148,8 @@ bool ScriptReader::LookOut(const LineLookout& lookout) {
 // ends' and semicolons' come out as Masks makes them.
 void ScriptReader::MarkLookout(std::size_t n) {
   MarkLines(buffer_.get(), n, *lookout_, markWidth_,
-            {breaks_.get(), semicolons_.get(), starts_.get(), wanted_.get(), comments_.get(), startsBefore_.get()});
+            {breaks_.get(), semicolons_.get(), starts_.get(), wanted_.get(), comments_.get(),
+             startsBefore_.get()});
   breaks_[n / kBlock] |= std::uint64_t{1} << (n % kBlock);
 }
 
@@ -163,7 +164,8 @@ std::int64_t ScriptReader::SkipQuietLines(bool comments) {
   // The first byte from here that is wanted, or else the buffer's last.
   const std::size_t last = end_ - 1;
   std::size_t word = pos_ / kBlock;
-  std::uint64_t wanted = (wanted_[word] | (comments ? comments_[word] : 0)) & (~std::uint64_t{0} << (pos_ % kBlock));
+  std::uint64_t wanted =
+      (wanted_[word] | (comments ? comments_[word] : 0)) & (~std::uint64_t{0} << (pos_ % kBlock));
   while (!wanted && word < last / kBlock) {
     ++word;
     wanted = wanted_[word] | (comments ? comments_[word] : 0);
@@ -174,7 +176,9 @@ std::int64_t ScriptReader::SkipQuietLines(bool comments) {
   // The last line that starts in (pos_, stop], the one that holds `stop`,
   // is where the reader goes on.
   std::size_t word2 = stop / kBlock;
-  std::uint64_t starts = starts_[word2] & (stop % kBlock == 63 ? ~std::uint64_t{0} : (std::uint64_t{2} << (stop % kBlock)) - 1);
+  const std::uint64_t upToStop =
+      stop % kBlock == 63 ? ~std::uint64_t{0} : (std::uint64_t{2} << (stop % kBlock)) - 1;
+  std::uint64_t starts = starts_[word2] & upToStop;
   while (!starts && word2 > pos_ / kBlock) starts = starts_[--word2];
   if (!starts) return 0;
   const std::size_t to = word2 * kBlock + 63 - static_cast<std::size_t>(std::countl_zero(starts));

@@ -59,7 +59,8 @@ class ByteCursor {
       char room[64];
       std::uint64_t bits = BytesEqual64(BlockAt(text_, block, room), byte_);
       if (block < at) bits &= ~std::uint64_t{0} << (at - block);
-      if (bits) return next_ = std::min(text_.size(), block + static_cast<std::size_t>(std::countr_zero(bits)));
+      if (bits)
+        return next_ = std::min(text_.size(), block + static_cast<std::size_t>(std::countr_zero(bits)));
     }
     return next_ = text_.size();
   }
@@ -69,4 +70,3 @@ class ByteCursor {
   char byte_;
   std::size_t from_ = 1, next_ = 0;  // none in [from_, next_): none yet
 };
-
