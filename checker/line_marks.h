@@ -32,8 +32,9 @@ struct LineMarks {
 // the marks cost what reading each line through the rules costs, so a
 // processor without AVX2 reads the lines one by one.
 std::size_t WidestLineMarks();
+inline bool LineMarksPay() { return WidestLineMarks() >= 32; }
 
 // Marks the n bytes at `buffer`, which 64 readable bytes follow, at most
-// `width` bytes at once; WidestLineMarks() must be at least 32.
+// `width` bytes at once, where LineMarksPay().
 void MarkLines(const char* buffer, std::size_t n, const LineLookout& look, std::size_t width,
                const LineMarks& out);

@@ -131,7 +131,7 @@ bool ScriptReader::Fill() {
 }
 
 bool ScriptReader::LookOut(const LineLookout& lookout) {
-  if (WidestLineMarks() < 32) return false;
+  if (!LineMarksPay()) return false;
   lookout_ = &lookout;
   if (!starts_) {
     const std::size_t words = size_ / kBlock + 2;

@@ -161,7 +161,7 @@ class ScriptReader {
   // From here on, each refill also marks what `lookout` asks for (it must
   // outlive the reader), the data already read included; false, and
   // nothing marked, on a processor whose marks would not pay
-  // (WidestLineMarks).
+  // (LineMarksPay).
   bool LookOut(const LineLookout& lookout);
   // Passes over the whole lines from here that the buffer holds and that
   // hold nothing the lookout asks for (nor, when `comments`, a comment it

@@ -151,7 +151,7 @@ class Watched : public ByteSource {
 
 // The head is read as the check reads lines, so that it ends where the
 // check's first line of code is.
-CommentMarks FindCommentMarks(std::string_view text, ByteSource* rest) {
+CommentMarks FindCommentMarks(std::string_view text, ByteSource* rest, bool lookForAny) {
   CommentMarks marks;
   MemorySource memory(text);
   std::optional<Watched> watched;
@@ -171,7 +171,7 @@ CommentMarks FindCommentMarks(std::string_view text, ByteSource* rest) {
   marks.fileRules = head.fileRules;
   marks.readRest = watched && watched->read;
   // The byte 0x1A ends the text, as the rules read it.
-  marks.any = rest || AnyMark(text.substr(0, text.find('\x1a')));
+  marks.any = rest || !lookForAny || AnyMark(text.substr(0, text.find('\x1a')));
   return marks;
 }
 

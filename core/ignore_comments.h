@@ -70,8 +70,10 @@ struct CommentMarks {
 };
 // `text` is the whole script, or with `rest` its start, which `rest` goes
 // on from: then only the head is read, as far as it goes, and `any` is
-// true, as what follows was not looked at.
-CommentMarks FindCommentMarks(std::string_view text, ByteSource* rest = nullptr);
+// true, as what follows was not looked at. Without `lookForAny`, `any` is
+// true unlooked: a check whose reader marks the comments that may hold the
+// mark (LineLookout) hands over those few for less than the look costs.
+CommentMarks FindCommentMarks(std::string_view text, ByteSource* rest = nullptr, bool lookForAny = true);
 
 
 // The ignore comments of one line (its bytes as read, comment included),

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "check_script.h"
+#include "line_marks.h"
 #include "text_source.h"
 #include "v2_declaration.h"
 
@@ -181,7 +182,7 @@ ScriptResult CheckOneScriptHolding(const ScriptInput& input, const ScriptPlan& p
     CommentMarks marks;
     if (plan.honourIgnores) {
       if (whole) {
-        marks = FindCommentMarks(held);
+        marks = FindCommentMarks(held, nullptr, !LineMarksPay());
       } else if (!again) {
         marks = FindCommentMarks(held, &*text);
         again = marks.readRest;

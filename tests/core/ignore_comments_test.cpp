@@ -108,7 +108,12 @@ TEST(IgnoreComments, AQuickLookFindsTheComments) {
     MemorySource source(script);
     EXPECT_FALSE(MayHoldIgnoreComments(source)) << script.substr(0, 40);
     EXPECT_FALSE(MayHoldIgnoreComments(std::string_view(script))) << script.substr(0, 40);
+    // Unlooked, a mark may be anywhere; the head reads the same.
+    EXPECT_TRUE(FindCommentMarks(script, nullptr, false).any);
   }
+  const std::string head = "; ahk-pitfalls: ignore-file pitfall-2\nx = 1\n";
+  EXPECT_EQ(FindCommentMarks(head, nullptr, false).fileRules, FindCommentMarks(head).fileRules);
+  EXPECT_EQ(FindCommentMarks(head, nullptr, false).headLines, FindCommentMarks(head).headLines);
 }
 
 // The sink marks what a comment accepts and counts the rest; a UTF-16
