@@ -130,6 +130,17 @@ std::string_view TrimBlanks(std::string_view s);
 // Takes `word` (upper case) off the front of `s`, in any case.
 bool TakeWord(std::string_view& s, std::string_view word);
 
+// Whether `word` is `upper` (upper case) in any case. Inline: the fixes'
+// model asks it several times a line.
+inline bool IsWord(std::string_view word, std::string_view upper) {
+  if (word.size() != upper.size()) return false;
+  for (std::size_t i = 0; i < word.size(); ++i) {
+    const char c = word[i];
+    if ((c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c) != upper[i]) return false;
+  }
+  return true;
+}
+
 // Whether what the rules read of a line's start (its indentation, first
 // word and what follows it, a second word and the start of a third) lies
 // well within `head`, the first bytes of a long line, kLinePadding readable

@@ -27,14 +27,6 @@ std::size_t SkipBlanks(std::string_view s, std::size_t at) {
   return at;
 }
 
-// Whether `word` is `upper` in any case.
-bool IsWordOf(std::string_view word, std::string_view upper) {
-  if (word.size() != upper.size()) return false;
-  for (std::size_t i = 0; i < word.size(); ++i)
-    if ((word[i] >= 'a' && word[i] <= 'z' ? static_cast<char>(word[i] - 'a' + 'A') : word[i]) != upper[i]) return false;
-  return true;
-}
-
 // A plain variable name: letters, digits and '_', not starting with a digit
 // (an all-digit name is a command-line parameter, which an expression reads
 // as a number), and none of the words expressions or control flow take.
@@ -47,7 +39,7 @@ bool IsPlainName(std::string_view name) {
       "UNTIL", "RETURN", "BREAK", "CONTINUE", "GOTO", "GOSUB", "GLOBAL", "LOCAL", "STATIC", "TRY",
       "CATCH", "FINALLY", "THROW", "SWITCH", "CASE", "CLASS", "NEW"};
   return std::none_of(std::begin(kWords), std::end(kWords),
-                      [&](std::string_view word) { return IsWordOf(name, word); });
+                      [&](std::string_view word) { return IsWord(name, word); });
 }
 
 std::string_view WordAt(std::string_view s, std::size_t at) {
@@ -209,7 +201,7 @@ bool LooksLikeCondition(std::string_view v) {
       ++i;
       continue;
     }
-    if (IsWordOf(word, "AND") || IsWordOf(word, "OR") || IsWordOf(word, "NOT")) return true;
+    if (IsWord(word, "AND") || IsWord(word, "OR") || IsWord(word, "NOT")) return true;
     i += word.size();
   }
   return false;

@@ -101,14 +101,6 @@ bool IsBuiltIn(std::string_view upper) {
   return names.count(upper) != 0;
 }
 
-// Whether `word` is `upper` in any case.
-bool IsWord(std::string_view word, std::string_view upper) {
-  if (word.size() != upper.size()) return false;
-  for (std::size_t i = 0; i < word.size(); ++i)
-    if ((IsLetter(word[i]) ? word[i] & ~0x20 : word[i]) != upper[i]) return false;
-  return true;
-}
-
 // Names of functions called are compared in a buffer of this size; v1's
 // names take up to 253 characters (Variables page), longer ones are rare.
 constexpr std::size_t kLongestName = 64;
@@ -339,16 +331,6 @@ bool IsSimpleStatement(std::string_view statement) {
   return true;
 }
 
-bool InCommentBlock(std::string_view trimmed, bool& inBlock) {
-  if (inBlock) {
-    if (trimmed.starts_with("*/") || trimmed.ends_with("*/")) inBlock = false;
-    return true;
-  }
-  if (!trimmed.starts_with("/*")) return false;
-  inBlock = !trimmed.ends_with("*/") || trimmed.size() < 4;
-  return true;
-}
-
 ScriptModel ReadScriptModel(std::string_view text) {
   ScriptModel m;
   m.checkedLines = 0;
@@ -371,9 +353,7 @@ ScriptModel ReadScriptModel(std::string_view text) {
     if (in == Section) {
       ml.kind = LineKind::Section;
       if (!trimmed.empty() && trimmed[0] == ')') in = Code;
-    } else if (bool open = in == Comment;
-               (open || (trimmed.size() >= 2 && trimmed[0] == '/' && trimmed[1] == '*')) &&
-               InCommentBlock(trimmed, open)) {
+    } else if (bool open = in == Comment; InCommentBlock(trimmed, open)) {
       ml.kind = LineKind::CommentBlock;
       in = open ? Comment : Code;
     } else if (const std::string_view statement =

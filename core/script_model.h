@@ -79,7 +79,16 @@ bool CallsALibrary(std::string_view text, const ScriptModel& model);
 // "/*" opens one, and the line that starts or ends with "*/" closes it.
 // Returns whether the line, its blanks trimmed, belongs to one; `inBlock`
 // tells, before and after, whether one is open.
-bool InCommentBlock(std::string_view trimmed, bool& inBlock);
+// Inline: it is asked of every line of the model.
+inline bool InCommentBlock(std::string_view trimmed, bool& inBlock) {
+  if (inBlock) {
+    if (trimmed.starts_with("*/") || trimmed.ends_with("*/")) inBlock = false;
+    return true;
+  }
+  if (!trimmed.starts_with("/*")) return false;
+  inBlock = !trimmed.ends_with("*/") || trimmed.size() < 4;
+  return true;
+}
 
 // Whether a statement (blanks around it trimmed, without its comment) is a
 // hotkey, a hotstring or a label.
