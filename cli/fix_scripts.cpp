@@ -37,11 +37,12 @@ FixTotals FixScripts(const std::vector<ScriptToCheck>& scripts, bool unsafe, boo
     for (const ScriptToCheck& script : scripts) add(script);
   };
   // A script fixed alone has the cores that jobs beyond one would take:
-  // its model is read as it is checked, the lines of its diff's two texts
-  // side by side.
-  const bool alongside = jobs > 1 && scripts.size() == 1;
+  // its model is read on them as it is checked, the lines of its diff's
+  // two texts side by side.
+  const int threads = scripts.size() == 1 ? jobs : 1;
+  const bool alongside = threads > 1;
   const CheckOne fixOne = [&](const ScriptToCheck& script, ScriptSink& sink) {
-    const ScriptFixes fixes = FixScript({script.path}, script.plan, unsafe, files, alongside);
+    const ScriptFixes fixes = FixScript({script.path}, script.plan, unsafe, files, threads);
     const auto failed = [&] {
       std::lock_guard<std::mutex> lock(totalsLock);
       totals.failed = true;

@@ -71,7 +71,7 @@ namespace {
 // The fixes of `text`, in passes: the fixes taken, and the text they make
 // in `after` (left empty when none was taken).
 std::vector<Fix> FixInPasses(std::string_view text, const std::string& path, const ScriptPlan& plan, bool unsafe,
-                             std::string& after, bool alongside = false) {
+                             std::string& after, int threads = 1) {
   std::vector<Fix> applied;
   std::string_view current = text;
   // Every rule is checked, so that the same check tells whether a fix
@@ -86,9 +86,11 @@ std::vector<Fix> FixInPasses(std::string_view text, const std::string& path, con
     const std::shared_ptr<AcceptedFindings> baseline = plan.baseline ? plan.baseline->ForAnotherCheck() : nullptr;
     everyRule.baseline = baseline.get();
     // The model does not depend on the findings: it is read as the text is
-    // checked, on a thread of its own.
+    // checked, on the threads the check leaves.
+    const bool alongside = threads > 1;
     std::future<ScriptModel> model;
-    if (alongside) model = std::async(std::launch::async, [current] { return ReadScriptModel(current); });
+    if (alongside)
+      model = std::async(std::launch::async, [current, threads] { return ReadScriptModel(current, threads - 1); });
     const ScriptResult result = CheckOneScript({path, current}, everyRule, found);
     if (result.skipped != ScriptResult::Skipped::No || found.reported.empty()) break;
     std::vector<HeldLine> lines;
@@ -156,7 +158,7 @@ ScriptFixes FixScriptText(std::string_view text, const std::string& path, const 
 }
 
 ScriptFixes FixScript(const ScriptInput& input, const ScriptPlan& plan, bool unsafe, ScriptFiles& files,
-                      bool alongside) {
+                      int threads) {
   if (input.text) return FixScriptText(*input.text, input.path, plan, unsafe);
   ScriptFixes out;
   // Code that a v2 script includes is v2's; the walk says it left it alone.
@@ -185,7 +187,7 @@ ScriptFixes FixScript(const ScriptInput& input, const ScriptPlan& plan, bool uns
     out.note = LeftAlone(input.path, plan);
   } else {
     std::string fixed;
-    out.applied = FixInPasses(text, input.path, plan, unsafe, fixed, alongside);
+    out.applied = FixInPasses(text, input.path, plan, unsafe, fixed, threads);
     // With nothing to mend, a script its rewrite would not give back is
     // no failure.
     if (!comesBack && out.Changed()) {

@@ -32,11 +32,11 @@ struct ScriptFixes {
 // they were: the encoding, its byte order mark and the line ends (a new line
 // takes the line end of the line it is made from). A UTF-16 script that its
 // UTF-8 form cannot give back byte for byte is left alone, with a message.
-// With `alongside`, what the fixes know of the script (its model) is read
-// on a thread of its own while the script is checked: for a run that has
-// a core to spare.
+// With `threads` above one, what the fixes know of the script (its model)
+// is read on the others while the script is checked: for a run that has
+// cores to spare.
 ScriptFixes FixScript(const ScriptInput& input, const ScriptPlan& plan, bool unsafe,
-                      ScriptFiles& files = SystemFiles(), bool alongside = false);
+                      ScriptFiles& files = SystemFiles(), int threads = 1);
 
 // Fixes a script's text as the rules read it (an editor's document),
 // `path` being the file it stands for.

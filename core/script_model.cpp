@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <future>
 #include <array>
 #include <optional>
 #include <string>
@@ -176,9 +177,9 @@ BlockNames NameMask(const char* p) {
 // The words a context looks for, in every word of the text. Words end at
 // line ends, which are no name bytes, so the text is read 64 bytes at a
 // time and only the starts of words that may be one are looked at.
-void NoteWords(std::string_view text, ScriptContext& context) {
+void NoteWords(std::string_view text, std::size_t from, ScriptContext& context) {
   // A byte order mark is no part of line 1 (LineBytes).
-  const std::size_t from = text.starts_with("\xEF\xBB\xBF") ? 3 : 0;
+  if (from == 0 && text.starts_with("\xEF\xBB\xBF")) from = 3;
   std::uint64_t before = 0;  // whether the byte before the block is a name byte
   for (std::size_t base = from; base < text.size(); base += kBlock) {
     char room[kBlock];
@@ -331,31 +332,47 @@ bool IsSimpleStatement(std::string_view statement) {
   return true;
 }
 
-ScriptModel ReadScriptModel(std::string_view text) {
-  ScriptModel m;
-  m.checkedLines = 0;
-  m.lines = SplitHeldLines(text, false);
-  const std::size_t ctrlZ = text.find('\x1a');
-  m.model.assign(m.lines.size(), {});
+namespace {
+
+// Where the reading of a script's lines stands between two of them.
+struct ReadState {
   enum { Code, Section, Comment } in = Code;
-  std::optional<std::size_t> lastCode;  // the last line with a statement
   bool inClass = false, opened = false;  // in a class, and past its opening brace
-  std::int64_t classDepth = 0;
+  std::int64_t classDepth = 0;           // read only in a class, which sets it first
+  // As at the script's start: in code, in no class.
+  bool Fresh() const { return in == Code && !inClass; }
+};
+
+// What the reading of a run of lines leaves for the lines after it.
+struct ReadOut {
+  ReadState end;
+  std::optional<std::size_t> lastCode;  // the run's last line with a statement, or the one before it
+  bool joinsAbove = false;              // a line joins a statement above, before the run has one
+  bool ownTrim = false;
+};
+
+// Reads lines [from, to) of `m` into m.model[from, to), from `state` and
+// the last line with a statement before them, which the first line that
+// joins the one above marks; without it, no line outside the run is
+// written, and `joinsAbove` tells.
+ReadOut ReadLines(std::string_view text, ScriptModel& m, std::size_t from, std::size_t to, std::size_t ctrlZ,
+                  ReadState state, std::optional<std::size_t> lastCode) {
+  ReadOut out;
   // Each line's first ';' and ':' are found by one pass over the text each.
   ByteCursor semicolons(text, ';'), colons(text, ':');
   const auto offset = [&](std::string_view part) { return static_cast<std::size_t>(part.data() - text.data()); };
-  for (std::size_t i = 0; i < m.lines.size(); ++i) {
+  for (std::size_t i = from; i < to; ++i) {
     const HeldLine& line = m.lines[i];
     const std::string_view raw = LineBytes(text, line);
     ModelLine& ml = m.model[i];
     const bool pastCtrlZ = ctrlZ != std::string_view::npos && line.next > ctrlZ;
     const std::string_view trimmed = TrimBlanks(raw);
-    if (in == Section) {
+    if (state.in == ReadState::Section) {
       ml.kind = LineKind::Section;
-      if (!trimmed.empty() && trimmed[0] == ')') in = Code;
-    } else if (bool open = in == Comment; InCommentBlock(trimmed, open)) {
+      if (!trimmed.empty() && trimmed[0] == ')') state.in = ReadState::Code;
+    } else if (bool open = state.in == ReadState::Comment; InCommentBlock(trimmed, open)) {
       ml.kind = LineKind::CommentBlock;
-      in = open ? Comment : Code;
+      state.in = open ? ReadState::Comment : ReadState::Code;
     } else if (const std::string_view statement =
                    NormaliseLineAt(trimmed, semicolons.From(offset(trimmed)) - offset(trimmed));
                !statement.empty()) {
@@ -365,16 +382,17 @@ ScriptModel ReadScriptModel(std::string_view text) {
       // A class's body takes declarations, not statements: what v1 makes
       // of a legacy line there is not ours to guess, so the class is left
       // alone to its closing brace.
-      if (IsWord(word, "CLASS") && statement.size() > 5 && IsBlank(statement[5])) classDepth = 0, inClass = true;
-      if (inClass) {
+      if (IsWord(word, "CLASS") && statement.size() > 5 && IsBlank(statement[5]))
+        state.classDepth = 0, state.inClass = true;
+      if (state.inClass) {
         ml.kind = LineKind::Class;
         bool quoted = false;
         for (const char b : statement) {
           if (b == '"') quoted = !quoted;
-          else if (!quoted && b == '{') ++classDepth, opened = true;
-          else if (!quoted && b == '}') --classDepth;
+          else if (!quoted && b == '{') ++state.classDepth, state.opened = true;
+          else if (!quoted && b == '}') --state.classDepth;
         }
-        if (opened && classDepth <= 0) inClass = opened = false;
+        if (state.opened && state.classDepth <= 0) state.inClass = state.opened = false;
       } else {
         // A line that starts with an operator or a comma is joined to the
         // line above (Scripts page, continuation): a hotkey or hotstring
@@ -387,20 +405,77 @@ ScriptModel ReadScriptModel(std::string_view text) {
         if (joins) {
           ml.joined = true;
           if (lastCode) m.model[*lastCode].joined = true;
-          if (c == '(') in = Section;
+          else out.joinsAbove = true;
+          if (c == '(') state.in = ReadState::Section;
         }
         // The statement is trimmed already: no blank starts it, no byte
         // below 33 ends it.
         ml.ownsNext = !label && OwnsNextTrimmed(statement, word);
         // Trim( first on a line may define the function, or call it: a
         // definition would stand for the built-in one.
-        if (IsWord(word, "TRIM") && statement.size() > 4 && statement[4] == '(') m.context.ownTrim = true;
+        if (IsWord(word, "TRIM") && statement.size() > 4 && statement[4] == '(') out.ownTrim = true;
       }
       lastCode = i;
     }
     if (pastCtrlZ) ml.kind = LineKind::PastCtrlZ;
   }
-  NoteWords(text, m.context);
+  out.end = state;
+  out.lastCode = lastCode;
+  return out;
+}
+
+}  // namespace
+
+ScriptModel ReadScriptModel(std::string_view text, int threads, std::size_t linesAPiece) {
+  ScriptModel m;
+  m.checkedLines = 0;
+  m.lines = SplitHeldLines(text, false);
+  const std::size_t ctrlZ = text.find('\x1a');
+  m.model.assign(m.lines.size(), {});
+  // The lines in pieces, read side by side, each as if the script started
+  // there; a piece that starts in a section, a comment block or a class is
+  // read again, once the pieces before it are, from where they leave off.
+  const std::size_t pieces = std::clamp<std::size_t>(m.lines.size() / std::max<std::size_t>(linesAPiece, 1), 1,
+                                                     static_cast<std::size_t>(std::max(threads, 1)));
+  std::vector<std::size_t> firstLine(pieces + 1);
+  for (std::size_t k = 0; k <= pieces; ++k) firstLine[k] = m.lines.size() * k / pieces;
+  std::vector<ReadOut> outs(pieces);
+  std::vector<ScriptContext> words(pieces);
+  const auto readPiece = [&](std::size_t k) {
+    outs[k] = ReadLines(text, m, firstLine[k], firstLine[k + 1], ctrlZ, {}, std::nullopt);
+    // The words of the piece's bytes: no word runs over a line's end.
+    const std::size_t to = firstLine[k + 1] < m.lines.size() ? m.lines[firstLine[k + 1]].start : text.size();
+    NoteWords(text.substr(0, to), k == 0 ? 0 : m.lines[firstLine[k]].start, words[k]);
+  };
+  {
+    std::vector<std::future<void>> side;
+    for (std::size_t k = 1; k < pieces; ++k) side.push_back(std::async(std::launch::async, readPiece, k));
+    readPiece(0);
+    for (std::future<void>& piece : side) piece.get();
+  }
+  ReadState state = outs[0].end;
+  std::optional<std::size_t> lastCode = outs[0].lastCode;
+  for (std::size_t k = 1; k < pieces; ++k) {
+    ReadOut& out = outs[k];
+    if (!state.Fresh()) {
+      // Read again from the state the lines before leave, which the
+      // first reading did not know: no line of the piece is joined above
+      // but through `lastCode`, which this reading is given.
+      std::fill(m.model.begin() + firstLine[k], m.model.begin() + firstLine[k + 1], ModelLine{});
+      out = ReadLines(text, m, firstLine[k], firstLine[k + 1], ctrlZ, state, lastCode);
+    } else if (out.joinsAbove && lastCode) {
+      m.model[*lastCode].joined = true;
+    }
+    state = out.end;
+    if (out.lastCode) lastCode = out.lastCode;
+  }
+  for (std::size_t k = 0; k < pieces; ++k) {
+    ScriptContext& c = m.context;
+    const ScriptContext& w = words[k];
+    c.autoTrim |= w.autoTrim, c.stringCaseSense |= w.stringCaseSense, c.syntaxDirectives |= w.syntaxDirectives;
+    c.include |= w.include, c.binaryData |= w.binaryData;
+    c.ownTrim |= w.ownTrim || outs[k].ownTrim;
+  }
   // The checker's lines stop at a Ctrl-Z; one that starts a line adds none.
   if (ctrlZ != std::string_view::npos) {
     while (m.checkedLines < m.lines.size() && m.lines[m.checkedLines].start < ctrlZ) ++m.checkedLines;

@@ -66,9 +66,15 @@ inline std::string_view LineBytes(std::string_view text, const HeldLine& line) {
   return raw;
 }
 
+// Lines of a script that a thread of their own reads for the model: about
+// 2.4 MB of a public script's lines, some milliseconds' work, which a
+// thread's start costs a hundredth of.
+inline constexpr std::size_t kModelLinesAPiece = std::size_t{1} << 16;
+
 // Reads `text` (as the rules read it: UTF-16 decoded; a UTF-8 byte order
-// mark on line 1 is no part of the line) into its model.
-ScriptModel ReadScriptModel(std::string_view text);
+// mark on line 1 is no part of the line) into its model; on up to
+// `threads` threads, each taking a piece of at least `linesAPiece` lines.
+ScriptModel ReadScriptModel(std::string_view text, int threads = 1, std::size_t linesAPiece = kModelLinesAPiece);
 
 // Whether the script calls a function that it does not define and v1 does
 // not build in: v1 includes it from a library, whose settings are not seen

@@ -100,4 +100,40 @@ TEST(ScriptModel, CallsOfALibrary) {
   for (const auto& c : kCases) EXPECT_EQ(CallsALibrary(c.text, ReadScriptModel(c.text)), c.library) << c.text;
 }
 
+// A large script's model is read in pieces side by side, each as if the
+// script started there: pieces of one line and up, so that a piece starts
+// at every line of each case, read as the whole script is read at once.
+TEST(ScriptModel, ReadInPiecesAsInOne) {
+  const std::string kCases[] = {
+      "/*\nx = 1\n\nif x\n*/\nif x\ny = 2\n",                       // a comment block
+      "x := \"\n(\nif a\n, b\n)\nif y\nz = 1\n",                 // a continuation section
+      "class A {\n  x = \"{\"\n  m() {\n  }\n}\nif x\n  y = 1\n", // a class, braces in quotes
+      "class B\n{\n}\n",
+      "x := 1\n\n; c\n. y\nand z\n",                               // joined across blank and comment lines
+      "\n. y\nz := 1\n|| w\n",                                     // joined with no statement above
+      "\xEF\xBB\xBF/*\nAutoTrim\n*/\nif x\n\x1a\nStringCaseSense, On\n",
+      "x = 1\n\xEF\xBB\xBF" "AutoTrim\nFileRead, v, *c a\nTrim(a) {\n}\n",  // a mark past line 1 is name bytes
+      "if x\r  y = 1\rtry\r\n/*\r*/\r\n#Include a.ahk\r\n^j::\r\nreturn",
+      "a\n(\n(\n)\nb\n/*\n/*\n*/\nc\n",
+  };
+  const auto same = [](const ScriptModel& a, const ScriptModel& b) {
+    if (a.lines.size() != b.lines.size() || a.checkedLines != b.checkedLines) return false;
+    for (std::size_t i = 0; i < a.lines.size(); ++i) {
+      const ModelLine &x = a.model[i], &y = b.model[i];
+      if (a.lines[i].start != b.lines[i].start || x.kind != y.kind || x.joined != y.joined || x.ownsNext != y.ownsNext)
+        return false;
+    }
+    const ScriptContext &c = a.context, &d = b.context;
+    return c.autoTrim == d.autoTrim && c.stringCaseSense == d.stringCaseSense && c.syntaxDirectives == d.syntaxDirectives &&
+           c.include == d.include && c.ownTrim == d.ownTrim && c.binaryData == d.binaryData;
+  };
+  for (const std::string& text : kCases) {
+    const ScriptModel whole = ReadScriptModel(text);
+    for (int threads = 2; threads <= 9; ++threads)
+      for (const std::size_t linesAPiece : {1, 2, 3})
+        EXPECT_TRUE(same(ReadScriptModel(text, threads, linesAPiece), whole))
+            << text << " on " << threads << " threads, " << linesAPiece << " lines a piece";
+  }
+}
+
 }  // namespace
