@@ -4,6 +4,8 @@
 // diff of the two is empty only when nothing changed. After the safe fixes,
 // the script reads as the same statements: each line the same kind of line,
 // owning the next statement where it did, in a script that holds the same.
+// The model read in pieces of a few lines side by side is the model read
+// at once.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -17,6 +19,17 @@ namespace {
 
 void Require(bool ok) {
   if (!ok) std::abort();
+}
+
+bool SameModel(const ScriptModel& was, const ScriptModel& is) {
+  if (was.lines.size() != is.lines.size() || was.checkedLines != is.checkedLines) return false;
+  for (std::size_t i = 0; i < was.model.size(); ++i)
+    if (was.model[i].kind != is.model[i].kind || was.model[i].joined != is.model[i].joined ||
+        was.model[i].ownsNext != is.model[i].ownsNext)
+      return false;
+  const ScriptContext &a = was.context, &b = is.context;
+  return a.autoTrim == b.autoTrim && a.stringCaseSense == b.stringCaseSense && a.include == b.include &&
+         a.syntaxDirectives == b.syntaxDirectives && a.ownTrim == b.ownTrim && a.binaryData == b.binaryData;
 }
 
 void FixAndCheck(std::string_view script, std::int32_t tabWidth, bool unsafe) {
@@ -53,15 +66,7 @@ void FixAndCheck(std::string_view script, std::int32_t tabWidth, bool unsafe) {
 
   if (unsafe) return;
   const ScriptModel was = ReadScriptModel(script), is = ReadScriptModel(fixed.text);
-  Require(was.lines.size() == is.lines.size() && was.checkedLines == is.checkedLines);
-  for (std::size_t i = 0; i < was.model.size(); ++i) {
-    Require(was.model[i].kind == is.model[i].kind);
-    Require(was.model[i].joined == is.model[i].joined);
-    Require(was.model[i].ownsNext == is.model[i].ownsNext);
-  }
-  const ScriptContext &a = was.context, &b = is.context;
-  Require(a.autoTrim == b.autoTrim && a.stringCaseSense == b.stringCaseSense && a.include == b.include &&
-          a.syntaxDirectives == b.syntaxDirectives && a.ownTrim == b.ownTrim && a.binaryData == b.binaryData);
+  Require(SameModel(was, is));
   Require(CallsALibrary(script, was) == CallsALibrary(fixed.text, is));
 }
 
@@ -71,6 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size < 1) return 0;
   const std::int32_t tabWidth = static_cast<std::int32_t>(data[0] % 10) - 1;
   const std::string_view script(reinterpret_cast<const char*>(data) + 1, size - 1);
+  Require(SameModel(ReadScriptModel(script), ReadScriptModel(script, 4, 1 + data[0] % 3)));
   FixAndCheck(script, tabWidth, false);
   FixAndCheck(script, tabWidth, true);
   return 0;
