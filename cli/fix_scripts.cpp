@@ -40,7 +40,6 @@ FixTotals FixScripts(const std::vector<ScriptToCheck>& scripts, bool unsafe, boo
   // its model is read on them as it is checked, the lines of its diff's
   // two texts side by side.
   const int threads = scripts.size() == 1 ? jobs : 1;
-  const bool alongside = threads > 1;
   const CheckOne fixOne = [&](const ScriptToCheck& script, ScriptSink& sink) {
     const ScriptFixes fixes = FixScript({script.path}, script.plan, unsafe, files, threads);
     const auto failed = [&] {
@@ -77,7 +76,7 @@ FixTotals FixScripts(const std::vector<ScriptToCheck>& scripts, bool unsafe, boo
     } else if (fixes.Changed()) {
       if (diff) {
         sink.AddLine(
-            UnifiedDiff(PatchPath(script.path, workingDirectory), fixes.before.Text(), fixes.after.Text(), alongside));
+            UnifiedDiff(PatchPath(script.path, workingDirectory), fixes.before.Text(), fixes.after.Text(), threads));
       } else if (const std::string error = WriteFixedScript(script.path, fixes, files); !error.empty()) {
         sink.ShowMessage(error);
         return failed();

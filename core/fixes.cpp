@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <bit>
+#include <future>
 #include <initializer_list>
+#include <iterator>
+#include <mutex>
 #include <optional>
 #include <tuple>
 
@@ -211,14 +214,19 @@ bool LooksLikeCondition(std::string_view v) {
 constexpr const char* kIncludedSyntax =
     " (may change what it does: an #Include'd file may change its settings or what ` % and ; mean)";
 
+// Whether the script calls a library's function, looked at once for all
+// the finders of one script, by the first fix that asks.
+struct LibraryLook {
+  std::once_flag once;
+  bool calls = false;
+};
+
 class FixFinder {
  public:
-  FixFinder(std::string_view text, ScriptModel model, std::int32_t tabWidth, bool titles)
-      : text_(text), tabWidth_(tabWidth), titles_(titles), script_(std::move(model)), lines_(script_.lines),
-        unit_(IndentUnit(text, lines_, tabWidth)) {
-  }
-
-  std::vector<Line> TakeLines() { return std::move(script_.lines); }
+  FixFinder(std::string_view text, const ScriptModel& model, std::int32_t tabWidth, bool titles,
+            const std::string& unit, LibraryLook& library)
+      : text_(text), tabWidth_(tabWidth), titles_(titles), script_(model), lines_(script_.lines), unit_(unit),
+        library_(library) {}
 
   void Add(const FindingAt& target, std::vector<Fix>& out) {
     // Under other comment, escape or reference characters, no line reads
@@ -251,8 +259,8 @@ class FixFinder {
   // "=" never case-sensitively.
   bool CaseKnown() { return !script_.context.stringCaseSense && !script_.context.include && !LibraryCall(); }
   bool LibraryCall() {
-    if (!libraryCall_) libraryCall_ = CallsALibrary(text_, script_);
-    return *libraryCall_;
+    std::call_once(library_.once, [this] { library_.calls = CallsALibrary(text_, script_); });
+    return library_.calls;
   }
   bool Alone(std::size_t i) const { return i >= script_.checkedLines || script_.model[i].Alone(); }
   // The offset of the line's first byte after a byte order mark.
@@ -619,10 +627,10 @@ class FixFinder {
   std::string_view text_;
   std::int32_t tabWidth_;
   bool titles_;
-  ScriptModel script_;
+  const ScriptModel& script_;
   const std::vector<Line>& lines_;
-  std::string unit_;
-  std::optional<bool> libraryCall_;  // found at the first fix that asks
+  const std::string& unit_;
+  LibraryLook& library_;
 };
 
 // Findings as (line, rule).
@@ -736,57 +744,63 @@ class SpanTree {
 
 // The text with `fixes` applied, and for each of its lines the line of the
 // original it comes from (a line a fix made comes from the fix's line).
-struct Applied {
+// The text the edits make, and where its pieces come from.
+struct Edited {
   std::string text;
-  std::vector<std::int64_t> origin;  // origin[new line - 1] = original line
-};
-
-Applied ApplyEdits(std::string_view text, const std::vector<Line>& oldLines,
-                   const std::vector<Fix*>& fixes) {
-  std::vector<const FixEdit*> edits;
-  for (const Fix* fix : fixes)
-    for (const FixEdit& edit : fix->edits) edits.push_back(&edit);
-  const auto byOffset = [](const FixEdit* a, const FixEdit* b) { return a->offset < b->offset; };
-  if (!std::is_sorted(edits.begin(), edits.end(), byOffset)) std::stable_sort(edits.begin(), edits.end(), byOffset);
-  // Pieces of the new text: copied from [origin, ...) or written by an edit at origin.
+  // Pieces of the new text: copied from [origin, ...) or written by an
+  // edit at origin.
   struct Piece {
     std::size_t at, origin;
     bool copied;
   };
   std::vector<Piece> pieces;
-  Applied out;
+  std::size_t made = 0;  // line ends the edits write
+};
+
+Edited EditedText(std::string_view text, const std::vector<Fix*>& fixes) {
+  std::vector<const FixEdit*> edits;
+  for (const Fix* fix : fixes)
+    for (const FixEdit& edit : fix->edits) edits.push_back(&edit);
+  const auto byOffset = [](const FixEdit* a, const FixEdit* b) { return a->offset < b->offset; };
+  if (!std::is_sorted(edits.begin(), edits.end(), byOffset)) std::stable_sort(edits.begin(), edits.end(), byOffset);
+  Edited out;
   std::size_t grown = 0;
   for (const FixEdit* edit : edits) grown += edit->text.size();
   out.text.reserve(text.size() + grown);
   std::size_t from = 0;
   for (const FixEdit* edit : edits) {
-    pieces.push_back({out.text.size(), from, true});
+    out.pieces.push_back({out.text.size(), from, true});
     out.text.append(text.substr(from, edit->offset - from));
-    pieces.push_back({out.text.size(), edit->offset, false});
+    out.pieces.push_back({out.text.size(), edit->offset, false});
     out.text += edit->text;
     from = edit->offset + edit->length;
+    out.made += static_cast<std::size_t>(
+        std::count_if(edit->text.begin(), edit->text.end(), [](char c) { return c == '\n' || c == '\r'; }));
   }
-  pieces.push_back({out.text.size(), from, true});
+  out.pieces.push_back({out.text.size(), from, true});
   out.text.append(text.substr(from));
+  return out;
+}
 
+// For each line of the edited text, the line of the original it comes
+// from: origin[new line - 1] = original line.
+std::vector<std::int64_t> Origins(const Edited& edited, const std::vector<Line>& oldLines) {
   // The new lines' starts come in order, and so do the offsets they come
   // from: the old line is found by going on from the last one.
   std::size_t piece = 0, old = 0;
+  const std::vector<Edited::Piece>& pieces = edited.pieces;
+  std::vector<std::int64_t> origin;
   // A line the edits make comes with a line end of its own.
-  std::size_t made = 0;
-  for (const FixEdit* edit : edits)
-    made += static_cast<std::size_t>(std::count_if(edit->text.begin(), edit->text.end(),
-                                                   [](char c) { return c == '\n' || c == '\r'; }));
-  out.origin.reserve(oldLines.size() + made + 1);
-  HeldLineCursor cursor(out.text);
+  origin.reserve(oldLines.size() + edited.made + 1);
+  HeldLineCursor cursor(edited.text);
   for (Line line{}; cursor.Next(line);) {
     while (piece + 1 < pieces.size() && pieces[piece + 1].at <= line.start) ++piece;
-    const Piece& p = pieces[piece];
+    const Edited::Piece& p = pieces[piece];
     const std::size_t offset = p.copied ? p.origin + (line.start - p.at) : p.origin;
     while (old < oldLines.size() && oldLines[old].start <= offset) ++old;
-    out.origin.push_back(static_cast<std::int64_t>(old));
+    origin.push_back(static_cast<std::int64_t>(old));
   }
-  return out;
+  return origin;
 }
 
 }  // namespace
@@ -805,18 +819,42 @@ std::vector<Fix> FixesFor(std::string_view text, const std::vector<FindingAt>& t
 }
 
 std::vector<Fix> FixesFor(std::string_view text, ScriptModel model, const std::vector<FindingAt>& targets,
-                          std::int32_t tabWidth, std::vector<HeldLine>* lines, bool titles) {
-  FixFinder finder(text, std::move(model), tabWidth, titles);
-  std::vector<Fix> fixes;
-  // About one fix a finding: a few have two.
-  fixes.reserve(targets.size() + targets.size() / 8);
-  for (const FindingAt& target : targets) finder.Add(target, fixes);
-  if (lines) *lines = finder.TakeLines();
+                          std::int32_t tabWidth, std::vector<HeldLine>* lines, bool titles, int threads) {
+  const std::string unit = IndentUnit(text, model.lines, tabWidth);
+  LibraryLook library;
+  // The findings in pieces, side by side, each piece's fixes in its
+  // findings' order, the pieces in theirs: the same fixes in the same order
+  // as one pass gives, since a finding's fixes depend on nothing but the
+  // script.
+  const std::size_t pieces = std::clamp<std::size_t>(targets.size() / kFindingsAPiece, 1,
+                                                     static_cast<std::size_t>(std::max(threads, 1)));
+  std::vector<std::vector<Fix>> found(pieces);
+  const auto findPiece = [&](std::size_t k) {
+    FixFinder finder(text, model, tabWidth, titles, unit, library);
+    const std::size_t from = targets.size() * k / pieces, to = targets.size() * (k + 1) / pieces;
+    // About one fix a finding: a few have two.
+    found[k].reserve((to - from) + (to - from) / 8);
+    for (std::size_t i = from; i < to; ++i) finder.Add(targets[i], found[k]);
+  };
+  {
+    std::vector<std::future<void>> side;
+    for (std::size_t k = 1; k < pieces; ++k) side.push_back(std::async(std::launch::async, findPiece, k));
+    findPiece(0);
+    for (std::future<void>& piece : side) piece.get();
+  }
+  std::vector<Fix> fixes = std::move(found[0]);
+  if (pieces > 1) {
+    std::size_t all = 0;
+    for (const std::vector<Fix>& piece : found) all += piece.size();
+    fixes.reserve(all);
+    for (std::size_t k = 1; k < pieces; ++k) std::move(found[k].begin(), found[k].end(), std::back_inserter(fixes));
+  }
+  if (lines) *lines = std::move(model.lines);
   return fixes;
 }
 
 FixedText ApplyFixes(std::string_view text, std::vector<Fix> fixes, std::int32_t tabWidth,
-                     const std::vector<FindingAt>* found, const std::vector<HeldLine>* split) {
+                     const std::vector<FindingAt>* found, const std::vector<HeldLine>* split, int threads) {
   // In the findings' order; of a finding's fixes, the first that fits.
   const auto byLine = [](const Fix& a, const Fix& b) { return a.line < b.line; };
   if (!std::is_sorted(fixes.begin(), fixes.end(), byLine)) std::stable_sort(fixes.begin(), fixes.end(), byLine);
@@ -889,15 +927,21 @@ FixedText ApplyFixes(std::string_view text, std::vector<Fix> fixes, std::int32_t
   if (!split && !taken.empty()) own = SplitHeldLines(text);
   const std::vector<Line>& lines = split ? *split : own;
   while (!taken.empty()) {
-    Applied applied = ApplyEdits(text, lines, taken);
+    Edited applied = EditedText(text, taken);
+    // The text is checked as its lines' origins are found, when there are
+    // threads for both.
+    std::future<std::vector<FindingAt>> checked;
+    if (threads > 1)
+      checked = std::async(std::launch::async, [&applied, tabWidth] { return FindingsIn(applied.text, tabWidth); });
+    const std::vector<std::int64_t> origins = Origins(applied, lines);
+    const std::vector<FindingAt> after = threads > 1 ? checked.get() : FindingsIn(applied.text, tabWidth);
     std::vector<int> expected = before;
     for (const Fix* fix : taken)
       if (int* left = countOf(expected, {fix->line, fix->rule})) --*left;
     std::vector<std::int64_t> unexplained;
-    for (const FindingAt& f : FindingsIn(applied.text, tabWidth)) {
-      const std::int64_t origin = f.line - 1 < static_cast<std::int64_t>(applied.origin.size())
-                                      ? applied.origin[f.line - 1]
-                                      : f.line;
+    for (const FindingAt& f : after) {
+      const std::int64_t origin =
+          f.line - 1 < static_cast<std::int64_t>(origins.size()) ? origins[f.line - 1] : f.line;
       int* left = countOf(expected, {origin, f.rule});
       if (left && *left > 0) --*left;
       else unexplained.push_back(origin);

@@ -49,9 +49,14 @@ struct FindingAt {
 // what offers them to a person reads them.
 std::vector<Fix> FixesFor(std::string_view text, const std::vector<FindingAt>& targets,
                           std::int32_t tabWidth, std::vector<HeldLine>* lines = nullptr, bool titles = true);
-// The same with the text's model read already: ReadScriptModel(text).
+// Findings whose fixes a thread of its own finds: some milliseconds' work.
+inline constexpr std::size_t kFindingsAPiece = 8192;
+
+// The same with the text's model read already: ReadScriptModel(text); on
+// up to `threads` threads, each taking at least kFindingsAPiece findings.
 std::vector<Fix> FixesFor(std::string_view text, ScriptModel model, const std::vector<FindingAt>& targets,
-                          std::int32_t tabWidth, std::vector<HeldLine>* lines = nullptr, bool titles = true);
+                          std::int32_t tabWidth, std::vector<HeldLine>* lines = nullptr, bool titles = true,
+                          int threads = 1);
 
 // The text after fixes, and the fixes it took.
 struct FixedText {
@@ -66,9 +71,11 @@ struct FixedText {
 // one it mends (found by checking the whole text again, as blocks read
 // across lines).
 // `before`, when given, is FindingsIn(text, tabWidth), found already;
-// `lines` the text's lines, split already.
+// `lines` the text's lines, split already. With `threads` above one, the
+// text the fixes make is checked on a thread of its own.
 FixedText ApplyFixes(std::string_view text, std::vector<Fix> fixes, std::int32_t tabWidth,
-                     const std::vector<FindingAt>* before = nullptr, const std::vector<HeldLine>* lines = nullptr);
+                     const std::vector<FindingAt>* before = nullptr, const std::vector<HeldLine>* lines = nullptr,
+                     int threads = 1);
 
 // Every finding of the checker in `text`, all pitfall rules, in report order.
 std::vector<FindingAt> FindingsIn(std::string_view text, std::int32_t tabWidth);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <bit>
+#include <charconv>
+#include <cstring>
 #include <future>
 #include <memory>
 #include <optional>
@@ -96,11 +98,12 @@ std::vector<Fix> FixInPasses(std::string_view text, const std::string& path, con
     std::vector<HeldLine> lines;
     // The fixes are taken, never offered: they need no titles.
     const std::int32_t tabWidth = plan.options.tabWidth;
-    std::vector<Fix> fixes = alongside ? FixesFor(current, model.get(), found.reported, tabWidth, &lines, false)
-                                       : FixesFor(current, found.reported, tabWidth, &lines, false);
+    std::vector<Fix> fixes = alongside
+                                 ? FixesFor(current, model.get(), found.reported, tabWidth, &lines, false, threads)
+                                 : FixesFor(current, found.reported, tabWidth, &lines, false);
     if (!unsafe) std::erase_if(fixes, [](const Fix& fix) { return !fix.safe; });
     if (fixes.empty()) break;
-    FixedText fixed = ApplyFixes(current, std::move(fixes), plan.options.tabWidth, &found.all, &lines);
+    FixedText fixed = ApplyFixes(current, std::move(fixes), plan.options.tabWidth, &found.all, &lines, threads);
     if (fixed.applied.empty()) break;
     if (applied.empty()) applied = std::move(fixed.applied);
     else for (Fix& fix : fixed.applied) applied.push_back(std::move(fix));
@@ -286,10 +289,62 @@ std::string HeaderName(const char* side, std::string_view path) {
 // What follows a last line without a line end, as diff writes it.
 constexpr std::string_view kNoNewline = "\n\\ No newline at end of file\n";
 
-void AppendDiffLine(std::string& out, char mark, std::string_view line) {
-  out += mark;
-  out.append(line);
-  if (line.empty() || line.back() != '\n') out.append(kNoNewline);
+// A change of a diff: a line of the text before taken out, or one of the
+// text after put in.
+struct Change {
+  char mark;  // '-' for a line of a taken out, '+' for one of b put in
+  std::size_t ai, bi;
+};
+
+// A hunk of a diff: a run of a's lines and one of b's.
+struct Hunk {
+  std::size_t first, last;     // its changes
+  std::size_t startA, startB;  // its first lines
+  std::size_t countA, countB;  // its lines in a and in b
+};
+
+// Hunks written by one thread: some milliseconds' work.
+constexpr std::size_t kHunksAPiece = 4096;
+
+// The line of a after a change.
+std::size_t NextA(const Change& c) { return c.mark == '-' ? c.ai + 1 : c.ai; }
+
+// A hunk as diff writes it, given to `put` piece by piece.
+template <typename Put>
+void WriteHunk(const Hunk& h, const std::vector<Change>& changes, const DiffLines& a, const DiffLines& b, Put&& put) {
+  const auto line = [&put](char mark, std::string_view text) {
+    put(std::string_view(&mark, 1));
+    put(text);
+    if (text.empty() || text.back() != '\n') put(kNoNewline);
+  };
+  // "-start,count": the count left out when it is 1, the start the line
+  // before the run when the run is empty.
+  const auto range = [&put](std::size_t start, std::size_t count) {
+    char digits[48];
+    char* end = std::to_chars(digits, digits + 20, count == 0 ? start : start + 1).ptr;
+    if (count != 1) {
+      *end++ = ',';
+      end = std::to_chars(end, end + 20, count).ptr;
+    }
+    put(std::string_view(digits, static_cast<std::size_t>(end - digits)));
+  };
+  put("@@ -");
+  range(h.startA, h.countA);
+  put(" +");
+  range(h.startB, h.countB);
+  put(" @@\n");
+  const Change& first = changes[h.first];
+  for (std::size_t n = h.startA; n < first.ai; ++n) line(' ', a[n]);
+  for (std::size_t m = h.first; m <= h.last; ++m) {
+    const Change& c = changes[m];
+    // The common lines since the change before.
+    if (m > h.first)
+      for (std::size_t n = NextA(changes[m - 1]); n < c.ai; ++n) line(' ', a[n]);
+    if (c.mark == '-') line('-', a[c.ai]);
+    else line('+', b[c.bi]);
+  }
+  // Context after, to the hunk's last line of a.
+  for (std::size_t n = NextA(changes[h.last]); n < h.startA + h.countA; ++n) line(' ', a[n]);
 }
 
 }  // namespace
@@ -307,7 +362,8 @@ std::string PatchPath(const std::string& path, const std::string& workingDirecto
   return first == std::string::npos ? names : names.substr(first);
 }
 
-std::string UnifiedDiff(const std::string& path, std::string_view before, std::string_view after, bool alongside) {
+std::string UnifiedDiff(const std::string& path, std::string_view before, std::string_view after, int threads) {
+  const bool alongside = threads > 1;
   if (before == after) return {};
   // The lines of the text after are found on a thread of its own, when
   // there is one to spare, as those of the text before are.
@@ -326,10 +382,6 @@ std::string UnifiedDiff(const std::string& path, std::string_view before, std::s
   // do not change in order, so a common line is found close ahead. Only
   // the changes are kept: the lines between them are common, the same
   // count in both.
-  struct Change {
-    char mark;  // '-' for a line of a taken out, '+' for one of b put in
-    std::size_t ai, bi;
-  };
   std::vector<Change> changes;
   std::size_t i = head, j = head;
   const std::size_t aEnd = a.size() - tail, bEnd = b.size() - tail;
@@ -367,69 +419,55 @@ std::string UnifiedDiff(const std::string& path, std::string_view before, std::s
     while (i < bestI) changes.push_back({'-', i++, j});
     while (j < bestJ) changes.push_back({'+', i, j++});
   }
-  // The line of a after a change.
-  const auto nextA = [](const Change& c) { return c.mark == '-' ? c.ai + 1 : c.ai; };
 
   // Hunks: each change with kContext common lines around it; changes with
-  // at most 2 * kContext common lines between them share one. A hunk holds
-  // a run of a's lines and one of b's, so the room its text takes is known
-  // before it is written: the diff is written once into its own room.
+  // at most 2 * kContext common lines between them share one.
   constexpr std::size_t kContext = 3;
-  struct Hunk {
-    std::size_t first, last;    // its changes
-    std::size_t startA, startB;  // its first lines
-    std::size_t countA, countB;  // its lines in a and in b
-  };
   std::vector<Hunk> hunks;
-  std::size_t room = 0;
   for (std::size_t k = 0; k < changes.size();) {
     std::size_t last = k, added = 0, removed = 0;
-    while (last + 1 < changes.size() && changes[last + 1].ai - nextA(changes[last]) <= 2 * kContext) ++last;
+    while (last + 1 < changes.size() && changes[last + 1].ai - NextA(changes[last]) <= 2 * kContext) ++last;
     for (std::size_t m = k; m <= last; ++m) ++(changes[m].mark == '-' ? removed : added);
     const Change& first = changes[k];
     // Common lines before the change, or the head of the file; after the
     // last one, common lines, then the tail.
     const std::size_t startA = first.ai >= kContext ? first.ai - kContext : 0;
-    const std::size_t endA = std::min(a.size(), nextA(changes[last]) + kContext);
+    const std::size_t endA = std::min(a.size(), NextA(changes[last]) + kContext);
     const Hunk h{k, last, startA, first.bi - (first.ai - startA), endA - startA, endA - startA - removed + added};
-    // Every line of both runs at most, each with its mark; a last line
-    // without its line end on either side; "@@ -", two ranges of two
-    // numbers of at most 20 digits, " +", " @@\n".
-    room += a.Bytes(h.startA, h.startA + h.countA) + b.Bytes(h.startB, h.startB + h.countB) + h.countA + h.countB +
-            2 * kNoNewline.size() + 4 + 2 * (2 * 20 + 1) + 2 + 4;
     hunks.push_back(h);
     k = last + 1;
   }
 
-  std::string out;
+  // Each hunk's room is counted first, then the diff is written once into
+  // its own room: in pieces of hunks side by side, when there are threads.
   const std::string names = "--- " + HeaderName("a/", path) + "\n+++ " + HeaderName("b/", path) + "\n";
-  out.reserve(names.size() + room);
-  out += names;
-  const auto range = [&out](std::size_t start, std::size_t count) {
-    out += std::to_string(count == 0 ? start : start + 1);
-    if (count != 1) {
-      out += ',';
-      out += std::to_string(count);
-    }
+  const std::size_t pieces =
+      std::clamp<std::size_t>(hunks.size() / kHunksAPiece, 1, static_cast<std::size_t>(std::max(threads, 1)));
+  std::vector<std::size_t> firstHunk(pieces + 1), at(pieces + 1);
+  for (std::size_t k = 0; k <= pieces; ++k) firstHunk[k] = hunks.size() * k / pieces;
+  const auto inPieces = [pieces](const auto& each) {
+    std::vector<std::future<void>> side;
+    for (std::size_t k = 1; k < pieces; ++k) side.push_back(std::async(std::launch::async, each, k));
+    each(std::size_t{0});
+    for (std::future<void>& piece : side) piece.get();
   };
-  for (const Hunk& h : hunks) {
-    out += "@@ -";
-    range(h.startA, h.countA);
-    out += " +";
-    range(h.startB, h.countB);
-    out += " @@\n";
-    const Change& first = changes[h.first];
-    for (std::size_t n = h.startA; n < first.ai; ++n) AppendDiffLine(out, ' ', a[n]);
-    for (std::size_t m = h.first; m <= h.last; ++m) {
-      const Change& c = changes[m];
-      // The common lines since the change before.
-      if (m > h.first)
-        for (std::size_t n = nextA(changes[m - 1]); n < c.ai; ++n) AppendDiffLine(out, ' ', a[n]);
-      if (c.mark == '-') AppendDiffLine(out, '-', a[c.ai]);
-      else AppendDiffLine(out, '+', b[c.bi]);
-    }
-    // Context after, to the hunk's last line of a.
-    for (std::size_t n = nextA(changes[h.last]); n < h.startA + h.countA; ++n) AppendDiffLine(out, ' ', a[n]);
-  }
+  inPieces([&](std::size_t k) {
+    std::size_t size = 0;
+    for (std::size_t h = firstHunk[k]; h < firstHunk[k + 1]; ++h)
+      WriteHunk(hunks[h], changes, a, b, [&size](std::string_view bytes) { size += bytes.size(); });
+    at[k + 1] = size;
+  });
+  at[0] = names.size();
+  for (std::size_t k = 0; k < pieces; ++k) at[k + 1] += at[k];
+  std::string out(at[pieces], '\0');
+  std::memcpy(out.data(), names.data(), names.size());
+  inPieces([&](std::size_t k) {
+    char* to = out.data() + at[k];
+    for (std::size_t h = firstHunk[k]; h < firstHunk[k + 1]; ++h)
+      WriteHunk(hunks[h], changes, a, b, [&to](std::string_view bytes) {
+        std::memcpy(to, bytes.data(), bytes.size());
+        to += bytes.size();
+      });
+  });
   return out;
 }

@@ -55,7 +55,8 @@ std::string PatchPath(const std::string& path, const std::string& workingDirecto
 
 // A unified diff of the text before and after, as `diff -u` writes it, with
 // `path` in its headers ("a/PATH", "b/PATH", quoted as git quotes them);
-// empty when they are the same. With `alongside`, the lines of each text
-// are found on a thread of their own.
+// empty when they are the same. With `threads` above one, the lines of
+// each text are found on a thread of their own, and the hunks are written
+// side by side.
 std::string UnifiedDiff(const std::string& path, std::string_view before, std::string_view after,
-                        bool alongside = false);
+                        int threads = 1);

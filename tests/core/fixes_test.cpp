@@ -206,6 +206,32 @@ TEST(Fixes, FixedTextsGiveNoNewFinding) {
   }
 }
 
+// A large script's fixes are found in pieces side by side: the same fixes
+// in the same order, each piece knowing what the whole script holds (here
+// whether a call is a library's, which one look answers for all).
+TEST(Fixes, FoundInPiecesAsInOnePass) {
+  std::string body;
+  for (int i = 0; i < 8000; ++i) body += "x = %y%\nif x = abc\nLoop, 3\nif x\n  Sleep 1\n  Sleep 2\n";
+  for (const std::string& text : {body, body + "Lib_Start()\n"}) {
+    const std::vector<FindingAt> found = FindingsIn(text, 4);
+    ASSERT_GT(found.size(), 3 * kFindingsAPiece);
+    const std::vector<Fix> one = FixesFor(text, ReadScriptModel(text), found, 4);
+    const std::vector<Fix> pieces = FixesFor(text, ReadScriptModel(text), found, 4, nullptr, true, 4);
+    ASSERT_EQ(pieces.size(), one.size());
+    for (std::size_t i = 0; i < one.size(); ++i) {
+      const Fix &a = one[i], &b = pieces[i];
+      ASSERT_TRUE(a.line == b.line && a.rule == b.rule && a.safe == b.safe && a.title == b.title &&
+                  a.edits.size() == b.edits.size())
+          << i;
+      for (std::size_t e = 0; e < a.edits.size(); ++e)
+        ASSERT_TRUE(a.edits[e].offset == b.edits[e].offset && a.edits[e].length == b.edits[e].length &&
+                    a.edits[e].text == b.edits[e].text)
+            << i;
+    }
+    EXPECT_EQ(one.front().safe, text == body) << "a library's call leaves Trim open";
+  }
+}
+
 TEST(Fixes, BytesOutsideTheEditsStay) {
   // Windows-1252 bytes, a Ctrl-Z and what follows it, a lone CR.
   const std::string text = "x = caf\xe9\r\ny = 1\rLoop, 2\n\x1a" "x = 5\n";
@@ -260,10 +286,13 @@ TEST(Fixes, WhichFixIsLeftOutForANewFinding) {
       {"safe, 1 line off", Rewrite(3, 2, true, 13, 4, " := 3"), {3}},
   };
   for (const Case& c : cases) {
-    const FixedText fixed = ApplyFixes(text, {culprit, c.other}, 4);
-    std::vector<std::int64_t> taken;
-    for (const Fix& fix : fixed.applied) taken.push_back(fix.line);
-    EXPECT_EQ(taken, c.taken) << c.what;
+    // The same when the text after is checked on a thread of its own.
+    for (const int threads : {1, 2}) {
+      const FixedText fixed = ApplyFixes(text, {culprit, c.other}, 4, nullptr, nullptr, threads);
+      std::vector<std::int64_t> taken;
+      for (const Fix& fix : fixed.applied) taken.push_back(fix.line);
+      EXPECT_EQ(taken, c.taken) << c.what << " on " << threads << " threads";
+    }
   }
 }
 
