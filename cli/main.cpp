@@ -57,6 +57,16 @@ class FilesOrStdin : public ScriptFiles {
     if (path == "-") return OpenStandardInput();
     return SystemFiles().Open(path);
   }
+  // The walk's look at a script's head tells its identity from the open,
+  // with no look at the path after it.
+  std::unique_ptr<ByteSource> OpenWithIdentity(const std::string& path,
+                                               std::optional<FileIdentity>& identity) override {
+    if (path == "-" || (standsForStdin_ && path == stdinName_)) {
+      identity.reset();
+      return Open(path);
+    }
+    return SystemFiles().OpenWithIdentity(path, identity);
+  }
   void StandForStdin(const std::string& name, std::string bytes) {
     standsForStdin_ = true;
     stdinName_ = name;
