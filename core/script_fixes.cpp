@@ -222,24 +222,52 @@ std::string WriteFixedScript(const std::string& path, const ScriptFixes& fixes, 
 
 namespace {
 
+// Bytes of a text whose line ends a thread of its own finds: about a
+// millisecond's work.
+constexpr std::size_t kDiffBytesAPiece = std::size_t{4} << 20;
+
 // The lines of a text with their line ends, as diff and patch take them:
 // ended by LF alone, a CR before it or on its own being part of the line;
 // held as where each starts, which takes half the room of the views.
 class DiffLines {
  public:
-  explicit DiffLines(std::string_view text) : text_(text) {
-    starts_.reserve(text.size() / kBytesPerHeldLine + 2);
-    if (!text.empty()) starts_.push_back(0);
-    // The LFs 64 bytes at a time, as bits: most lines are short.
-    constexpr std::size_t kBlock = 64;
-    for (std::size_t base = 0; base < text.size(); base += kBlock) {
-      char room[kBlock];
-      for (std::uint64_t lfs = BytesEqual64(BlockAt(text, base, room), '\n'); lfs; lfs &= lfs - 1) {
-        const std::size_t start = base + static_cast<std::size_t>(std::countr_zero(lfs)) + 1;
-        if (start < text.size()) starts_.push_back(start);
-      }
+  // On up to `threads` threads, each taking kDiffBytesAPiece bytes or more:
+  // each counts the lines that start in its bytes, then puts their starts
+  // in their place.
+  explicit DiffLines(std::string_view text, int threads = 1) : text_(text) {
+    const std::size_t pieces = std::clamp<std::size_t>(text.size() / kDiffBytesAPiece, 1,
+                                                       static_cast<std::size_t>(std::max(threads, 1)));
+    if (pieces == 1) {
+      starts_.reserve(text.size() / kBytesPerHeldLine + 2);
+      if (!text.empty()) starts_.push_back(0);
+      EachStart(0, text.size(), [this](std::size_t start) { starts_.push_back(start); });
+      starts_.push_back(text.size());
+      return;
     }
-    starts_.push_back(text.size());
+    // Pieces of whole blocks of 64 bytes.
+    std::vector<std::size_t> from(pieces + 1), at(pieces + 1);
+    for (std::size_t k = 0; k < pieces; ++k) from[k] = text.size() * k / pieces & ~std::size_t{63};
+    from[pieces] = text.size();
+    const auto inPieces = [pieces](const auto& each) {
+      std::vector<std::future<void>> side;
+      for (std::size_t k = 1; k < pieces; ++k) side.push_back(std::async(std::launch::async, each, k));
+      each(std::size_t{0});
+      for (std::future<void>& piece : side) piece.get();
+    };
+    inPieces([&](std::size_t k) {
+      std::size_t count = 0;
+      EachStart(from[k], from[k + 1], [&count](std::size_t) { ++count; });
+      at[k + 1] = count;
+    });
+    at[0] = 1;  // the first line's start
+    for (std::size_t k = 0; k < pieces; ++k) at[k + 1] += at[k];
+    starts_.resize(at[pieces] + 1);
+    starts_[0] = 0;
+    starts_[at[pieces]] = text.size();
+    inPieces([&](std::size_t k) {
+      std::size_t* to = starts_.data() + at[k];
+      EachStart(from[k], from[k + 1], [&to](std::size_t start) { *to++ = start; });
+    });
   }
   std::size_t size() const { return starts_.size() - 1; }
   std::string_view operator[](std::size_t k) const {
@@ -249,6 +277,20 @@ class DiffLines {
   std::size_t Bytes(std::size_t from, std::size_t to) const { return starts_[to] - starts_[from]; }
 
  private:
+  // Each line start after an LF in [from, to), `from` a multiple of 64:
+  // the LFs 64 bytes at a time, as bits, since most lines are short.
+  template <typename Each>
+  void EachStart(std::size_t from, std::size_t to, Each&& each) const {
+    constexpr std::size_t kBlock = 64;
+    for (std::size_t base = from; base < to; base += kBlock) {
+      char room[kBlock];
+      for (std::uint64_t lfs = BytesEqual64(BlockAt(text_, base, room), '\n'); lfs; lfs &= lfs - 1) {
+        const std::size_t start = base + static_cast<std::size_t>(std::countr_zero(lfs)) + 1;
+        if (start < text_.size()) each(start);
+      }
+    }
+  }
+
   std::string_view text_;
   std::vector<std::size_t> starts_;
 };
@@ -367,9 +409,10 @@ std::string UnifiedDiff(const std::string& path, std::string_view before, std::s
   if (before == after) return {};
   // The lines of the text after are found on a thread of its own, when
   // there is one to spare, as those of the text before are.
+  const int each = std::max(1, threads / 2);
   std::future<DiffLines> afterLines;
-  if (alongside) afterLines = std::async(std::launch::async, [after] { return DiffLines(after); });
-  const DiffLines a(before);
+  if (alongside) afterLines = std::async(std::launch::async, [after, each] { return DiffLines(after, each); });
+  const DiffLines a(before, each);
   const DiffLines b = alongside ? afterLines.get() : DiffLines(after);
   // Fixes change lines here and there: the changed runs are found by
   // matching the common lines in order, as a longest common subsequence
