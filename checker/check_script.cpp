@@ -160,6 +160,13 @@ LineStart ParseStart(std::string_view line, const LineTail* tail) {
 // the body's indentation seems to belong to it.
 class BlockWatch {
  public:
+  BlockWatch() = default;
+  explicit BlockWatch(const CheckState& state)
+      : keyword_(state.keyword), bodyPending_(state.bodyPending), bodyIndent_(state.bodyIndent) {}
+  void Save(CheckState& state) const {
+    state.keyword = keyword_, state.bodyPending = bodyPending_, state.bodyIndent = bodyIndent_;
+  }
+
   // Whether a line that starts with no block keyword leaves the watch as it
   // is.
   bool Idle() const { return keyword_.empty() && !bodyPending_; }
@@ -261,12 +268,14 @@ bool IfWithCommand(const LineStart& s) {
 
 }  // namespace
 
-std::int64_t CheckScript(ScriptReader& script, ReportSink& report, std::int32_t tabWidth,
-                         RuleSet rules, bool everyLine) {
+namespace {
+
+std::int64_t Check(ScriptReader& script, ReportSink& report, std::int32_t tabWidth, RuleSet rules, bool everyLine,
+                   CheckState& state) {
   report.Clear();
-  std::int64_t lineNo = 0;
+  std::int64_t lineNo = state.lines;
   std::int64_t count = 0;
-  BlockWatch blocks;
+  BlockWatch blocks(state);
   bool enough = false;
   // Without the marks, every line is read.
   everyLine = everyLine || !script.LookOut(kLookout);
@@ -308,5 +317,20 @@ std::int64_t CheckScript(ScriptReader& script, ReportSink& report, std::int32_t 
     if (ElseIfWithoutParentheses(start)) reportRule(kElseIfWithoutParentheses);
     if (IfWithCommand(start)) reportRule(kIfWithCommand);
   }
+  state.lines = lineNo;
+  blocks.Save(state);
   return count;
+}
+
+}  // namespace
+
+std::int64_t CheckScript(ScriptReader& script, ReportSink& report, std::int32_t tabWidth, RuleSet rules,
+                         bool everyLine) {
+  CheckState state;
+  return Check(script, report, tabWidth, rules, everyLine, state);
+}
+
+std::int64_t CheckScriptFrom(ScriptReader& script, ReportSink& report, std::int32_t tabWidth, RuleSet rules,
+                             CheckState& state) {
+  return Check(script, report, tabWidth, rules, false, state);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "finding.h"
 #include "report_sink.h"
@@ -16,3 +17,23 @@
 // reference that the tests and the fuzzer hold the quick way to.
 std::int64_t CheckScript(ScriptReader& script, ReportSink& report, std::int32_t tabWidth,
                          RuleSet rules = kAllRules, bool everyLine = false);
+
+// Where a check stands between two lines: the lines read, and rule 1's
+// watch over consecutive lines (a block keyword's line was read, or its
+// body's first line, whose indentation the next is held to). Nothing else
+// goes from one line to the next: a check of the lines from a line start
+// on, from a fresh state, finds what a check of the whole text finds in
+// them wherever the lines before leave the check fresh.
+struct CheckState {
+  std::int64_t lines = 0;
+  std::string_view keyword;  // the block keyword watched, one of the rules' words, or empty
+  bool bodyPending = false;
+  std::int64_t bodyIndent = 0;
+  // As at a script's start, but for the lines read.
+  bool Fresh() const { return keyword.empty() && !bodyPending; }
+};
+
+// CheckScript from `state` on, for a text checked in pieces: its lines are
+// numbered on from state.lines, and `state` is left where the check ends.
+std::int64_t CheckScriptFrom(ScriptReader& script, ReportSink& report, std::int32_t tabWidth, RuleSet rules,
+                             CheckState& state);

@@ -805,12 +805,64 @@ std::vector<std::int64_t> Origins(const Edited& edited, const std::vector<Line>&
 
 }  // namespace
 
-std::vector<FindingAt> FindingsIn(std::string_view text, std::int32_t tabWidth) {
-  MemorySource source(text);
-  ScriptReader reader(source);
-  FindingCollector collector;
-  CheckScript(reader, collector, tabWidth, kAllRules);
-  return collector.found;
+std::vector<FindingAt> FindingsIn(std::string_view text, std::int32_t tabWidth, int threads,
+                                  std::size_t bytesAPiece) {
+  std::size_t pieces = std::clamp<std::size_t>(text.size() / std::max<std::size_t>(bytesAPiece, 1), 1,
+                                               static_cast<std::size_t>(std::max(threads, 1)));
+  // The text in pieces from line starts (after an LF), checked side by
+  // side, each as if the script started there; a piece that the lines
+  // before leave in the watch of a block is checked again from where they
+  // leave off, once they are. The reader takes a text that starts with a
+  // UTF-16 byte order mark for UTF-16: a text that does is read at once,
+  // and no piece starts with one.
+  const auto utf16Mark = [text](std::size_t at) {
+    const std::string_view two = text.substr(at, 2);
+    return two == "\xFF\xFE" || two == "\xFE\xFF";
+  };
+  if (utf16Mark(0)) pieces = 1;
+  std::vector<std::size_t> from{0};
+  for (std::size_t k = 1; k < pieces; ++k) {
+    std::size_t lf = text.find('\n', text.size() * k / pieces);
+    while (lf != std::string_view::npos && utf16Mark(lf + 1)) lf = text.find('\n', lf + 1);
+    if (lf != std::string_view::npos && lf + 1 > from.back() && lf + 1 < text.size()) from.push_back(lf + 1);
+  }
+  pieces = from.size();
+  from.push_back(text.size());
+  struct Piece {
+    std::vector<FindingAt> found;
+    CheckState end;
+    bool ctrlZ = false;  // a Ctrl-Z, where the check stops
+  };
+  std::vector<Piece> checked(pieces);
+  const auto check = [&](std::size_t k, CheckState state) {
+    const std::string_view bytes = text.substr(from[k], from[k + 1] - from[k]);
+    MemorySource source(bytes);
+    ScriptReader reader(source);
+    FindingCollector collector;
+    CheckScriptFrom(reader, collector, tabWidth, kAllRules, state);
+    checked[k].found = std::move(collector.found);
+    checked[k].end = state;
+    checked[k].ctrlZ = bytes.find('\x1a') != std::string_view::npos;
+  };
+  {
+    std::vector<std::future<void>> side;
+    for (std::size_t k = 1; k < pieces; ++k) side.push_back(std::async(std::launch::async, check, k, CheckState{}));
+    check(0, CheckState{});
+    for (std::future<void>& piece : side) piece.get();
+  }
+  std::vector<FindingAt> found = std::move(checked[0].found);
+  CheckState state = checked[0].end;
+  for (std::size_t k = 1; k < pieces && !checked[k - 1].ctrlZ; ++k) {
+    if (!state.Fresh()) {
+      check(k, state);  // numbered on from the lines before
+    } else {
+      for (FindingAt& f : checked[k].found) f.line += state.lines;
+      checked[k].end.lines += state.lines;
+    }
+    found.insert(found.end(), checked[k].found.begin(), checked[k].found.end());
+    state = checked[k].end;
+  }
+  return found;
 }
 
 std::vector<Fix> FixesFor(std::string_view text, const std::vector<FindingAt>& targets, std::int32_t tabWidth,
@@ -932,7 +984,8 @@ FixedText ApplyFixes(std::string_view text, std::vector<Fix> fixes, std::int32_t
     // threads for both.
     std::future<std::vector<FindingAt>> checked;
     if (threads > 1)
-      checked = std::async(std::launch::async, [&applied, tabWidth] { return FindingsIn(applied.text, tabWidth); });
+      checked = std::async(std::launch::async,
+                           [&applied, tabWidth, threads] { return FindingsIn(applied.text, tabWidth, threads - 1); });
     const std::vector<std::int64_t> origins = Origins(applied, lines);
     const std::vector<FindingAt> after = threads > 1 ? checked.get() : FindingsIn(applied.text, tabWidth);
     std::vector<int> expected = before;

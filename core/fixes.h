@@ -72,10 +72,17 @@ struct FixedText {
 // across lines).
 // `before`, when given, is FindingsIn(text, tabWidth), found already;
 // `lines` the text's lines, split already. With `threads` above one, the
-// text the fixes make is checked on a thread of its own.
+// text the fixes make is checked on the others while its lines' origins
+// are found.
 FixedText ApplyFixes(std::string_view text, std::vector<Fix> fixes, std::int32_t tabWidth,
                      const std::vector<FindingAt>* before = nullptr, const std::vector<HeldLine>* lines = nullptr,
                      int threads = 1);
 
-// Every finding of the checker in `text`, all pitfall rules, in report order.
-std::vector<FindingAt> FindingsIn(std::string_view text, std::int32_t tabWidth);
+// Bytes of a text that a thread of its own checks: some milliseconds' work.
+inline constexpr std::size_t kCheckBytesAPiece = std::size_t{4} << 20;
+
+// Every finding of the checker in `text`, all pitfall rules, in report
+// order; on up to `threads` threads, each checking `bytesAPiece` bytes or
+// more.
+std::vector<FindingAt> FindingsIn(std::string_view text, std::int32_t tabWidth, int threads = 1,
+                                  std::size_t bytesAPiece = kCheckBytesAPiece);

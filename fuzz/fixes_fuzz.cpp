@@ -5,7 +5,7 @@
 // the script reads as the same statements: each line the same kind of line,
 // owning the next statement where it did, in a script that holds the same.
 // The model read in pieces of a few lines side by side is the model read
-// at once.
+// at once, and the text checked in pieces gives the findings of one check.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -77,6 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::int32_t tabWidth = static_cast<std::int32_t>(data[0] % 10) - 1;
   const std::string_view script(reinterpret_cast<const char*>(data) + 1, size - 1);
   Require(SameModel(ReadScriptModel(script), ReadScriptModel(script, 4, 1 + data[0] % 3)));
+  Require(FindingsIn(script, tabWidth, 4, 1 + data[0] % 7) == FindingsIn(script, tabWidth));
   FixAndCheck(script, tabWidth, false);
   FixAndCheck(script, tabWidth, true);
   return 0;

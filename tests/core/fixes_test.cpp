@@ -232,6 +232,32 @@ TEST(Fixes, FoundInPiecesAsInOnePass) {
   }
 }
 
+// A large text is checked in pieces side by side, each from a line start
+// as if the script started there, and again from where the lines before
+// leave off when they leave a block's watch open: the same findings as one
+// check, however the pieces fall (unbraced blocks, CR LF and lone CR line
+// ends, a Ctrl-Z after which nothing is read, a line or a text that starts
+// as a UTF-16 byte order mark does, which the reader takes at a text's start
+// only).
+TEST(Fixes, CheckedInPiecesAsAtOnce) {
+  const std::string shape =
+      "if x\r\n    a := 1\r\n    b := 2\r\nLoop, 3\r    c = 4\r    d = 5\nelse if y\n  Sleep 1\n  Sleep 2\n"
+      "x = 1\nif (x) MsgBox\n\xFF\xFE = 1\n\xFE\xFF\n";
+  std::string text;
+  for (int i = 0; i < 8; ++i) text += shape;
+  const std::string cut = text.substr(0, text.size() / 2) + "\x1a" + text.substr(text.size() / 2);
+  ASSERT_GT(FindingsIn(cut, 4).size(), 8u);
+  for (const std::string& t : {text, cut, "\xFE\xFF\n" + text}) {
+    const std::vector<FindingAt> once = FindingsIn(t, 4);
+    // Pieces of a line and up: a piece starts at each line end in turn.
+    for (int threads = 2; threads <= 40; ++threads)
+      EXPECT_EQ(FindingsIn(t, 4, threads, 1), once) << threads;
+  }
+  // A piece of a large text is some megabytes: a text as large as two.
+  while (text.size() < 2 * kCheckBytesAPiece) text += shape;
+  EXPECT_EQ(FindingsIn(text, 4, 4), FindingsIn(text, 4));
+}
+
 TEST(Fixes, BytesOutsideTheEditsStay) {
   // Windows-1252 bytes, a Ctrl-Z and what follows it, a lone CR.
   const std::string text = "x = caf\xe9\r\ny = 1\rLoop, 2\n\x1a" "x = 5\n";
