@@ -783,23 +783,93 @@ Edited EditedText(std::string_view text, const std::vector<Fix*>& fixes) {
 }
 
 // For each line of the edited text, the line of the original it comes
-// from: origin[new line - 1] = original line.
-std::vector<std::int64_t> Origins(const Edited& edited, const std::vector<Line>& oldLines) {
-  // The new lines' starts come in order, and so do the offsets they come
-  // from: the old line is found by going on from the last one.
-  std::size_t piece = 0, old = 0;
+// from: origin[new line - 1] = original line. On up to `threads` threads,
+// each taking a piece of kCheckBytesAPiece bytes or more from a line start
+// (after an LF): each counts its lines, then finds their origins, from the
+// piece and the old line its first line start lies in.
+std::vector<std::int64_t> Origins(const Edited& edited, const std::vector<Line>& oldLines, int threads = 1) {
+  const std::string_view text = edited.text;
   const std::vector<Edited::Piece>& pieces = edited.pieces;
-  std::vector<std::int64_t> origin;
-  // A line the edits make comes with a line end of its own.
-  origin.reserve(oldLines.size() + edited.made + 1);
-  HeldLineCursor cursor(edited.text);
-  for (Line line{}; cursor.Next(line);) {
-    while (piece + 1 < pieces.size() && pieces[piece + 1].at <= line.start) ++piece;
+  // The offset in the original that a new line's start comes from.
+  const auto offsetOf = [&pieces](std::size_t piece, std::size_t start) {
     const Edited::Piece& p = pieces[piece];
-    const std::size_t offset = p.copied ? p.origin + (line.start - p.at) : p.origin;
-    while (old < oldLines.size() && oldLines[old].start <= offset) ++old;
-    origin.push_back(static_cast<std::int64_t>(old));
+    return p.copied ? p.origin + (start - p.at) : p.origin;
+  };
+  // The lines of [from, to) with their origins, from the piece and the old
+  // line its first start lies in: the new lines' starts come in order, and
+  // so do the offsets they come from, so each is found by going on from
+  // the last.
+  const auto each = [&](std::size_t from, std::size_t to, std::size_t piece, std::size_t old, auto&& put) {
+    HeldLineCursor cursor(text.substr(from, to - from));
+    for (Line line{}; cursor.Next(line);) {
+      const std::size_t start = from + line.start;
+      while (piece + 1 < pieces.size() && pieces[piece + 1].at <= start) ++piece;
+      const std::size_t offset = offsetOf(piece, start);
+      while (old < oldLines.size() && oldLines[old].start <= offset) ++old;
+      put(static_cast<std::int64_t>(old));
+    }
+  };
+  const auto atOnce = [&] {
+    std::vector<std::int64_t> origin;
+    // A line the edits make comes with a line end of its own.
+    origin.reserve(oldLines.size() + edited.made + 1);
+    HeldLineCursor whole(text);
+    each(0, whole.stop(), 0, 0, [&origin](std::int64_t line) { origin.push_back(line); });
+    return origin;
+  };
+  // A part may start from where its first start lies only where the
+  // offsets before it never went past that one's: where each piece that
+  // a line start may lie in comes from at or after where the last one ends.
+  bool inOrder = true;
+  for (std::size_t k = 0, end = 0; k < pieces.size() && inOrder; ++k) {
+    const std::size_t next = k + 1 < pieces.size() ? pieces[k + 1].at : text.size();
+    if (next == pieces[k].at && k + 1 < pieces.size()) continue;  // no line start lies in it
+    inOrder = pieces[k].origin >= end;
+    end = offsetOf(k, next);
   }
+  std::size_t parts = std::clamp<std::size_t>(text.size() / kCheckBytesAPiece, 1,
+                                              static_cast<std::size_t>(std::max(threads, 1)));
+  if (parts == 1 || !inOrder) return atOnce();
+  std::vector<std::size_t> from{0};
+  for (std::size_t k = 1; k < parts; ++k) {
+    const std::size_t lf = text.find('\n', text.size() * k / parts);
+    if (lf != std::string_view::npos && lf + 1 > from.back() && lf + 1 < text.size()) from.push_back(lf + 1);
+  }
+  parts = from.size();
+  from.push_back(text.size());
+  std::vector<std::size_t> at(parts + 1, 0);
+  std::vector<char> cut(parts, 0);  // a Ctrl-Z, where the lines stop
+  const auto inParts = [parts](const auto& part) {
+    std::vector<std::future<void>> side;
+    for (std::size_t k = 1; k < parts; ++k) side.push_back(std::async(std::launch::async, part, k));
+    part(std::size_t{0});
+    for (std::future<void>& piece : side) piece.get();
+  };
+  inParts([&](std::size_t k) {
+    HeldLineCursor cursor(text.substr(from[k], from[k + 1] - from[k]));
+    std::size_t count = 0;
+    for (Line line{}; cursor.Next(line);) ++count;
+    at[k + 1] = count;
+    cut[k] = cursor.stop() < from[k + 1] - from[k];
+  });
+  if (std::find(cut.begin(), cut.end(), 1) != cut.end()) return atOnce();
+  for (std::size_t k = 0; k < parts; ++k) at[k + 1] += at[k];
+  std::vector<std::int64_t> origin(at[parts]);
+  inParts([&](std::size_t k) {
+    // The piece and the old line of the part's first start, as the pass
+    // from the text's start would have them there.
+    const auto piece = static_cast<std::size_t>(
+        std::upper_bound(pieces.begin(), pieces.end(), from[k],
+                         [](std::size_t start, const Edited::Piece& p) { return start < p.at; }) -
+        pieces.begin() - 1);
+    const std::size_t offset = offsetOf(piece, from[k]);
+    const auto old = static_cast<std::size_t>(
+        std::upper_bound(oldLines.begin(), oldLines.end(), offset,
+                         [](std::size_t o, const Line& l) { return o < l.start; }) -
+        oldLines.begin());
+    std::int64_t* to = origin.data() + at[k];
+    each(from[k], from[k + 1], k == 0 ? 0 : piece, k == 0 ? 0 : old, [&to](std::int64_t line) { *to++ = line; });
+  });
   return origin;
 }
 
@@ -985,8 +1055,8 @@ FixedText ApplyFixes(std::string_view text, std::vector<Fix> fixes, std::int32_t
     std::future<std::vector<FindingAt>> checked;
     if (threads > 1)
       checked = std::async(std::launch::async,
-                           [&applied, tabWidth, threads] { return FindingsIn(applied.text, tabWidth, threads - 1); });
-    const std::vector<std::int64_t> origins = Origins(applied, lines);
+                           [&applied, tabWidth, threads] { return FindingsIn(applied.text, tabWidth, threads - threads / 2); });
+    const std::vector<std::int64_t> origins = Origins(applied, lines, threads / 2);
     const std::vector<FindingAt> after = threads > 1 ? checked.get() : FindingsIn(applied.text, tabWidth);
     std::vector<int> expected = before;
     for (const Fix* fix : taken)

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 // Every fix the text's findings have (the safe ones, or all), applied.
@@ -256,6 +258,33 @@ TEST(Fixes, CheckedInPiecesAsAtOnce) {
   // A piece of a large text is some megabytes: a text as large as two.
   while (text.size() < 2 * kCheckBytesAPiece) text += shape;
   EXPECT_EQ(FindingsIn(text, 4, 4), FindingsIn(text, 4));
+}
+
+// In a large text, the fixes' text is checked, and its lines traced to
+// the original's, in pieces side by side: the same fixes are left out for
+// the findings they bring, and the same text made, as on one thread. Here
+// the unsafe braces add lines, and a rewrite here and there brings a
+// legacy assignment, for which the fix nearest to it is left out.
+TEST(Fixes, AppliedInPiecesAsOnOneThread) {
+  std::string shape = "if x\n    b()\n    c()\n";
+  for (int i = 0; i < 10; ++i) shape += "y := 2\n";
+  const std::int64_t shapeLines = 13;
+  std::string text;
+  while (text.size() < 3 * kCheckBytesAPiece) text += shape;
+  const std::vector<FindingAt> found = FindingsIn(text, 4);
+  std::vector<Fix> fixes = FixesFor(text, found, 4);
+  // A rewrite at the start of every 100,000th shape.
+  const std::int64_t shapes = static_cast<std::int64_t>(text.size() / shape.size());
+  for (std::int64_t k = 1; k < shapes; k += 100000)
+    fixes.push_back(
+        {k * shapeLines + 1, kEqualsAssignment, true, "t", {{static_cast<std::size_t>(k) * shape.size(), 0, "q = 1\n"}}});
+  const FixedText one = ApplyFixes(text, fixes, 4, &found);
+  const FixedText side = ApplyFixes(text, fixes, 4, &found, nullptr, 6);
+  EXPECT_TRUE(std::none_of(one.applied.begin(), one.applied.end(),
+                           [](const Fix& fix) { return fix.rule == kEqualsAssignment; }));
+  EXPECT_TRUE(one.text == side.text);
+  ASSERT_EQ(one.applied.size(), side.applied.size());
+  for (std::size_t i = 0; i < one.applied.size(); ++i) EXPECT_EQ(one.applied[i].line, side.applied[i].line) << i;
 }
 
 TEST(Fixes, BytesOutsideTheEditsStay) {
