@@ -16,6 +16,11 @@
 // A line of a text held whole: its bytes [start, end) and where the next
 // one starts (end + its line end).
 struct HeldLine {
+  // Made with no values, a line is left unset: a split of a large text
+  // makes room for its lines, then fills it side by side, and zeroing
+  // hundreds of megabytes first would take as long.
+  HeldLine() {}
+  constexpr HeldLine(std::size_t s, std::size_t e, std::size_t n) : start(s), end(e), next(n) {}
   std::size_t start, end, next;
 };
 

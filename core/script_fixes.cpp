@@ -70,6 +70,27 @@ std::string Encoded(std::string_view text, Utf16 form) {
 
 namespace {
 
+// Of the fixes of `every` finding, in its order, those of the findings
+// `reported`; empty when the two are not both in the report's order (by
+// line, then rule), or a reported one is not among every one.
+std::vector<Fix> FixesOfReported(std::vector<Fix> fixes, const std::vector<FindingAt>& every,
+                                 const std::vector<FindingAt>& reported) {
+  const auto before = [](const FindingAt& a, const FindingAt& b) {
+    return a.line < b.line || (a.line == b.line && a.rule < b.rule);
+  };
+  if (!std::is_sorted(every.begin(), every.end(), before) || !std::is_sorted(reported.begin(), reported.end(), before) ||
+      !std::includes(every.begin(), every.end(), reported.begin(), reported.end(), before))
+    return {};
+  if (every.size() == reported.size()) return fixes;
+  std::size_t r = 0;
+  std::erase_if(fixes, [&](const Fix& fix) {
+    const FindingAt key{fix.line, fix.rule};
+    while (r < reported.size() && before(reported[r], key)) ++r;
+    return r == reported.size() || before(key, reported[r]);
+  });
+  return fixes;
+}
+
 // The fixes of `text`, in passes: the fixes taken, and the text they make
 // in `after` (left empty when none was taken).
 std::vector<Fix> FixInPasses(std::string_view text, const std::string& path, const ScriptPlan& plan, bool unsafe,
@@ -87,20 +108,37 @@ std::vector<Fix> FixInPasses(std::string_view text, const std::string& path, con
     // baseline accepts.
     const std::shared_ptr<AcceptedFindings> baseline = plan.baseline ? plan.baseline->ForAnotherCheck() : nullptr;
     everyRule.baseline = baseline.get();
-    // The model does not depend on the findings: it is read as the text is
-    // checked, on the threads the check leaves.
+    // A finding's fixes depend on nothing but the script: as the text is
+    // checked, on the threads the check leaves, its model is read and the
+    // fixes of every finding the rules make are found, of which those of
+    // the findings the check reports are kept.
     const bool alongside = threads > 1;
-    std::future<ScriptModel> model;
+    const std::int32_t tabWidth = plan.options.tabWidth;
+    std::vector<HeldLine> lines;
+    struct Early {
+      std::vector<FindingAt> every;
+      std::vector<Fix> fixes;
+    };
+    std::future<Early> early;
     if (alongside)
-      model = std::async(std::launch::async, [current, threads] { return ReadScriptModel(current, threads - 1); });
+      early = std::async(std::launch::async, [current, threads, tabWidth, &lines] {
+        const int checking = (threads - 1) / 2;
+        std::future<std::vector<FindingAt>> every = std::async(
+            std::launch::async, [current, tabWidth, checking] { return FindingsIn(current, tabWidth, checking); });
+        ScriptModel model = ReadScriptModel(current, threads - 1 - checking);
+        Early out{every.get(), {}};
+        // The fixes are taken, never offered: they need no titles.
+        out.fixes = FixesFor(current, std::move(model), out.every, tabWidth, &lines, false, threads - 1);
+        return out;
+      });
     const ScriptResult result = CheckOneScript({path, current}, everyRule, found);
     if (result.skipped != ScriptResult::Skipped::No || found.reported.empty()) break;
-    std::vector<HeldLine> lines;
-    // The fixes are taken, never offered: they need no titles.
-    const std::int32_t tabWidth = plan.options.tabWidth;
-    std::vector<Fix> fixes = alongside
-                                 ? FixesFor(current, model.get(), found.reported, tabWidth, &lines, false, threads)
-                                 : FixesFor(current, found.reported, tabWidth, &lines, false);
+    std::vector<Fix> fixes;
+    if (alongside) {
+      Early got = early.get();
+      fixes = FixesOfReported(std::move(got.fixes), got.every, found.reported);
+    }
+    if (!alongside || fixes.empty()) fixes = FixesFor(current, found.reported, tabWidth, &lines, false);
     if (!unsafe) std::erase_if(fixes, [](const Fix& fix) { return !fix.safe; });
     if (fixes.empty()) break;
     FixedText fixed = ApplyFixes(current, std::move(fixes), plan.options.tabWidth, &found.all, &lines, threads);

@@ -424,12 +424,52 @@ ReadOut ReadLines(std::string_view text, ScriptModel& m, std::size_t from, std::
   return out;
 }
 
+// Runs each(k) for k in [0, pieces), side by side.
+template <typename Each>
+void InPieces(std::size_t pieces, const Each& each) {
+  std::vector<std::future<void>> side;
+  for (std::size_t k = 1; k < pieces; ++k) side.push_back(std::async(std::launch::async, each, k));
+  each(std::size_t{0});
+  for (std::future<void>& piece : side) piece.get();
+}
+
+// SplitHeldLines(text, false) on up to `threads` threads, each taking a
+// piece of kModelBytesAPiece bytes or more from a line start (after an LF):
+// each counts its lines, then puts them in their place.
+std::vector<HeldLine> SplitInPieces(std::string_view text, int threads) {
+  std::size_t pieces = std::clamp<std::size_t>(text.size() / kModelBytesAPiece, 1,
+                                               static_cast<std::size_t>(std::max(threads, 1)));
+  if (pieces == 1) return SplitHeldLines(text, false);
+  std::vector<std::size_t> from{0};
+  for (std::size_t k = 1; k < pieces; ++k) {
+    const std::size_t lf = text.find('\n', text.size() * k / pieces);
+    if (lf != std::string_view::npos && lf + 1 > from.back() && lf + 1 < text.size()) from.push_back(lf + 1);
+  }
+  pieces = from.size();
+  from.push_back(text.size());
+  std::vector<std::size_t> at(pieces + 1, 0);
+  InPieces(pieces, [&](std::size_t k) {
+    HeldLineCursor cursor(text.substr(from[k], from[k + 1] - from[k]), false);
+    std::size_t count = 0;
+    for (HeldLine line; cursor.Next(line);) ++count;
+    at[k + 1] = count;
+  });
+  for (std::size_t k = 0; k < pieces; ++k) at[k + 1] += at[k];
+  std::vector<HeldLine> lines(at[pieces]);
+  InPieces(pieces, [&](std::size_t k) {
+    HeldLineCursor cursor(text.substr(from[k], from[k + 1] - from[k]), false);
+    HeldLine* to = lines.data() + at[k];
+    for (HeldLine line; cursor.Next(line);) *to++ = {from[k] + line.start, from[k] + line.end, from[k] + line.next};
+  });
+  return lines;
+}
+
 }  // namespace
 
 ScriptModel ReadScriptModel(std::string_view text, int threads, std::size_t linesAPiece) {
   ScriptModel m;
   m.checkedLines = 0;
-  m.lines = SplitHeldLines(text, false);
+  m.lines = SplitInPieces(text, threads);
   const std::size_t ctrlZ = text.find('\x1a');
   m.model.assign(m.lines.size(), {});
   // The lines in pieces, read side by side, each as if the script started
@@ -447,12 +487,7 @@ ScriptModel ReadScriptModel(std::string_view text, int threads, std::size_t line
     const std::size_t to = firstLine[k + 1] < m.lines.size() ? m.lines[firstLine[k + 1]].start : text.size();
     NoteWords(text.substr(0, to), k == 0 ? 0 : m.lines[firstLine[k]].start, words[k]);
   };
-  {
-    std::vector<std::future<void>> side;
-    for (std::size_t k = 1; k < pieces; ++k) side.push_back(std::async(std::launch::async, readPiece, k));
-    readPiece(0);
-    for (std::future<void>& piece : side) piece.get();
-  }
+  InPieces(pieces, readPiece);
   ReadState state = outs[0].end;
   std::optional<std::size_t> lastCode = outs[0].lastCode;
   for (std::size_t k = 1; k < pieces; ++k) {

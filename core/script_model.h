@@ -70,6 +70,9 @@ inline std::string_view LineBytes(std::string_view text, const HeldLine& line) {
 // 2.4 MB of a public script's lines, some milliseconds' work, which a
 // thread's start costs a hundredth of.
 inline constexpr std::size_t kModelLinesAPiece = std::size_t{1} << 16;
+// Bytes of a script whose lines a thread of its own splits: about a
+// millisecond's work.
+inline constexpr std::size_t kModelBytesAPiece = std::size_t{4} << 20;
 
 // Reads `text` (as the rules read it: UTF-16 decoded; a UTF-8 byte order
 // mark on line 1 is no part of the line) into its model; on up to

@@ -108,8 +108,9 @@ TEST(ScriptFixes, RoundTripsKeepEncodingMarkAndLineEnds) {
       const ScriptFixes fixes = FixScript({path}, ScriptPlan{}, true);
       ASSERT_EQ(fixes.message, "");
       EXPECT_EQ(fixes.applied.size(), 3u);
-      // Its model read on a thread of its own as it is checked, the same.
-      EXPECT_EQ(FixScript({path}, ScriptPlan{}, true, SystemFiles(), true).after.bytes, fixes.after.bytes);
+      // Its model and fixes found on threads of their own as it is checked,
+      // the same.
+      EXPECT_EQ(FixScript({path}, ScriptPlan{}, true, SystemFiles(), 4).after.bytes, fixes.after.bytes);
       EXPECT_EQ(WriteFixedScript(path, fixes), "");
       EXPECT_EQ(ReadBytes(path), encoding.encode(after));
       // The editor holds the text without its mark, and fixes it alike.
@@ -161,7 +162,12 @@ TEST(ScriptFixes, OnlyReportedFindingsAreMended) {
   plan.honourIgnores = true;
   plan.options.rules = Without(kEveryRule, kLoopFollower);
   const ScriptFixes fixes = FixScriptText(text, "t.ahk", plan, false);
-  EXPECT_EQ(fixes.after.Text(), "x = 1 ; ahk-pitfalls: ignore pitfall-2\ny := \"2\"\nLoop, 3\n");
+  const std::string mended = "x = 1 ; ahk-pitfalls: ignore pitfall-2\ny := \"2\"\nLoop, 3\n";
+  EXPECT_EQ(fixes.after.Text(), mended);
+  // The fixes of every finding found beside the check, of which those of
+  // the reported ones are kept.
+  ScratchDir dir;
+  EXPECT_EQ(FixScript({dir.Write("t.ahk", text)}, plan, false, SystemFiles(), 4).after.Text(), mended);
 }
 
 // A write that fails, or a script that changed since it was read, leaves

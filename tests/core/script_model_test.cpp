@@ -120,20 +120,28 @@ TEST(ScriptModel, ReadInPiecesAsInOne) {
     if (a.lines.size() != b.lines.size() || a.checkedLines != b.checkedLines) return false;
     for (std::size_t i = 0; i < a.lines.size(); ++i) {
       const ModelLine &x = a.model[i], &y = b.model[i];
-      if (a.lines[i].start != b.lines[i].start || x.kind != y.kind || x.joined != y.joined || x.ownsNext != y.ownsNext)
+      const HeldLine &l = a.lines[i], &n = b.lines[i];
+      if (l.start != n.start || l.end != n.end || l.next != n.next || x.kind != y.kind || x.joined != y.joined ||
+          x.ownsNext != y.ownsNext)
         return false;
     }
     const ScriptContext &c = a.context, &d = b.context;
     return c.autoTrim == d.autoTrim && c.stringCaseSense == d.stringCaseSense && c.syntaxDirectives == d.syntaxDirectives &&
            c.include == d.include && c.ownTrim == d.ownTrim && c.binaryData == d.binaryData;
   };
+  std::string large;
   for (const std::string& text : kCases) {
     const ScriptModel whole = ReadScriptModel(text);
     for (int threads = 2; threads <= 9; ++threads)
       for (const std::size_t linesAPiece : {1, 2, 3})
         EXPECT_TRUE(same(ReadScriptModel(text, threads, linesAPiece), whole))
             << text << " on " << threads << " threads, " << linesAPiece << " lines a piece";
+    large += text + "\n";
   }
+  // A large script's lines are split in pieces of megabytes, from line
+  // starts: CR LF and lone CR line ends among them.
+  while (large.size() < 3 * kModelBytesAPiece) large += large.substr(0, 1 << 20) + "\r\n";
+  EXPECT_TRUE(same(ReadScriptModel(large, 5), ReadScriptModel(large)));
 }
 
 }  // namespace
