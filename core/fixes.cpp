@@ -990,6 +990,8 @@ FixedText ApplyFixes(std::string_view text, std::vector<Fix> fixes, std::int32_t
   // so a new edit goes at or near the end.
   std::vector<std::pair<std::size_t, std::size_t>> edited;
   const auto after = [&](std::size_t offset) {
+    // Most often past the last.
+    if (edited.empty() || offset >= edited.back().first) return edited.end();
     return std::upper_bound(edited.begin(), edited.end(), offset,
                             [](std::size_t o, const std::pair<std::size_t, std::size_t>& e) { return o < e.first; });
   };
@@ -1059,8 +1061,14 @@ FixedText ApplyFixes(std::string_view text, std::vector<Fix> fixes, std::int32_t
     const std::vector<std::int64_t> origins = Origins(applied, lines, threads / 2);
     const std::vector<FindingAt> after = threads > 1 ? checked.get() : FindingsIn(applied.text, tabWidth);
     std::vector<int> expected = before;
-    for (const Fix* fix : taken)
-      if (int* left = countOf(expected, {fix->line, fix->rule})) --*left;
+    // The fixes taken come in line order, and a line's in rule order: the
+    // keys are gone through once, unless a key comes out of order.
+    for (std::size_t k = 0, at = 0; k < taken.size(); ++k) {
+      const Key key{taken[k]->line, taken[k]->rule};
+      if (k > 0 && key < Key{taken[k - 1]->line, taken[k - 1]->rule}) at = 0;
+      while (at < keys.size() && keys[at] < key) ++at;
+      if (at < keys.size() && keys[at] == key) --expected[at];
+    }
     std::vector<std::int64_t> unexplained;
     for (const FindingAt& f : after) {
       const std::int64_t origin =
