@@ -389,6 +389,49 @@ constexpr std::size_t kHunksAPiece = 4096;
 // The line of a after a change.
 std::size_t NextA(const Change& c) { return c.mark == '-' ? c.ai + 1 : c.ai; }
 
+// The changes that make b of a, found greedily from the lines (i, j) on,
+// until i reaches `stop` or both reach their ends: fixes keep the lines
+// they do not change in order, so a common line is found close ahead. Only
+// the changes are kept: the lines between them are common, the same count
+// in both. (i, j) is left where the match stops.
+void MatchLines(const DiffLines& a, const DiffLines& b, std::size_t aEnd, std::size_t bEnd, std::size_t stop,
+                std::size_t& i, std::size_t& j, std::vector<Change>& changes) {
+  while ((i < aEnd || j < bEnd) && i < stop) {
+    if (i < aEnd && j < bEnd && a[i] == b[j]) {
+      ++i, ++j;
+      continue;
+    }
+    // The nearest next match: a line of a that b has a little ahead. As a
+    // fix changes lines in place, d lines replaced cost d, and win over
+    // lines taken out and put in that cost as much.
+    // A fix moves a line by a few at most (an outdent, a brace); 64 lines
+    // ahead is far more, and bounds the look to a fixed cost per line.
+    // The pairs (di, dj) are tried in the order of their cost, 2 di where
+    // di = dj, else 2 (di + dj) + 1, and of di among equal costs: the first
+    // that matches is the cheapest, and most often the first tried.
+    constexpr std::size_t kLookAhead = 64;
+    const std::size_t dis = std::min(kLookAhead, aEnd - i), djs = std::min(kLookAhead, bEnd - j);
+    std::size_t bestI = aEnd, bestJ = bEnd;
+    for (std::size_t cost = 1; cost < 4 * kLookAhead && bestI == aEnd; ++cost) {
+      if (cost % 2 == 0) {
+        const std::size_t d = cost / 2;
+        if (d < dis && d < djs && a[i + d] == b[j + d]) bestI = i + d, bestJ = j + d;
+        continue;
+      }
+      const std::size_t sum = cost / 2;
+      for (std::size_t di = sum >= djs ? sum - djs + 1 : 0; di <= sum && di < dis; ++di) {
+        const std::size_t dj = sum - di;
+        if (di != dj && a[i + di] == b[j + dj]) {
+          bestI = i + di, bestJ = j + dj;
+          break;
+        }
+      }
+    }
+    while (i < bestI) changes.push_back({'-', i++, j});
+    while (j < bestJ) changes.push_back({'+', i, j++});
+  }
+}
+
 // A hunk as diff writes it, given to `put` piece by piece.
 template <typename Put>
 void WriteHunk(const Hunk& h, const std::vector<Change>& changes, const DiffLines& a, const DiffLines& b, Put&& put) {
@@ -459,46 +502,61 @@ std::string UnifiedDiff(const std::string& path, std::string_view before, std::s
   while (head < a.size() && head < b.size() && a[head] == b[head]) ++head;
   std::size_t tail = 0;
   while (tail < a.size() - head && tail < b.size() - head && a[a.size() - 1 - tail] == b[b.size() - 1 - tail]) ++tail;
-  // The middle, matched line by line greedily: fixes keep the lines they
-  // do not change in order, so a common line is found close ahead. Only
-  // the changes are kept: the lines between them are common, the same
-  // count in both.
-  std::vector<Change> changes;
-  std::size_t i = head, j = head;
+  // The middle, matched line by line greedily (MatchLines); a large one in
+  // runs side by side, each from a line of a that b has too, found near
+  // where it would lie in b: a run that the one before does not end at its
+  // pair of lines is matched again from where that one ends, once it does.
   const std::size_t aEnd = a.size() - tail, bEnd = b.size() - tail;
-  while (i < aEnd || j < bEnd) {
-    if (i < aEnd && j < bEnd && a[i] == b[j]) {
-      ++i, ++j;
-      continue;
-    }
-    // The nearest next match: a line of a that b has a little ahead. As a
-    // fix changes lines in place, d lines replaced cost d, and win over
-    // lines taken out and put in that cost as much.
-    // A fix moves a line by a few at most (an outdent, a brace); 64 lines
-    // ahead is far more, and bounds the look to a fixed cost per line.
-    // The pairs (di, dj) are tried in the order of their cost, 2 di where
-    // di = dj, else 2 (di + dj) + 1, and of di among equal costs: the first
-    // that matches is the cheapest, and most often the first tried.
-    constexpr std::size_t kLookAhead = 64;
-    const std::size_t dis = std::min(kLookAhead, aEnd - i), djs = std::min(kLookAhead, bEnd - j);
-    std::size_t bestI = aEnd, bestJ = bEnd;
-    for (std::size_t cost = 1; cost < 4 * kLookAhead && bestI == aEnd; ++cost) {
-      if (cost % 2 == 0) {
-        const std::size_t d = cost / 2;
-        if (d < dis && d < djs && a[i + d] == b[j + d]) bestI = i + d, bestJ = j + d;
-        continue;
+  constexpr std::size_t kLinesARun = std::size_t{1} << 16;  // some milliseconds' work
+  const std::size_t wanted = std::clamp<std::size_t>((aEnd - head) / kLinesARun, 1,
+                                                     static_cast<std::size_t>(std::max(threads, 1)));
+  struct Run {
+    std::size_t i, j;  // where it starts
+    std::vector<Change> changes;
+    std::size_t endI = 0, endJ = 0;  // where it ends
+  };
+  std::vector<Run> runs{{head, head, {}}};
+  for (std::size_t k = 1; k < wanted; ++k) {
+    // Eight common lines, the nearest to where the line would lie in b.
+    constexpr std::size_t kRun = 8, kNear = 2048;
+    const std::size_t i = head + (aEnd - head) * k / wanted, guess = head + (bEnd - head) * k / wanted;
+    if (i <= runs.back().i || i + kRun > aEnd) continue;
+    const auto common = [&](std::size_t j) {
+      if (j <= runs.back().j || j + kRun > bEnd) return false;
+      for (std::size_t t = 0; t < kRun; ++t)
+        if (a[i + t] != b[j + t]) return false;
+      return true;
+    };
+    for (std::size_t d = 0; d < kNear; ++d) {
+      if (common(guess + d)) {
+        runs.push_back({i, guess + d, {}});
+        break;
       }
-      const std::size_t sum = cost / 2;
-      for (std::size_t di = sum >= djs ? sum - djs + 1 : 0; di <= sum && di < dis; ++di) {
-        const std::size_t dj = sum - di;
-        if (di != dj && a[i + di] == b[j + dj]) {
-          bestI = i + di, bestJ = j + dj;
-          break;
-        }
+      if (d > 0 && d <= guess && common(guess - d)) {
+        runs.push_back({i, guess - d, {}});
+        break;
       }
     }
-    while (i < bestI) changes.push_back({'-', i++, j});
-    while (j < bestJ) changes.push_back({'+', i, j++});
+  }
+  const auto match = [&](std::size_t k, std::size_t i, std::size_t j) {
+    Run& run = runs[k];
+    run.changes.clear();
+    const std::size_t stop = k + 1 < runs.size() ? runs[k + 1].i : SIZE_MAX;
+    MatchLines(a, b, aEnd, bEnd, stop, i, j, run.changes);
+    run.endI = i, run.endJ = j;
+  };
+  {
+    std::vector<std::future<void>> side;
+    for (std::size_t k = 1; k < runs.size(); ++k)
+      side.push_back(std::async(std::launch::async, match, k, runs[k].i, runs[k].j));
+    match(0, head, head);
+    for (std::future<void>& run : side) run.get();
+  }
+  std::vector<Change> changes = std::move(runs[0].changes);
+  for (std::size_t k = 1; k < runs.size(); ++k) {
+    const Run& last = runs[k - 1];
+    if (last.endI != runs[k].i || last.endJ != runs[k].j) match(k, last.endI, last.endJ);
+    changes.insert(changes.end(), runs[k].changes.begin(), runs[k].changes.end());
   }
 
   // Hunks: each change with kContext common lines around it; changes with

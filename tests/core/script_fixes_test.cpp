@@ -316,18 +316,24 @@ TEST(ScriptFixes, UnifiedDiff) {
             "--- a/s.ahk\n+++ b/s.ahk\n"
             "@@ -2,7 +2,7 @@\n 2\n 3\n 4\n-x = 1\n+x := \"1\"\n 6\n 7\n 8\n"
             "@@ -10,4 +10,4 @@\n 10\n 11\n 12\n-Loop, 3\n+Loop 3\n");
-  // Lines found and hunks written side by side: here 2 hunks, and 12,500
-  // in a text of 100,000 lines and 9 MB, the last one changed and without
-  // its end.
+  // Lines found, matched and hunks written side by side: here 2 hunks; in
+  // a text of 300,000 lines and 9 MB, 37,500, the last line changed and
+  // without its end; in one of the same line over and over, a line put in
+  // every 1,000, where a run may start from lines the match does not pair.
   EXPECT_EQ(UnifiedDiff("s.ahk", before, after, 2), UnifiedDiff("s.ahk", before, after));
-  std::string many, changed;
-  for (int i = 0; i < 100000; ++i) {
-    const std::string line = "x" + std::to_string(i) + std::string(80, '.') + (i + 1 < 100000 ? "\n" : "");
+  std::string many, changed, same, added;
+  for (int i = 0; i < 300000; ++i) {
+    const std::string line = "x" + std::to_string(i) + std::string(22, '.') + (i + 1 < 300000 ? "\n" : "");
     many += line;
     changed += i % 8 == 7 ? "y" + line : line;
+    same += "x\n";
+    added += i % 1000 == 999 ? "x\ny\n" : "x\n";
   }
-  for (const int threads : {4, 7})
-    EXPECT_EQ(UnifiedDiff("s.ahk", many, changed, threads), UnifiedDiff("s.ahk", many, changed)) << threads;
+  // (Compared as truths: a diff of megabytes is no message to print.)
+  for (const int threads : {4, 7}) {
+    EXPECT_TRUE(UnifiedDiff("s.ahk", many, changed, threads) == UnifiedDiff("s.ahk", many, changed)) << threads;
+    EXPECT_TRUE(UnifiedDiff("s.ahk", same, added, threads) == UnifiedDiff("s.ahk", same, added)) << threads;
+  }
   // A line made, and a last line without its end.
   EXPECT_EQ(UnifiedDiff("t.ahk", "if (x) MsgBox", "if (x)\n    MsgBox"),
             "--- a/t.ahk\n+++ b/t.ahk\n@@ -1 +1,2 @@\n-if (x) MsgBox\n\\ No newline at end of file\n+if (x)\n"
