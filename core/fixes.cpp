@@ -1056,8 +1056,9 @@ FixedText ApplyFixes(std::string_view text, std::vector<Fix> fixes, std::int32_t
     // threads for both.
     std::future<std::vector<FindingAt>> checked;
     if (threads > 1)
-      checked = std::async(std::launch::async,
-                           [&applied, tabWidth, threads] { return FindingsIn(applied.text, tabWidth, threads - threads / 2); });
+      checked = std::async(std::launch::async, [&applied, tabWidth, threads] {
+        return FindingsIn(applied.text, tabWidth, threads - threads / 2);
+      });
     const std::vector<std::int64_t> origins = Origins(applied, lines, threads / 2);
     const std::vector<FindingAt> after = threads > 1 ? checked.get() : FindingsIn(applied.text, tabWidth);
     std::vector<int> expected = before;

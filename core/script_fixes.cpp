@@ -78,7 +78,8 @@ std::vector<Fix> FixesOfReported(std::vector<Fix> fixes, const std::vector<Findi
   const auto before = [](const FindingAt& a, const FindingAt& b) {
     return a.line < b.line || (a.line == b.line && a.rule < b.rule);
   };
-  if (!std::is_sorted(every.begin(), every.end(), before) || !std::is_sorted(reported.begin(), reported.end(), before) ||
+  if (!std::is_sorted(every.begin(), every.end(), before) ||
+      !std::is_sorted(reported.begin(), reported.end(), before) ||
       !std::includes(every.begin(), every.end(), reported.begin(), reported.end(), before))
     return {};
   if (every.size() == reported.size()) return fixes;

@@ -276,8 +276,8 @@ TEST(Fixes, AppliedInPiecesAsOnOneThread) {
   // A rewrite at the start of every 100,000th shape.
   const std::int64_t shapes = static_cast<std::int64_t>(text.size() / shape.size());
   for (std::int64_t k = 1; k < shapes; k += 100000)
-    fixes.push_back(
-        {k * shapeLines + 1, kEqualsAssignment, true, "t", {{static_cast<std::size_t>(k) * shape.size(), 0, "q = 1\n"}}});
+    fixes.push_back({k * shapeLines + 1, kEqualsAssignment, true, "t",
+                     {{static_cast<std::size_t>(k) * shape.size(), 0, "q = 1\n"}}});
   const FixedText one = ApplyFixes(text, fixes, 4, &found);
   const FixedText side = ApplyFixes(text, fixes, 4, &found, nullptr, 6);
   EXPECT_TRUE(std::none_of(one.applied.begin(), one.applied.end(),

@@ -126,8 +126,9 @@ TEST(ScriptModel, ReadInPiecesAsInOne) {
         return false;
     }
     const ScriptContext &c = a.context, &d = b.context;
-    return c.autoTrim == d.autoTrim && c.stringCaseSense == d.stringCaseSense && c.syntaxDirectives == d.syntaxDirectives &&
-           c.include == d.include && c.ownTrim == d.ownTrim && c.binaryData == d.binaryData;
+    return c.autoTrim == d.autoTrim && c.stringCaseSense == d.stringCaseSense &&
+           c.syntaxDirectives == d.syntaxDirectives && c.include == d.include && c.ownTrim == d.ownTrim &&
+           c.binaryData == d.binaryData;
   };
   std::string large;
   for (const std::string& text : kCases) {
