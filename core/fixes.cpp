@@ -12,6 +12,7 @@
 #include "byte_source.h"
 #include "check_script.h"
 #include "line_scan.h"
+#include "pieces.h"
 #include "report_sink.h"
 #include "script_model.h"
 #include "script_reader.h"
@@ -827,25 +828,12 @@ std::vector<std::int64_t> Origins(const Edited& edited, const std::vector<Line>&
     inOrder = pieces[k].origin >= end;
     end = offsetOf(k, next);
   }
-  std::size_t parts = std::clamp<std::size_t>(text.size() / kCheckBytesAPiece, 1,
-                                              static_cast<std::size_t>(std::max(threads, 1)));
-  if (parts == 1 || !inOrder) return atOnce();
-  std::vector<std::size_t> from{0};
-  for (std::size_t k = 1; k < parts; ++k) {
-    const std::size_t lf = text.find('\n', text.size() * k / parts);
-    if (lf != std::string_view::npos && lf + 1 > from.back() && lf + 1 < text.size()) from.push_back(lf + 1);
-  }
-  parts = from.size();
-  from.push_back(text.size());
+  if (PieceCount(text.size(), kCheckBytesAPiece, threads) == 1 || !inOrder) return atOnce();
+  const std::vector<std::size_t> from = LinePieces(text, PieceCount(text.size(), kCheckBytesAPiece, threads));
+  const std::size_t parts = from.size() - 1;
   std::vector<std::size_t> at(parts + 1, 0);
   std::vector<char> cut(parts, 0);  // a Ctrl-Z, where the lines stop
-  const auto inParts = [parts](const auto& part) {
-    std::vector<std::future<void>> side;
-    for (std::size_t k = 1; k < parts; ++k) side.push_back(std::async(std::launch::async, part, k));
-    part(std::size_t{0});
-    for (std::future<void>& piece : side) piece.get();
-  };
-  inParts([&](std::size_t k) {
+  InPieces(parts, [&](std::size_t k) {
     HeldLineCursor cursor(text.substr(from[k], from[k + 1] - from[k]));
     std::size_t count = 0;
     for (Line line{}; cursor.Next(line);) ++count;
@@ -855,7 +843,7 @@ std::vector<std::int64_t> Origins(const Edited& edited, const std::vector<Line>&
   if (std::find(cut.begin(), cut.end(), 1) != cut.end()) return atOnce();
   for (std::size_t k = 0; k < parts; ++k) at[k + 1] += at[k];
   std::vector<std::int64_t> origin(at[parts]);
-  inParts([&](std::size_t k) {
+  InPieces(parts, [&](std::size_t k) {
     // The piece and the old line of the part's first start, as the pass
     // from the text's start would have them there.
     const auto piece = static_cast<std::size_t>(
@@ -877,8 +865,7 @@ std::vector<std::int64_t> Origins(const Edited& edited, const std::vector<Line>&
 
 std::vector<FindingAt> FindingsIn(std::string_view text, std::int32_t tabWidth, int threads,
                                   std::size_t bytesAPiece) {
-  std::size_t pieces = std::clamp<std::size_t>(text.size() / std::max<std::size_t>(bytesAPiece, 1), 1,
-                                               static_cast<std::size_t>(std::max(threads, 1)));
+  std::size_t pieces = PieceCount(text.size(), bytesAPiece, threads);
   // The text in pieces from line starts (after an LF), checked side by
   // side, each as if the script started there; a piece that the lines
   // before leave in the watch of a block is checked again from where they
@@ -890,14 +877,9 @@ std::vector<FindingAt> FindingsIn(std::string_view text, std::int32_t tabWidth, 
     return two == "\xFF\xFE" || two == "\xFE\xFF";
   };
   if (utf16Mark(0)) pieces = 1;
-  std::vector<std::size_t> from{0};
-  for (std::size_t k = 1; k < pieces; ++k) {
-    std::size_t lf = text.find('\n', text.size() * k / pieces);
-    while (lf != std::string_view::npos && utf16Mark(lf + 1)) lf = text.find('\n', lf + 1);
-    if (lf != std::string_view::npos && lf + 1 > from.back() && lf + 1 < text.size()) from.push_back(lf + 1);
-  }
-  pieces = from.size();
-  from.push_back(text.size());
+  const std::vector<std::size_t> from =
+      LinePieces(text, pieces, [&utf16Mark](std::size_t at) { return !utf16Mark(at); });
+  pieces = from.size() - 1;
   struct Piece {
     std::vector<FindingAt> found;
     CheckState end;
@@ -914,12 +896,7 @@ std::vector<FindingAt> FindingsIn(std::string_view text, std::int32_t tabWidth, 
     checked[k].end = state;
     checked[k].ctrlZ = bytes.find('\x1a') != std::string_view::npos;
   };
-  {
-    std::vector<std::future<void>> side;
-    for (std::size_t k = 1; k < pieces; ++k) side.push_back(std::async(std::launch::async, check, k, CheckState{}));
-    check(0, CheckState{});
-    for (std::future<void>& piece : side) piece.get();
-  }
+  InPieces(pieces, [&check](std::size_t k) { check(k, CheckState{}); });
   std::vector<FindingAt> found = std::move(checked[0].found);
   CheckState state = checked[0].end;
   for (std::size_t k = 1; k < pieces && !checked[k - 1].ctrlZ; ++k) {
@@ -948,8 +925,7 @@ std::vector<Fix> FixesFor(std::string_view text, ScriptModel model, const std::v
   // findings' order, the pieces in theirs: the same fixes in the same order
   // as one pass gives, since a finding's fixes depend on nothing but the
   // script.
-  const std::size_t pieces = std::clamp<std::size_t>(targets.size() / kFindingsAPiece, 1,
-                                                     static_cast<std::size_t>(std::max(threads, 1)));
+  const std::size_t pieces = PieceCount(targets.size(), kFindingsAPiece, threads);
   std::vector<std::vector<Fix>> found(pieces);
   const auto findPiece = [&](std::size_t k) {
     FixFinder finder(text, model, tabWidth, titles, unit, library);
@@ -958,12 +934,7 @@ std::vector<Fix> FixesFor(std::string_view text, ScriptModel model, const std::v
     found[k].reserve((to - from) + (to - from) / 8);
     for (std::size_t i = from; i < to; ++i) finder.Add(targets[i], found[k]);
   };
-  {
-    std::vector<std::future<void>> side;
-    for (std::size_t k = 1; k < pieces; ++k) side.push_back(std::async(std::launch::async, findPiece, k));
-    findPiece(0);
-    for (std::future<void>& piece : side) piece.get();
-  }
+  InPieces(pieces, findPiece);
   std::vector<Fix> fixes = std::move(found[0]);
   if (pieces > 1) {
     std::size_t all = 0;

@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "path_below.h"
+#include "pieces.h"
 #include "platform.h"
 #include "simd.h"
 #include "text_source.h"
@@ -274,8 +275,7 @@ class DiffLines {
   // each counts the lines that start in its bytes, then puts their starts
   // in their place.
   explicit DiffLines(std::string_view text, int threads = 1) : text_(text) {
-    const std::size_t pieces = std::clamp<std::size_t>(text.size() / kDiffBytesAPiece, 1,
-                                                       static_cast<std::size_t>(std::max(threads, 1)));
+    const std::size_t pieces = PieceCount(text.size(), kDiffBytesAPiece, threads);
     if (pieces == 1) {
       starts_.reserve(text.size() / kBytesPerHeldLine + 2);
       if (!text.empty()) starts_.push_back(0);
@@ -287,13 +287,7 @@ class DiffLines {
     std::vector<std::size_t> from(pieces + 1), at(pieces + 1);
     for (std::size_t k = 0; k < pieces; ++k) from[k] = text.size() * k / pieces & ~std::size_t{63};
     from[pieces] = text.size();
-    const auto inPieces = [pieces](const auto& each) {
-      std::vector<std::future<void>> side;
-      for (std::size_t k = 1; k < pieces; ++k) side.push_back(std::async(std::launch::async, each, k));
-      each(std::size_t{0});
-      for (std::future<void>& piece : side) piece.get();
-    };
-    inPieces([&](std::size_t k) {
+    InPieces(pieces, [&](std::size_t k) {
       std::size_t count = 0;
       EachStart(from[k], from[k + 1], [&count](std::size_t) { ++count; });
       at[k + 1] = count;
@@ -303,7 +297,7 @@ class DiffLines {
     starts_.resize(at[pieces] + 1);
     starts_[0] = 0;
     starts_[at[pieces]] = text.size();
-    inPieces([&](std::size_t k) {
+    InPieces(pieces, [&](std::size_t k) {
       std::size_t* to = starts_.data() + at[k];
       EachStart(from[k], from[k + 1], [&to](std::size_t start) { *to++ = start; });
     });
@@ -509,8 +503,7 @@ std::string UnifiedDiff(const std::string& path, std::string_view before, std::s
   // pair of lines is matched again from where that one ends, once it does.
   const std::size_t aEnd = a.size() - tail, bEnd = b.size() - tail;
   constexpr std::size_t kLinesARun = std::size_t{1} << 16;  // some milliseconds' work
-  const std::size_t wanted = std::clamp<std::size_t>((aEnd - head) / kLinesARun, 1,
-                                                     static_cast<std::size_t>(std::max(threads, 1)));
+  const std::size_t wanted = PieceCount(aEnd - head, kLinesARun, threads);
   struct Run {
     std::size_t i, j;  // where it starts
     std::vector<Change> changes;
@@ -546,13 +539,7 @@ std::string UnifiedDiff(const std::string& path, std::string_view before, std::s
     MatchLines(a, b, aEnd, bEnd, stop, i, j, run.changes);
     run.endI = i, run.endJ = j;
   };
-  {
-    std::vector<std::future<void>> side;
-    for (std::size_t k = 1; k < runs.size(); ++k)
-      side.push_back(std::async(std::launch::async, match, k, runs[k].i, runs[k].j));
-    match(0, head, head);
-    for (std::future<void>& run : side) run.get();
-  }
+  InPieces(runs.size(), [&](std::size_t k) { match(k, runs[k].i, runs[k].j); });
   std::vector<Change> changes = std::move(runs[0].changes);
   for (std::size_t k = 1; k < runs.size(); ++k) {
     const Run& last = runs[k - 1];
@@ -581,17 +568,10 @@ std::string UnifiedDiff(const std::string& path, std::string_view before, std::s
   // Each hunk's room is counted first, then the diff is written once into
   // its own room: in pieces of hunks side by side, when there are threads.
   const std::string names = "--- " + HeaderName("a/", path) + "\n+++ " + HeaderName("b/", path) + "\n";
-  const std::size_t pieces =
-      std::clamp<std::size_t>(hunks.size() / kHunksAPiece, 1, static_cast<std::size_t>(std::max(threads, 1)));
+  const std::size_t pieces = PieceCount(hunks.size(), kHunksAPiece, threads);
   std::vector<std::size_t> firstHunk(pieces + 1), at(pieces + 1);
   for (std::size_t k = 0; k <= pieces; ++k) firstHunk[k] = hunks.size() * k / pieces;
-  const auto inPieces = [pieces](const auto& each) {
-    std::vector<std::future<void>> side;
-    for (std::size_t k = 1; k < pieces; ++k) side.push_back(std::async(std::launch::async, each, k));
-    each(std::size_t{0});
-    for (std::future<void>& piece : side) piece.get();
-  };
-  inPieces([&](std::size_t k) {
+  InPieces(pieces, [&](std::size_t k) {
     std::size_t size = 0;
     for (std::size_t h = firstHunk[k]; h < firstHunk[k + 1]; ++h)
       WriteHunk(hunks[h], changes, a, b, [&size](std::string_view bytes) { size += bytes.size(); });
@@ -601,7 +581,7 @@ std::string UnifiedDiff(const std::string& path, std::string_view before, std::s
   for (std::size_t k = 0; k < pieces; ++k) at[k + 1] += at[k];
   std::string out(at[pieces], '\0');
   std::memcpy(out.data(), names.data(), names.size());
-  inPieces([&](std::size_t k) {
+  InPieces(pieces, [&](std::size_t k) {
     char* to = out.data() + at[k];
     for (std::size_t h = firstHunk[k]; h < firstHunk[k + 1]; ++h)
       WriteHunk(hunks[h], changes, a, b, [&to](std::string_view bytes) {

@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
-#include <future>
 #include <array>
 #include <optional>
 #include <string>
 #include <unordered_set>
 
 #include "line_scan.h"
+#include "pieces.h"
 #include "simd.h"
 
 namespace {
@@ -424,29 +424,13 @@ ReadOut ReadLines(std::string_view text, ScriptModel& m, std::size_t from, std::
   return out;
 }
 
-// Runs each(k) for k in [0, pieces), side by side.
-template <typename Each>
-void InPieces(std::size_t pieces, const Each& each) {
-  std::vector<std::future<void>> side;
-  for (std::size_t k = 1; k < pieces; ++k) side.push_back(std::async(std::launch::async, each, k));
-  each(std::size_t{0});
-  for (std::future<void>& piece : side) piece.get();
-}
-
 // SplitHeldLines(text, false) on up to `threads` threads, each taking a
 // piece of kModelBytesAPiece bytes or more from a line start (after an LF):
 // each counts its lines, then puts them in their place.
 std::vector<HeldLine> SplitInPieces(std::string_view text, int threads) {
-  std::size_t pieces = std::clamp<std::size_t>(text.size() / kModelBytesAPiece, 1,
-                                               static_cast<std::size_t>(std::max(threads, 1)));
-  if (pieces == 1) return SplitHeldLines(text, false);
-  std::vector<std::size_t> from{0};
-  for (std::size_t k = 1; k < pieces; ++k) {
-    const std::size_t lf = text.find('\n', text.size() * k / pieces);
-    if (lf != std::string_view::npos && lf + 1 > from.back() && lf + 1 < text.size()) from.push_back(lf + 1);
-  }
-  pieces = from.size();
-  from.push_back(text.size());
+  if (PieceCount(text.size(), kModelBytesAPiece, threads) == 1) return SplitHeldLines(text, false);
+  const std::vector<std::size_t> from = LinePieces(text, PieceCount(text.size(), kModelBytesAPiece, threads));
+  const std::size_t pieces = from.size() - 1;
   std::vector<std::size_t> at(pieces + 1, 0);
   InPieces(pieces, [&](std::size_t k) {
     HeldLineCursor cursor(text.substr(from[k], from[k + 1] - from[k]), false);
@@ -475,8 +459,7 @@ ScriptModel ReadScriptModel(std::string_view text, int threads, std::size_t line
   // The lines in pieces, read side by side, each as if the script started
   // there; a piece that starts in a section, a comment block or a class is
   // read again, once the pieces before it are, from where they leave off.
-  const std::size_t pieces = std::clamp<std::size_t>(m.lines.size() / std::max<std::size_t>(linesAPiece, 1), 1,
-                                                     static_cast<std::size_t>(std::max(threads, 1)));
+  const std::size_t pieces = PieceCount(m.lines.size(), linesAPiece, threads);
   std::vector<std::size_t> firstLine(pieces + 1);
   for (std::size_t k = 0; k <= pieces; ++k) firstLine[k] = m.lines.size() * k / pieces;
   std::vector<ReadOut> outs(pieces);
