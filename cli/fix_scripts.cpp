@@ -37,8 +37,7 @@ FixTotals FixScripts(const std::vector<ScriptToCheck>& scripts, bool unsafe, boo
     for (const ScriptToCheck& script : scripts) add(script);
   };
   // A script fixed alone has the cores that jobs beyond one would take:
-  // its model is read on them as it is checked, the lines of its diff's
-  // two texts side by side.
+  // a large one is fixed, and its diff made, in pieces on them.
   const int threads = scripts.size() == 1 ? jobs : 1;
   const CheckOne fixOne = [&](const ScriptToCheck& script, ScriptSink& sink) {
     const ScriptFixes fixes = FixScript({script.path}, script.plan, unsafe, files, threads);

@@ -32,9 +32,10 @@ struct ScriptFixes {
 // they were: the encoding, its byte order mark and the line ends (a new line
 // takes the line end of the line it is made from). A UTF-16 script that its
 // UTF-8 form cannot give back byte for byte is left alone, with a message.
-// With `threads` above one, what the fixes know of the script (its model)
-// is read on the others while the script is checked: for a run that has
-// cores to spare.
+// With `threads` above one, for a run that has cores to spare, a large
+// script is fixed in pieces on them: what the fixes know of it (its model)
+// and its fixes are found while it is checked, and the text they make is
+// checked in pieces.
 ScriptFixes FixScript(const ScriptInput& input, const ScriptPlan& plan, bool unsafe,
                       ScriptFiles& files = SystemFiles(), int threads = 1);
 
@@ -56,7 +57,7 @@ std::string PatchPath(const std::string& path, const std::string& workingDirecto
 // A unified diff of the text before and after, as `diff -u` writes it, with
 // `path` in its headers ("a/PATH", "b/PATH", quoted as git quotes them);
 // empty when they are the same. With `threads` above one, the lines of
-// each text are found on a thread of their own, and the hunks are written
-// side by side.
+// the two texts are found, matched, and the hunks written, in pieces side
+// by side.
 std::string UnifiedDiff(const std::string& path, std::string_view before, std::string_view after,
                         int threads = 1);
