@@ -23,7 +23,9 @@ std::int64_t CheckScript(ScriptReader& script, ReportSink& report, std::int32_t 
 // body's first line, whose indentation the next is held to). Nothing else
 // goes from one line to the next: a check of the lines from a line start
 // on, from a fresh state, finds what a check of the whole text finds in
-// them wherever the lines before leave the check fresh.
+// them wherever the lines before leave the check fresh (and the lines do
+// not start as a UTF-16 byte order mark does, which the reader would take
+// for one).
 struct CheckState {
   std::int64_t lines = 0;
   std::string_view keyword;  // the block keyword watched, one of the rules' words, or empty
