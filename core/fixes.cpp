@@ -821,6 +821,8 @@ std::vector<std::int64_t> Origins(const Edited& edited, const std::vector<Line>&
   // A part may start from where its first start lies only where the
   // offsets before it never went past that one's: where each piece that
   // a line start may lie in comes from at or after where the last one ends.
+  const std::size_t wanted = PieceCount(text.size(), kCheckBytesAPiece, threads);
+  if (wanted == 1) return atOnce();
   bool inOrder = true;
   for (std::size_t k = 0, end = 0; k < pieces.size() && inOrder; ++k) {
     const std::size_t next = k + 1 < pieces.size() ? pieces[k + 1].at : text.size();
@@ -828,8 +830,8 @@ std::vector<std::int64_t> Origins(const Edited& edited, const std::vector<Line>&
     inOrder = pieces[k].origin >= end;
     end = offsetOf(k, next);
   }
-  if (PieceCount(text.size(), kCheckBytesAPiece, threads) == 1 || !inOrder) return atOnce();
-  const std::vector<std::size_t> from = LinePieces(text, PieceCount(text.size(), kCheckBytesAPiece, threads));
+  if (!inOrder) return atOnce();
+  const std::vector<std::size_t> from = LinePieces(text, wanted);
   const std::size_t parts = from.size() - 1;
   std::vector<std::size_t> at(parts + 1, 0);
   std::vector<char> cut(parts, 0);  // a Ctrl-Z, where the lines stop
@@ -866,6 +868,13 @@ std::vector<std::int64_t> Origins(const Edited& edited, const std::vector<Line>&
 std::vector<FindingAt> FindingsIn(std::string_view text, std::int32_t tabWidth, int threads,
                                   std::size_t bytesAPiece) {
   std::size_t pieces = PieceCount(text.size(), bytesAPiece, threads);
+  if (pieces == 1) {
+    MemorySource source(text);
+    ScriptReader reader(source);
+    FindingCollector collector;
+    CheckScript(reader, collector, tabWidth, kAllRules);
+    return std::move(collector.found);
+  }
   // The text in pieces from line starts (after an LF), checked side by
   // side, each as if the script started there; a piece that the lines
   // before leave in the watch of a block is checked again from where they

@@ -72,17 +72,17 @@ std::string Encoded(std::string_view text, Utf16 form) {
 namespace {
 
 // Of the fixes of `every` finding, in its order, those of the findings
-// `reported`; empty when the two are not both in the report's order (by
+// `reported`; none when the two are not both in the report's order (by
 // line, then rule), or a reported one is not among every one.
-std::vector<Fix> FixesOfReported(std::vector<Fix> fixes, const std::vector<FindingAt>& every,
-                                 const std::vector<FindingAt>& reported) {
+std::optional<std::vector<Fix>> FixesOfReported(std::vector<Fix> fixes, const std::vector<FindingAt>& every,
+                                                const std::vector<FindingAt>& reported) {
   const auto before = [](const FindingAt& a, const FindingAt& b) {
     return a.line < b.line || (a.line == b.line && a.rule < b.rule);
   };
   if (!std::is_sorted(every.begin(), every.end(), before) ||
       !std::is_sorted(reported.begin(), reported.end(), before) ||
       !std::includes(every.begin(), every.end(), reported.begin(), reported.end(), before))
-    return {};
+    return std::nullopt;
   if (every.size() == reported.size()) return fixes;
   std::size_t r = 0;
   std::erase_if(fixes, [&](const Fix& fix) {
@@ -135,12 +135,12 @@ std::vector<Fix> FixInPasses(std::string_view text, const std::string& path, con
       });
     const ScriptResult result = CheckOneScript({path, current}, everyRule, found);
     if (result.skipped != ScriptResult::Skipped::No || found.reported.empty()) break;
-    std::vector<Fix> fixes;
+    std::optional<std::vector<Fix>> kept;
     if (alongside) {
       Early got = early.get();
-      fixes = FixesOfReported(std::move(got.fixes), got.every, found.reported);
+      kept = FixesOfReported(std::move(got.fixes), got.every, found.reported);
     }
-    if (!alongside || fixes.empty()) fixes = FixesFor(current, found.reported, tabWidth, &lines, false);
+    std::vector<Fix> fixes = kept ? std::move(*kept) : FixesFor(current, found.reported, tabWidth, &lines, false);
     if (!unsafe) std::erase_if(fixes, [](const Fix& fix) { return !fix.safe; });
     if (fixes.empty()) break;
     FixedText fixed = ApplyFixes(current, std::move(fixes), plan.options.tabWidth, &found.all, &lines, threads);
@@ -565,10 +565,15 @@ std::string UnifiedDiff(const std::string& path, std::string_view before, std::s
     k = last + 1;
   }
 
-  // Each hunk's room is counted first, then the diff is written once into
-  // its own room: in pieces of hunks side by side, when there are threads.
   const std::string names = "--- " + HeaderName("a/", path) + "\n+++ " + HeaderName("b/", path) + "\n";
   const std::size_t pieces = PieceCount(hunks.size(), kHunksAPiece, threads);
+  if (pieces == 1) {
+    std::string out = names;
+    for (const Hunk& h : hunks) WriteHunk(h, changes, a, b, [&out](std::string_view bytes) { out.append(bytes); });
+    return out;
+  }
+  // In pieces of hunks side by side: each hunk's room is counted first,
+  // then the diff is written once into its own room.
   std::vector<std::size_t> firstHunk(pieces + 1), at(pieces + 1);
   for (std::size_t k = 0; k <= pieces; ++k) firstHunk[k] = hunks.size() * k / pieces;
   InPieces(pieces, [&](std::size_t k) {
